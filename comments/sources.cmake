@@ -1,0 +1,4 @@
+set(COMMENTS_SOURCES
+  comments/expand.cpp
+  comments/comment.cpp
+)

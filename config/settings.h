@@ -1,0 +1,67 @@
+// (config/settings.h)
+// The run's settings, one field per configuration keyword, and the reader
+// that fills them from the configuration file.
+#ifndef PIXVET_CONFIG_SETTINGS_H_
+#define PIXVET_CONFIG_SETTINGS_H_
+
+#include <cstdint>
+
+#include "platform/target.h"
+
+const Int PathSettingMax = 40;   // LOG_FILE, CMT_LOG_FILE and the template paths
+const Int InfoFormatMax = 80;    // the three information formats
+const Int NameSettingMax = 40;   // BOARD_NAME, SYSOP_NAME
+const Int ConfigLineRead = 254;  // one read of a configuration line
+
+enum Disposition : Int {
+  KeepFailed = 0,
+  RenameFailed = 1,  // to the extension BAD
+  DeleteFailed = 2,
+};
+
+struct MinResolution {
+  Int width;            // 0: no minimum
+  Int height;
+  std::int32_t colors;
+};
+
+struct Settings {
+  char log_file[PathSettingMax + 1];
+  Int log_mode;      // 1: verbose logging
+  Int good_errlev;
+  Int fail_errlev;
+  Int fail_unknown;
+  Int disposition;   // Disposition
+  Int trim_eof;
+  MinResolution gif_min_res;
+  Int allow_giflite;
+  MinResolution jpeg_min_res;
+  MinResolution bmp_min_res;
+  Int sec_desc_col;
+  char sec_desc_char;
+  char gif_info_fmt[InfoFormatMax + 1];
+  char jpeg_info_fmt[InfoFormatMax + 1];
+  char bmp_info_fmt[InfoFormatMax + 1];
+  Int info_pos;      // 1: the information goes on the entry's first line
+  char cmt_log_file[PathSettingMax + 1];
+  Int gif_strip_cmt;
+  char gif_cmt_tpl[PathSettingMax + 1];
+  Int jpeg_strip_cmt;
+  char jpeg_cmt_tpl[PathSettingMax + 1];
+  char board_name[NameSettingMax + 1];
+  char sysop_name[NameSettingMax + 1];
+};
+
+// Reads the configuration file (as given, then in the program's directory)
+// into run_state.settings. 0, or the exit code 102, 121, 122 or 123.
+Int read_configuration(const char* path);
+
+// Cuts blanks, tabs and line-end characters from the end of line, never its
+// first character.
+void trim_blanks(char* line);
+
+// Splits a minimum-resolution value into width, height and colours. 0 for
+// three items, -1 for none, -2 for one, -3 for two.
+Int parse_min_res(const char* value, MinResolution* minimum);
+
+#endif  // PIXVET_CONFIG_SETTINGS_H_

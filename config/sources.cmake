@@ -1,0 +1,3 @@
+set(CONFIG_SOURCES
+  config/settings.cpp
+)

@@ -1,0 +1,3 @@
+set(DESCRIBE_SOURCES
+  describe/describe.cpp
+)

@@ -1,0 +1,3 @@
+// (formats/bmp.cpp)
+#include "formats/bmp.h"
+ResultCode check_bmp(Stream*, FileRecord*) { return Passed; }

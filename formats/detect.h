@@ -1,0 +1,24 @@
+// (formats/detect.h)
+// Recognising a file by its first bytes, and the byte-level helpers the
+// checkers and the comment steps share.
+#ifndef PIXVET_FORMATS_DETECT_H_
+#define PIXVET_FORMATS_DETECT_H_
+
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "run/record.h"
+
+// Reads the first bytes from offset 0 and names the format.
+ImageFormat detect_format(Stream* stream);
+
+// Reads one data sub-block into buffer (at least 256 bytes) and
+// zero-terminates it; returns the number of data bytes, 0 for the
+// terminator. The end of the file sets *result to PrematureEnd.
+Int read_sub_block(Stream* stream, char* buffer, ResultCode* result);
+
+// Reads and discards count bytes one by one; 0, or -1 when the end of the
+// file came first. A negative count reads to the end and gives -1.
+Int skip_bytes(Stream* stream, std::int32_t count);
+
+#endif  // PIXVET_FORMATS_DETECT_H_

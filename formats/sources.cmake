@@ -1,0 +1,6 @@
+set(FORMATS_SOURCES
+  formats/detect.cpp
+  formats/gif.cpp
+  formats/jpeg.cpp
+  formats/bmp.cpp
+)

@@ -1,0 +1,3 @@
+set(REPORT_SOURCES
+  report/report.cpp
+)

@@ -1,0 +1,20 @@
+// (run/lifecycle.h)
+// The run from command line to exit code: switches, start-up, closing.
+#ifndef PIXVET_RUN_LIFECYCLE_H_
+#define PIXVET_RUN_LIFECYCLE_H_
+
+#include "platform/target.h"
+
+// A whole run; returns the exit code. argv[0] is the program's own path.
+Int run_program(int argc, char** argv);
+
+// Sets up the run state; 0, or the exit code to end with.
+Int start_up(const char* program_path, const char* config_path);
+
+// Closes everything and prints the closing line; returns the final code.
+Int finish_run(Int code);
+
+// Makes the drive and directory of path current; 0, or -1.
+Int change_to_directory_of(const char* path);
+
+#endif  // PIXVET_RUN_LIFECYCLE_H_

@@ -1,0 +1,89 @@
+// (run/record.h)
+// The record of one checked file and the small vocabularies that travel with
+// it: formats, findings and per-file result codes.
+#ifndef PIXVET_RUN_RECORD_H_
+#define PIXVET_RUN_RECORD_H_
+
+#include <cstdint>
+
+#include "platform/target.h"
+
+enum ImageFormat : Int {
+  Unknown = 0,
+  GIF87a = 1,
+  GIF89a = 2,
+  JPEG = 3,
+  BMP = 4,
+};
+
+// Findings of the checkers and of the description update.
+enum FileFlags : std::uint16_t {
+  Comment = 0x0001,           // a comment extension (GIF89a) or COM segment with text
+  Junk = 0x0002,              // stray bytes between blocks or segments
+  NoDescription = 0x0004,     // the description file has no entry for the file
+  GifLite = 0x0010,           // "GIFLITE" in an extension block
+  NoGlobalColorMap = 0x0020,  // the GIF has no global colour table
+  LocalColorMap = 0x0040,     // an image carries a local colour table
+  Interlaced = 0x0080,        // an image is interlaced
+  JfifExtensions = 0x1000,    // a JFXX segment after the JFIF header
+};
+
+// 0 passed; every failure negative. The report prints it as a positive number.
+enum ResultCode : Int {
+  Passed = 0,
+  UnknownFormat = -1,            // not recognised, and FAIL_UNKNOWN is on
+  BelowMinimum = -2,             // width, height or colours below the minimum
+  PrematureEnd = -3,             // the file ends inside a structure (BMP: size field wrong)
+  Gif87aUsesGif89aFields = -10,  // sort flag or pixel aspect in a GIF87a screen
+  GifBadImageDescriptor = -11,   // image outside the screen, or reserved bits set
+  GifNoImage = -12,              // the file holds no image descriptor
+  GifExtensionIn87a = -13,       // a GIF89a extension in a GIF87a file
+  GifLiteNotAllowed = -14,       // GIFLITE found and ALLOW_GIFLITE is off
+  JpegSecondSoi = -20,
+  JpegSecondJfif = -21,
+  JpegJfxxBeforeJfif = -22,
+  JpegSecondFrame = -23,
+  JpegBadFrameLength = -24,      // length not 8 + 3 x components
+  JpegBadHuffmanTable = -25,
+  JpegBadLength = -26,           // length below 2, or a stray restart marker
+  JpegScanTooEarly = -27,        // scan before the frame header or the JFIF header
+  JpegEoiBeforeScan = -28,
+  JpegBadQuantTable = -29,
+  JpegBadRestartInterval = -30,
+  JpegUnknownMarker = -31,
+  BmpBadHeaderSize = -40,        // not 12, 40 or 64
+  BmpBadPlanes = -41,
+  BmpBadCompression = -42,
+  BmpTooManyColors = -43,
+};
+
+const Int ColorsTextSize = 6;
+
+struct FileRecord {
+  char name[RecordNameMax + 1];  // as found, upper-cased, no directory
+  ImageFormat format;
+  ResultCode result;
+  std::uint16_t flags;           // FileFlags
+  Int width;
+  Int height;
+  std::int32_t colors;
+  char colors_text[ColorsTextSize];
+  Int image_count;
+  std::int32_t original_size;    // as the directory search gave it
+  std::int32_t new_size;         // after the junk cut, and again after a comment rewrite
+  std::uint16_t stamp_date;      // packed; read only under -R
+  std::uint16_t stamp_time;
+  std::int32_t junk_bytes;       // bytes after the image end, to be cut
+  Int variant;                   // JPEG: JFIF version; BMP: header variant
+  std::int32_t comment_start;
+  std::int32_t comment_end;
+};
+
+// "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"; "Unknown" outside the table.
+const char* format_text(Int format);
+// "OS/2 1.x", "Windows", "OS/2 2.x"; "" outside the table.
+const char* bmp_variant_text(Int variant);
+// Writes the short colour text (256, 64K, 16M) of colors into buffer.
+void make_colors_text(std::int32_t colors, char* buffer, Int size);
+
+#endif  // PIXVET_RUN_RECORD_H_

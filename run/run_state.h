@@ -1,0 +1,77 @@
+// (run/run_state.h)
+// The one process-wide state of a run: switches, settings, streams, buffers
+// and counters, with the codes that end a run or a per-file step.
+#ifndef PIXVET_RUN_RUN_STATE_H_
+#define PIXVET_RUN_RUN_STATE_H_
+
+#include "config/settings.h"
+#include "platform/platform.h"
+
+const char* const VersionText = "1.20";
+const char* const VersionSuffix = "";
+
+const Int DiskBufferSize = 4096;
+const Int CommentBufferSize = 4096;
+const Int TemplateSize = 2048;
+const Int HeldDirectoryMax = 1024;  // start_directory as held, whatever its capacity
+
+// Exit codes that end a run, besides GOOD_ERRLEV and FAIL_ERRLEV.
+enum ExitCode : Int {
+  ExitUsage = 99,              // fewer than two arguments, or -C or -F missing
+  ExitCloseFailed = 100,
+  ExitBadParameter = 101,
+  ExitNoConfiguration = 102,
+  ExitNoMemory = 110,
+  ExitLogFile = 111,
+  ExitListFile = 121,
+  ExitBadGifMinimum = 121,
+  ExitBadJpegMinimum = 122,
+  ExitBadBmpMinimum = 123,
+  ExitCommentLog = 161,
+  ExitTemplateFile = 162,
+};
+
+// Results of per-file steps; reported, never an exit code.
+enum StepFailure : Int {
+  SpecFileNotOpened = 120,
+  DescriptionBackupFailed = 130,
+  DescriptionOpenFailed = 131,
+  CommentBackupFailed = 160,
+  CommentOpenFailed = 163,
+};
+
+struct RunOptions {
+  char* config_path;       // -C, upper-cased; none when not given
+  char* target_spec;       // -F
+  char* description_path;  // -D; none when not given
+  bool info_only;          // -I
+  bool quiet;              // -Q
+  bool retain_dates;       // -R
+};
+
+struct RunCounters {
+  UInt total;
+  UInt failed;
+  UInt unknown;
+};
+
+struct RunState {
+  RunOptions options;
+  Settings settings;
+  EnvironmentKind environment;
+  char start_directory[HeldDirectoryMax + 2];  // with its separator appended
+  char program_directory[MaxPath + 1];
+  char run_date[9];  // "03-07-96"
+  char run_time[9];  // "14:05:09"
+  Stream* log_stream;
+  Stream* comment_log_stream;
+  char* disk_buffer;     // DiskBufferSize, shared scratch
+  char* comment_buffer;  // CommentBufferSize, or none
+  char* gif_template;    // TemplateSize, or none
+  char* jpeg_template;   // TemplateSize, or none
+  RunCounters counters;
+};
+
+extern RunState run_state;
+
+#endif  // PIXVET_RUN_RUN_STATE_H_

@@ -1,0 +1,13 @@
+# Test support shared by every test binary, and one binary per folder.
+set(TEST_SUPPORT_SOURCES
+  tests/support/temp_dir.cpp
+  tests/support/bytes.cpp
+  tests/support/fake_timing.cpp
+  tests/support/console_capture.cpp
+)
+set(TEST_FOLDERS run config formats comments describe report platform)
+foreach(folder IN LISTS TEST_FOLDERS)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/sources.cmake)
+    include(tests/${folder}/sources.cmake)
+  endif()
+endforeach()

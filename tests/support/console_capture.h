@@ -1,0 +1,20 @@
+// (tests/support/console_capture.h)
+// Catches what the program writes to its console (standard output).
+#ifndef PIXVET_TESTS_SUPPORT_CONSOLE_CAPTURE_H_
+#define PIXVET_TESTS_SUPPORT_CONSOLE_CAPTURE_H_
+
+#include <string>
+
+class ConsoleCapture {
+ public:
+  ConsoleCapture();   // from now on standard output goes to a file
+  ~ConsoleCapture();  // standard output is restored
+  // Everything written so far, bytes as written (CR LF line ends).
+  std::string text();
+
+ private:
+  int saved_fd_;
+  std::string path_;
+};
+
+#endif  // PIXVET_TESTS_SUPPORT_CONSOLE_CAPTURE_H_

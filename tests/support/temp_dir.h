@@ -1,0 +1,38 @@
+// (tests/support/temp_dir.h)
+// A scratch directory per test, and whole-file helpers.
+#ifndef PIXVET_TESTS_SUPPORT_TEMP_DIR_H_
+#define PIXVET_TESTS_SUPPORT_TEMP_DIR_H_
+
+#include <string>
+
+class TempDir {
+ public:
+  TempDir();   // a fresh directory under $TMPDIR or /tmp
+  ~TempDir();  // removes it with everything in it
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);  // "" when missing
+bool file_exists(const std::string& path);
+void make_directory(const std::string& path);
+
+// Changes the current directory for its lifetime.
+class ScopedDirectory {
+ public:
+  explicit ScopedDirectory(const std::string& path);
+  ~ScopedDirectory();
+
+ private:
+  std::string previous_;
+};
+
+#endif  // PIXVET_TESTS_SUPPORT_TEMP_DIR_H_
