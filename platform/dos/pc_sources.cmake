@@ -1,0 +1,3 @@
+# The PC services of the 16-bit build: environment, pause and beep.
+set(PC_DOS_SOURCES
+)
