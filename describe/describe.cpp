@@ -1,7 +1,347 @@
 // (describe/describe.cpp)
-// Placeholder until the description update lands.
+// Rewriting a checked file's entry in the board's description file through
+// the work file ~PIXVET.DSC; on any failure the old file gets its name back.
 #include "describe/describe.h"
-Int update_description(const char*, FileRecord*) { return 0; }
-Int rewrite_entry(Stream*, Stream*, FileRecord*) { return 0; }
-LineKind classify_line(const char*) { return Other; }
-char* split_extension(char*) { return nullptr; }
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "comments/expand.h"
+#include "report/report.h"
+#include "run/lifecycle.h"
+#include "run/run_state.h"
+
+namespace {
+
+const char* const WorkName = "~PIXVET.DSC";
+const char* const NameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-#!$&(){}^'~";
+const Int EntryNameMax = 12;     // name and extension, dot included
+const Int LineRead = 254;        // one read of a description line
+const Int InfoLineMax = 255;     // an information line, lead-in included
+const Int TextColumn = 33;       // the old text begins after the fixed part
+const Int OldNameMax = 12;       // the first two words of an entry line,
+const Int OldSizeMax = (IntBits == 16) ? 12 : 14;  // read but not used
+const Int ScratchSize = 4096;    // what an expansion may produce, and its terminator
+const Int NewNameMax = RecordNameMax + 4;  // a name without a dot gains ".BAD"
+
+// Room to expand one line in; never held across calls.
+char scratch[ScratchSize];
+
+bool ends_line(const char* piece) {
+  const std::size_t length = std::strlen(piece);
+  return length > 0 && piece[length - 1] == '\n';
+}
+
+// One read of at most size - 1 bytes; none only at the end of the file or
+// on a read error. A Ctrl-Z ends a text read without ending the file, and
+// the lines after it belong to the board as much as those before.
+char* read_piece(char* buffer, Int size, Stream* s) {
+  for (;;) {
+    const std::int32_t before = stream_tell(s);
+    if (stream_gets(buffer, size, s) != nullptr) return buffer;
+    if (stream_error(s) != 0 || before < 0) return nullptr;
+    const std::int32_t after = stream_tell(s);
+    if (after <= before || after >= file_length(s)) return nullptr;
+  }
+}
+
+// Reads the rest of a line whose first piece did not end it, writing it to
+// out when out is given; *ended tells whether a line end came. 0, or -1
+// when a write failed.
+Int copy_rest_of_line(Stream* in, Stream* out, bool* ended) {
+  char piece[LineRead + 1];
+  *ended = false;
+  while (read_piece(piece, Int(sizeof piece), in) != nullptr) {
+    if (out != nullptr && stream_puts(out, piece) != 0) return -1;
+    if (ends_line(piece)) {
+      *ended = true;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+// Copies the next word of *text (cut to size - 1 characters, the rest of
+// it skipped) into word; "" when no word is left.
+void next_word(const char** text, char* word, std::size_t size) {
+  const char* p = *text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  std::size_t length = 0;
+  while (*p != '\0' && *p != ' ' && !(*p >= '\t' && *p <= '\r')) {
+    if (length + 1 < size) word[length++] = *p;
+    ++p;
+  }
+  word[length] = '\0';
+  *text = p;
+}
+
+// The continuation lead-in, blanks up to SEC_DESC_COL, the character and a
+// blank, cut to the line. A column below 1 counts as 1. Returns its length.
+std::size_t make_lead_in(char* line, std::size_t size) {
+  const Settings& settings = run_state.settings;
+  const std::int32_t column = (settings.sec_desc_col < 1) ? 1 : settings.sec_desc_col;
+  std::size_t length = 0;
+  for (std::int32_t i = 1; i < column && length + 1 < size; ++i) line[length++] = ' ';
+  if (length + 1 < size) line[length++] = settings.sec_desc_char;
+  if (length + 1 < size) line[length++] = ' ';
+  line[length] = '\0';
+  return length;
+}
+
+const char* info_format(const FileRecord* record) {
+  const Settings& settings = run_state.settings;
+  switch (record->format) {
+    case GIF87a:
+    case GIF89a:
+      return settings.gif_info_fmt;
+    case JPEG:
+      return settings.jpeg_info_fmt;
+    case BMP:
+      return settings.bmp_info_fmt;
+    default:
+      return "";
+  }
+}
+
+// Writes the expanded information format, after the lead-in when asked,
+// cut to one line of InfoLineMax characters, and a line end.
+Int write_info_line(Stream* out, const FileRecord* record, bool with_lead_in) {
+  char line[InfoLineMax + 1];
+  std::size_t length = with_lead_in ? make_lead_in(line, sizeof line) : 0;
+  std::snprintf(scratch, sizeof scratch, "%s", info_format(record));
+  expand_variables(record, scratch, std::int32_t(sizeof scratch));
+  std::size_t text = std::strlen(scratch);
+  if (text > sizeof line - 1 - length) text = sizeof line - 1 - length;
+  std::memcpy(line + length, scratch, text);
+  line[length + text] = '\0';
+  if (stream_puts(out, line) != 0 || stream_puts(out, "\n") != 0) return -1;
+  return 0;
+}
+
+// INFO_POS on: the old text moves to a continuation line, which is
+// expanded like the information; none when there is no text. A line too
+// long to expand whole has its tail copied as read. *line_ended says
+// whether the old line has been read up to its line end, and then whether
+// the text written ended with one.
+Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record,
+                        const char* old_text, bool* line_ended) {
+  const std::size_t lead_in = make_lead_in(scratch, InfoLineMax + 1);
+  std::snprintf(scratch + lead_in, sizeof scratch - lead_in, "%s", old_text);
+  std::size_t length = lead_in + std::strlen(scratch + lead_in);
+  while (!*line_ended && sizeof scratch - length > 1 &&
+         read_piece(scratch + length, Int(sizeof scratch - length), in) != nullptr) {
+    *line_ended = ends_line(scratch + length);
+    length += std::strlen(scratch + length);
+  }
+  const char* text = scratch + lead_in;
+  if (text[0] == '\0' || std::strcmp(text, "\n") == 0) {
+    *line_ended = true;  // nothing written, nothing left open
+    return 0;
+  }
+  expand_variables(record, scratch, std::int32_t(sizeof scratch));
+  if (stream_puts(out, scratch) != 0) return -1;
+  if (!*line_ended) return copy_rest_of_line(in, out, line_ended);
+  return 0;
+}
+
+// The name the entry gets: base, dot, extension; the extension BAD when
+// the failed file is to be renamed.
+void make_new_name(const FileRecord* record, char* name, std::size_t size) {
+  char base[RecordNameMax + 1];
+  std::snprintf(base, sizeof base, "%s", record->name);
+  const char* extension = split_extension(base);
+  if (record->result != Passed && run_state.settings.disposition == RenameFailed) {
+    extension = "BAD";
+  }
+  std::snprintf(name, size, "%s.%s", base, extension != nullptr ? extension : "");
+}
+
+// The entry line names the file: the name, then a blank, the end, or a dot
+// (the file PIC stands for PIC.GIF), but not a longer name (SUN is not
+// SUNSET.GIF).
+bool names_file(const char* line, const char* name) {
+  const std::size_t length = std::strlen(name);
+  if (length == 0 || std::strncmp(line, name, length) != 0) return false;
+  const char next = line[length];
+  return next == ' ' || next == '\0' || next == '.';
+}
+
+// Copies the backup into the new file, rewriting every entry of the file.
+// 0, or -1 when a write or a reposition failed.
+Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record,
+                           Int* matches) {
+  char line[LineRead + 1];
+  std::int32_t line_start = 0;
+  bool at_line_start = true;  // the rest of a long line is no line of its own
+  while (read_piece(line, Int(sizeof line), backup) != nullptr) {
+    if (at_line_start && classify_line(line) == Entry && names_file(line, record->name)) {
+      ++*matches;
+      if (stream_seek(backup, line_start, SeekStart) != 0) return -1;
+      if (rewrite_entry(backup, description, record) != 0) return -1;
+      at_line_start = true;
+    } else {
+      if (stream_puts(description, line) != 0) return -1;
+      at_line_start = ends_line(line);
+    }
+    line_start = stream_tell(backup);
+    if (line_start < 0) return -1;
+  }
+  return 0;
+}
+
+// The old file gets its name back; when that fails its lines stay in the
+// work file, and the operator is told where.
+void give_back(const char* name) {
+  if (rename_file(WorkName, name) != 0) {
+    error_report(Error, "Can't restore description file, its lines are in '%s'", WorkName);
+  }
+}
+
+// The part of path after its drive and directory.
+const char* name_part(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  }
+  return name;
+}
+
+Int back_to_start(Int code) {
+  change_to_directory_of(run_state.start_directory);
+  return code;
+}
+
+}  // namespace
+
+LineKind classify_line(const char* line) {
+  if (line[0] == ' ') {
+    const char* p = line;
+    while (*p == ' ') ++p;
+    return (*p != '\0' && *p == run_state.settings.sec_desc_char) ? Continuation : Other;
+  }
+  if (line[0] == '.') return Other;
+  Int characters = 0;
+  Int dots = 0;
+  for (const char* p = line; *p != '\0' && *p != ' '; ++p) {
+    if (*p == '.') {
+      ++dots;
+    } else if (std::strchr(NameCharacters, *p) == nullptr) {
+      return Other;  // lower case, tab, line end: no entry
+    }
+    if (characters <= EntryNameMax) ++characters;
+  }
+  return (characters >= 1 && characters <= EntryNameMax && dots < 2) ? Entry : Other;
+}
+
+char* split_extension(char* name) {
+  char* dot = std::strrchr(name, '.');
+  if (dot == nullptr) return nullptr;
+  *dot = '\0';
+  return dot + 1;
+}
+
+Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
+  const Settings& settings = run_state.settings;
+  const bool keep = !(record->result != Passed && settings.disposition == DeleteFailed);
+  Stream* out = keep ? description : nullptr;
+
+  char new_name[NewNameMax + 1];
+  make_new_name(record, new_name, sizeof new_name);
+
+  char first[LineRead + 1];
+  if (read_piece(first, Int(sizeof first), backup) == nullptr) return -1;
+  bool line_ended = ends_line(first);
+  bool open_line = false;  // the last text written still lacks its line end
+
+  if (keep) {
+    const char* words = first;
+    char old_name[OldNameMax + 1];
+    char old_size[OldSizeMax + 1];
+    char date_word[DateWordMax + 1];
+    next_word(&words, old_name, sizeof old_name);
+    next_word(&words, old_size, sizeof old_size);
+    next_word(&words, date_word, sizeof date_word);
+    // A line that does not reach the text column has no old text.
+    const std::size_t length = std::strlen(first);
+    const char* old_text = (length > std::size_t(TextColumn)) ? first + TextColumn : "";
+
+    if (stream_printf(out, "%-12s %8ld  %8s  ", new_name, long(record->new_size), date_word) < 0) {
+      return -1;
+    }
+    if (settings.info_pos != 0) {
+      if (write_info_line(out, record, false) != 0) return -1;
+      if (write_old_text_line(backup, out, record, old_text, &line_ended) != 0) return -1;
+      open_line = !line_ended;
+    } else {
+      if (stream_puts(out, old_text) != 0) return -1;
+      if (old_text[0] == '\0' && line_ended && stream_puts(out, "\n") != 0) return -1;
+      if (!line_ended && copy_rest_of_line(backup, out, &line_ended) != 0) return -1;
+      open_line = !line_ended;
+    }
+  } else if (!line_ended) {
+    copy_rest_of_line(backup, nullptr, &line_ended);
+  }
+
+  for (;;) {
+    const std::int32_t at = stream_tell(backup);
+    if (at < 0) return -1;
+    char line[LineRead + 1];
+    if (read_piece(line, Int(sizeof line), backup) == nullptr) break;
+    if (classify_line(line) != Continuation) {
+      if (stream_seek(backup, at, SeekStart) != 0) return -1;
+      break;
+    }
+    if (out != nullptr && stream_puts(out, line) != 0) return -1;
+    bool ended = ends_line(line);
+    if (!ended && copy_rest_of_line(backup, out, &ended) != 0) return -1;
+    if (out != nullptr) open_line = !ended;
+  }
+
+  if (keep && settings.info_pos == 0) {
+    // The last line of a file may lack its line end; the new one must not join it.
+    if (open_line && stream_puts(out, "\n") != 0) return -1;
+    if (write_info_line(out, record, true) != 0) return -1;
+  }
+  return 0;
+}
+
+Int update_description(const char* description_path, FileRecord* record) {
+  // The new file takes the spelling the old one has on disk; once its
+  // directory is current, its bare name reaches it however the path began.
+  char on_disk[MaxPath + 1];
+  const char* path = description_path;
+  if (true_name(description_path, on_disk, std::int32_t(sizeof on_disk)) == 0) path = on_disk;
+  const char* name = name_part(path);
+
+  if (change_to_directory_of(description_path) != 0 || rename_file(name, WorkName) != 0) {
+    error_report(Error, "Can't create backup description file");
+    return back_to_start(DescriptionBackupFailed);
+  }
+
+  Stream* backup = open_shared(WorkName, "rt", DenyReadWrite);
+  Stream* description = (backup != nullptr) ? open_shared(name, "wt", DenyReadWrite) : nullptr;
+  if (description == nullptr) {
+    if (backup != nullptr) stream_close(backup);
+    give_back(name);
+    error_report(Error, "Can't open/lock description file(s)");
+    return back_to_start(DescriptionOpenFailed);
+  }
+
+  Int matches = 0;
+  Int code = copy_rewriting_entries(backup, description, record, &matches);
+  // A failed read would leave the copy short; a failed flush, a full disk.
+  if (stream_error(backup) != 0 || stream_error(description) != 0) code = -1;
+  if (stream_close(description) != 0) code = -1;
+  stream_close(backup);
+  if (code != 0) {
+    delete_file(name);
+    give_back(name);
+    error_report(Error, "Can't rewrite description file, the old one is kept");
+    return back_to_start(DescriptionWriteFailed);
+  }
+
+  if (matches == 0) record->flags |= NoDescription;
+  delete_file(WorkName);
+  return back_to_start(0);
+}

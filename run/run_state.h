@@ -36,6 +36,7 @@ enum StepFailure : Int {
   SpecFileNotOpened = 120,
   DescriptionBackupFailed = 130,
   DescriptionOpenFailed = 131,
+  DescriptionWriteFailed = 132,  // the rewrite failed; the old file was given back
   CommentBackupFailed = 160,
   CommentOpenFailed = 163,
 };
