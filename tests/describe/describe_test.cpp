@@ -1,0 +1,446 @@
+// (tests/describe/describe_test.cpp)
+// The description update: entry layout, dispositions, matching, the end of
+// an entry, the work file and the old file given back after a failure.
+#include "describe/describe.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "run/run_state.h"
+#include "tests/support/bytes.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_timing.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string blanks(std::size_t count) { return std::string(count, ' '); }
+
+// The default lead-in of a continuation line: the bar in column 32.
+const std::string Bar = blanks(31) + "| ";
+
+std::string upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string current_directory() {
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) : std::string();
+}
+
+class UpdateDescription : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_state = RunState{};
+    run_state.settings.sec_desc_col = 32;
+    run_state.settings.sec_desc_char = '|';
+    std::snprintf(run_state.settings.gif_info_fmt, sizeof run_state.settings.gif_info_fmt,
+                  "%s", "(@WID@x@HGT@x@SCOL@)");
+    run_state.disk_buffer = disk_buffer_;
+    make_directory(area_.file("up"));
+    make_directory(area_.file("start"));
+    start_ = area_.file("start");
+    std::snprintf(run_state.start_directory, sizeof run_state.start_directory, "%s/",
+                  start_.c_str());
+    in_start_ = std::make_unique<ScopedDirectory>(start_);
+
+    record_ = FileRecord{};
+    std::snprintf(record_.name, sizeof record_.name, "%s", "SUNSET.GIF");
+    record_.format = GIF89a;
+    record_.width = 640;
+    record_.height = 480;
+    record_.colors = 256;
+    std::snprintf(record_.colors_text, sizeof record_.colors_text, "%s", "256");
+    record_.new_size = 123456;
+  }
+
+  void TearDown() override { in_start_.reset(); }
+
+  std::string list_path() const { return area_.file("up/files.bbs"); }
+  std::string work_path() const { return area_.file("up/~PIXVET.DSC"); }
+
+  // Writes the board's list, runs the update with the -D value as the
+  // program holds it (upper case), and returns the list afterwards.
+  std::string update(const std::string& old_list, Int want_code = 0) {
+    write_file(list_path(), old_list);
+    const std::string path = upper(list_path());
+    const Int code = update_description(path.c_str(), &record_);
+    EXPECT_EQ(want_code, code);
+    EXPECT_EQ(start_, current_directory()) << "the start directory is current again";
+    return read_file(list_path());
+  }
+
+  TempDir area_;
+  std::string start_;
+  std::unique_ptr<ScopedDirectory> in_start_;
+  char disk_buffer_[DiskBufferSize];
+  FakeTiming timing_;
+  FileRecord record_;
+};
+
+const std::string SunsetEntry =
+    "SUNSET.GIF       1000  05-17-96  A sunset over the sea\r\n" + Bar +
+    "Taken from the pier\r\n";
+const std::string Around = "HARBOR.JPG      20480  05-18-96  Boats at dawn\r\n";
+
+TEST_F(UpdateDescription, SunsetEntryWithInformationLastOrFirst) {
+  struct Case {
+    const char* what;
+    Int info_pos;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"INFO_POS off: information on a new last continuation line", 0,
+       "SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" + Bar +
+           "Taken from the pier\r\n" + Bar + "(640x480x256)\r\n"},
+      {"INFO_POS on: information first, old text on the next line", 1,
+       "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar +
+           "A sunset over the sea\r\n" + Bar + "Taken from the pier\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.info_pos = c.info_pos;
+    record_.flags = 0;
+    const std::string got = update("Uploads\r\n" + SunsetEntry + Around);
+    EXPECT_BYTES_EQ("Uploads\r\n" + c.want + Around, got);
+    EXPECT_EQ(0, record_.flags & NoDescription);
+    EXPECT_FALSE(file_exists(work_path()));
+  }
+}
+
+TEST_F(UpdateDescription, KeepsTheSpellingOnDisk) {
+  update(SunsetEntry);
+  EXPECT_TRUE(file_exists(list_path()));
+  EXPECT_FALSE(file_exists(area_.file("up/FILES.BBS")));
+}
+
+TEST_F(UpdateDescription, FailedFileFollowsItsDisposition) {
+  struct Case {
+    const char* what;
+    ResultCode result;
+    Int disposition;
+    std::string want;
+  };
+  const std::string entry = "PIC.GIF           900  01-02-96  Old text\r\n" + Bar + "more\r\n";
+  const std::string info = Bar + "(640x480x256)\r\n";
+  const Case cases[] = {
+      {"rename: the extension becomes BAD", GifNoImage, RenameFailed,
+       "PIC.BAD        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
+      {"delete: the entry and its continuation lines are gone", GifNoImage, DeleteFailed, ""},
+      {"none: the name stays", GifNoImage, KeepFailed,
+       "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
+      {"a passed file is never dropped", Passed, DeleteFailed,
+       "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::snprintf(record_.name, sizeof record_.name, "%s", "PIC.GIF");
+    record_.result = c.result;
+    run_state.settings.disposition = c.disposition;
+    EXPECT_BYTES_EQ("Uploads\r\n" + c.want + Around, update("Uploads\r\n" + entry + Around));
+  }
+}
+
+TEST_F(UpdateDescription, EveryMatchingEntryIsRewritten) {
+  const std::string got = update("SUNSET.GIF 1 05-17-96\r\n" + Around +
+                                 "SUNSET.GIF          2  06-01-96  again\r\n");
+  EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  \r\n" + Bar + "(640x480x256)\r\n" + Around +
+                      "SUNSET.GIF     123456  06-01-96  again\r\n" + Bar + "(640x480x256)\r\n",
+                  got);
+}
+
+TEST_F(UpdateDescription, NameMatchesOverItsOwnLength) {
+  // A file without an extension stands for the entry of its base name.
+  std::snprintf(record_.name, sizeof record_.name, "%s", "PIC");
+  const std::string got = update("PIC.GIF           900  01-02-96  Old text\r\n");
+  EXPECT_BYTES_EQ("PIC.           123456  01-02-96  Old text\r\n" + Bar + "(640x480x256)\r\n", got);
+}
+
+TEST_F(UpdateDescription, UnmatchedListComesBackByteForByte) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"lower case is no entry", "PIC.GIF", "pic.gif           900  01-02-96  Old text\r\n"},
+      {"a bare name is no entry", "PIC.GIF", "PIC.GIF\r\n" + Bar + "text\r\n"},
+      {"a name followed by a tab is no entry", "PIC.GIF", "PIC.GIF\t900  01-02-96  Old\r\n"},
+      {"a shorter name is no prefix of a longer base", "SUN",
+       "SUNSET.GIF       1000  05-17-96  A sunset\r\n"},
+      {"other entries only", "SUNSET.GIF",
+       "Header line\r\n\r\n" + Around + Bar + "continued\r\n   \r\nLAST.GIF 1 2 three"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::snprintf(record_.name, sizeof record_.name, "%s", c.name);
+    record_.flags = 0;
+    EXPECT_BYTES_EQ(c.list, update(c.list));
+    EXPECT_NE(0, record_.flags & NoDescription);
+    EXPECT_FALSE(file_exists(work_path()));
+  }
+}
+
+TEST_F(UpdateDescription, EntryEndsAtTheFirstLineThatIsNoContinuation) {
+  struct Case {
+    const char* what;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"another continuation character", "   + not ours\r\n"},
+      {"a tab before the bar", "\t| indented with a tab\r\n"},
+      {"a blank line", "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string tail = c.after + Bar + "after the end\r\n";
+    for (Int disposition : {KeepFailed, DeleteFailed}) {
+      record_.result = GifNoImage;
+      run_state.settings.disposition = disposition;
+      const std::string got = update(SunsetEntry + tail);
+      const std::string entry = (disposition == DeleteFailed)
+                                    ? ""
+                                    : "SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" +
+                                          Bar + "Taken from the pier\r\n" + Bar +
+                                          "(640x480x256)\r\n";
+      EXPECT_BYTES_EQ(entry + tail, got);
+    }
+  }
+}
+
+TEST_F(UpdateDescription, ContinuationColumn) {
+  struct Case {
+    const char* what;
+    Int column;
+    std::string lead_in;
+  };
+  const Case cases[] = {
+      {"column 10: nine blanks", 10, blanks(9) + "| "},
+      {"column 1: the bar first", 1, "| "},
+      {"below 1 counts as 1", -5, "| "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.sec_desc_col = c.column;
+    const std::string got = update("SUNSET.GIF 1 05-17-96  \r\n");
+    EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  \r\n" + c.lead_in + "(640x480x256)\r\n", got);
+  }
+  // Written in column 1, such a line is no continuation when read again.
+  EXPECT_EQ(Other, classify_line("| (640x480x256)\n"));
+}
+
+TEST_F(UpdateDescription, InformationLineIsCutToItsLine) {
+  // 200 columns of lead-in and 9 x 10 characters of name do not fit 255.
+  std::snprintf(run_state.settings.gif_info_fmt, sizeof run_state.settings.gif_info_fmt, "%s",
+                "@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@");
+  run_state.settings.sec_desc_col = 200;
+  const std::string got = update("SUNSET.GIF 1 05-17-96\r\n");
+  std::string names;
+  for (int i = 0; i < 8; ++i) names += "SUNSET.GIF";
+  const std::string line = (blanks(199) + "| " + names).substr(0, 255);
+  EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  \r\n" + line + "\r\n", got);
+}
+
+TEST_F(UpdateDescription, NameWithoutExtensionGetsABareDot) {
+  std::snprintf(record_.name, sizeof record_.name, "%s", "SUNSET");
+  const std::string got = update("SUNSET           1000  05-17-96  No extension\r\n");
+  EXPECT_BYTES_EQ("SUNSET.        123456  05-17-96  No extension\r\n" + Bar + "(640x480x256)\r\n",
+                  got);
+}
+
+TEST_F(UpdateDescription, OldTextIsExpandedOnlyWhenItMovesToAContinuation) {
+  const std::string old = "SUNSET.GIF       1000  05-17-96  See @FILENAME@\r\n";
+  run_state.settings.info_pos = 0;
+  EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  See @FILENAME@\r\n" + Bar + "(640x480x256)\r\n",
+                  update(old));
+  run_state.settings.info_pos = 1;
+  EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar + "See SUNSET.GIF\r\n",
+                  update(old));
+}
+
+TEST_F(UpdateDescription, OddFirstLines) {
+  struct Case {
+    const char* what;
+    Int info_pos;
+    std::string old;
+    std::string want;
+  };
+  const std::string info = Bar + "(640x480x256)\r\n";
+  const std::string long_text(300, 'x');
+  const Case cases[] = {
+      {"short of the text column: only the line end", 0, "SUNSET.GIF 1 05-17-96\r\n",
+       "SUNSET.GIF     123456  05-17-96  \r\n" + info},
+      {"short, information first: no empty continuation", 1, "SUNSET.GIF 1 05-17-96\r\n",
+       "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n"},
+      {"fewer than three words: blanks for the date", 0, "SUNSET.GIF 1\r\n",
+       "SUNSET.GIF     123456            \r\n" + info},
+      {"a long date word is cut to its field", 0, "SUNSET.GIF 1 2024-05-17T10:00  Text\r\n",
+       (IntBits == 16 ? "SUNSET.GIF     123456  2024-05-1  " : "SUNSET.GIF     123456  2024-05-17T  ") +
+           std::string("\r\n") + info},
+      {"the last line without its line end", 0,
+       "SUNSET.GIF       1000  05-17-96  A sunset over the sea",
+       "SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" + info},
+      {"a line longer than one read keeps its whole text", 0,
+       "SUNSET.GIF       1000  05-17-96  " + long_text + "\r\nSUNSET.GIF is named here\r\n",
+       "SUNSET.GIF     123456  05-17-96  " + long_text + "\r\n" + info +
+           "SUNSET.GIF is named here\r\n"},
+      {"a long line, information first", 1,
+       "SUNSET.GIF       1000  05-17-96  " + long_text + "\r\n",
+       "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar + long_text + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.info_pos = c.info_pos;
+    EXPECT_BYTES_EQ(c.want, update(c.old));
+  }
+}
+
+TEST_F(UpdateDescription, LongLineOfADeletedEntryGoesWhole) {
+  record_.result = GifNoImage;
+  run_state.settings.disposition = DeleteFailed;
+  const std::string old = "SUNSET.GIF       1000  05-17-96  " + std::string(300, 'x') + "\r\n" +
+                          Bar + std::string(280, 'y') + "\r\n" + Around;
+  EXPECT_BYTES_EQ(Around, update(old));
+}
+
+TEST_F(UpdateDescription, LinesAfterACtrlZAreKept) {
+  EXPECT_BYTES_EQ("Header\r\n" + Around, update("Header\r\n\x1A" + Around));
+}
+
+TEST_F(UpdateDescription, LeftOverWorkFileStopsTheUpdate) {
+  write_file(work_path(), "earlier run\r\n");
+  ConsoleCapture console;
+  const std::string old = SunsetEntry;
+  EXPECT_BYTES_EQ(old, update(old, DescriptionBackupFailed));
+  EXPECT_EQ("earlier run\r\n", read_file(work_path()));
+  EXPECT_NE(std::string::npos, console.text().find("Can't create backup description file"));
+  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(0, record_.flags & NoDescription);
+}
+
+TEST_F(UpdateDescription, MissingListIsReported) {
+  ConsoleCapture console;
+  const std::string path = upper(list_path());
+  EXPECT_EQ(DescriptionBackupFailed, update_description(path.c_str(), &record_));
+  EXPECT_EQ(start_, current_directory());
+  EXPECT_FALSE(file_exists(work_path()));
+  EXPECT_FALSE(file_exists(list_path()));
+}
+
+TEST_F(UpdateDescription, LockedListGetsItsNameBack) {
+  // Another node holds the list: the rename moves it, the open is refused.
+  write_file(list_path(), SunsetEntry);
+  Stream* other = open_shared(list_path().c_str(), "rb", DenyWrite);
+  ASSERT_NE(nullptr, other);
+  ConsoleCapture console;
+  const std::string path = upper(list_path());
+  const Int code = update_description(path.c_str(), &record_);
+  stream_close(other);
+  EXPECT_TRUE(code == DescriptionOpenFailed || code == DescriptionBackupFailed) << code;
+  EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
+  EXPECT_FALSE(file_exists(work_path()));
+  EXPECT_EQ(start_, current_directory());
+}
+
+// Runs the update with files limited to limit bytes; exits 0 when it gave
+// up with the write failure and left the start directory current.
+[[noreturn]] void update_with_file_limit(const char* path, FileRecord* record, rlim_t limit,
+                                         const std::string& start) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+  struct rlimit rl;
+  getrlimit(RLIMIT_FSIZE, &rl);
+  rl.rlim_cur = limit;
+  if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(3);
+  const Int code = update_description(path, record);
+  if (code != DescriptionWriteFailed) _exit(1);
+  if (current_directory() != start) _exit(2);
+  _exit(0);
+}
+
+TEST_F(UpdateDescription, FullDiskGivesTheOldFileBack) {
+  std::string old;
+  for (int i = 0; i < 300; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "F%07d.GIF     %5d  05-17-96  Entry number %d\r\n", i, i, i);
+    old += line;
+  }
+  old += SunsetEntry;
+  const std::string path = upper(list_path());
+  struct Case {
+    const char* what;
+    rlim_t limit;
+  };
+  // The new list is longer than the old one by the information line.
+  const Case cases[] = {
+      {"fails in the last bytes", rlim_t(old.size() + 4)},
+      {"fails early", 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(list_path(), old);
+    EXPECT_EXIT(update_with_file_limit(path.c_str(), &record_, c.limit, start_),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_BYTES_EQ(old, read_file(list_path()));
+    EXPECT_FALSE(file_exists(work_path()));
+  }
+}
+
+TEST(ClassifyLine, Kinds) {
+  run_state = RunState{};
+  run_state.settings.sec_desc_char = '|';
+  struct Case {
+    const char* line;
+    LineKind want;
+  };
+  const Case cases[] = {
+      {"PIC.GIF  123", Entry},
+      {"PIC.GIF", Entry},                  // the last line, without a line end
+      {"A", Entry},
+      {"ABCDEFGH.JPG 1", Entry},           // 12 characters
+      {"ABCDEFGHI.JPG 1", Other},          // 13
+      {"_-#!$&(){}^' 1", Entry},
+      {"~PIX.DSC 1", Entry},
+      {"README 1", Entry},
+      {"A.B.C 1", Other},                  // two dots
+      {".GIF 1", Other},
+      {"pic.gif 1", Other},
+      {"PIC.GIF\n", Other},
+      {"PIC.GIF\t1", Other},
+      {"PIC*.GIF 1", Other},
+      {"   | more", Continuation},
+      {" |", Continuation},
+      {"   + more", Other},
+      {"\t| more", Other},
+      {"   \n", Other},
+      {"   ", Other},
+      {"", Other},
+      {"\n", Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.want, classify_line(c.line));
+  }
+  run_state.settings.sec_desc_char = '+';
+  EXPECT_EQ(Continuation, classify_line("   + more"));
+  EXPECT_EQ(Other, classify_line("   | more"));
+}
+
+TEST(SplitExtension, CutsAtTheLastDot) {
+  char name[] = "ARCHIVE.TAR.GZ";
+  EXPECT_STREQ("GZ", split_extension(name));
+  EXPECT_STREQ("ARCHIVE.TAR", name);
+  char bare[] = "README";
+  EXPECT_EQ(nullptr, split_extension(bare));
+  EXPECT_STREQ("README", bare);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+set(TEST_describe_SOURCES
+  tests/describe/describe_test.cpp
+)
