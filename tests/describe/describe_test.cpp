@@ -283,7 +283,7 @@ TEST_F(UpdateDescription, OddFirstLines) {
        "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n"},
       {"fewer than three words: blanks for the date", 0, "SUNSET.GIF 1\r\n",
        "SUNSET.GIF     123456            \r\n" + info},
-      {"a long date word is cut to its field", 0, "SUNSET.GIF 1 2024-05-17T10:00  Text\r\n",
+      {"a long date word is cut to its field", 0, "SUNSET.GIF 1 2024-05-17T10:00\r\n",
        (IntBits == 16 ? "SUNSET.GIF     123456  2024-05-1  " : "SUNSET.GIF     123456  2024-05-17T  ") +
            std::string("\r\n") + info},
       {"the last line without its line end", 0,
@@ -345,7 +345,7 @@ TEST_F(UpdateDescription, LockedListGetsItsNameBack) {
   const std::string path = upper(list_path());
   const Int code = update_description(path.c_str(), &record_);
   stream_close(other);
-  EXPECT_TRUE(code == DescriptionOpenFailed || code == DescriptionBackupFailed) << code;
+  EXPECT_EQ(DescriptionOpenFailed, code);
   EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_EQ(start_, current_directory());
