@@ -3,8 +3,10 @@
 // tick counting over the PC services, and the program's real timing on the
 // host PC.
 #include "platform/dos/pc_services.h"
+#include "platform/host/host.h"
 #include "platform/host/pc_host.h"
 #include "platform/platform.h"
+#include "platform/timing_services.h"
 
 namespace {
 
@@ -112,4 +114,29 @@ void pc_sound_beep(PcServices* pc, std::uint16_t tone, std::uint16_t ticks) {
   pc->out_port(SystemControlPort, std::uint8_t(gate | SpeakerGateBits));
   wait_tick_changes(pc, ticks);
   pc->out_port(SystemControlPort, gate);
+}
+
+namespace {
+
+class DosTiming : public TimingServices {
+ public:
+  ClockDate date() override { return host::local_date(); }
+  ClockTime time() override { return host::local_time(); }
+  void pause(Int kind, std::int16_t ticks) override { pc_pause_ticks(host::pc(), kind, ticks); }
+  void beep(std::uint16_t tone, std::uint16_t ticks) override {
+    pc_sound_beep(host::pc(), tone, ticks);
+  }
+};
+
+}  // namespace
+
+TimingServices* real_timing() {
+  static DosTiming timing;
+  return &timing;
+}
+
+// Asked once: the answer cannot change while we run.
+EnvironmentKind environment_kind() {
+  static const EnvironmentKind kind = detect_environment(host::pc());
+  return kind;
 }

@@ -59,6 +59,7 @@ HostPc::HostPc(int bell_fd)
       start_tick_(monotonic_ticks()),
       midnight_tick_(ticks_since_local_midnight()),
       day_read_(0),
+      last_peek_(0),
       port_61_(0x30) {}
 
 std::uint64_t HostPc::ticks_since_start() const { return monotonic_ticks() - start_tick_; }
@@ -112,6 +113,20 @@ void HostPc::interrupt(std::uint8_t number, PcRegisters* r) {
 
 std::uint16_t HostPc::peek_word(std::uint16_t segment, std::uint16_t offset) {
   if (segment != BiosDataSegment || offset != BiosTickOffset) return 0;
+  std::uint16_t word = tick_word();
+  // Reading the same word again means someone is polling for the next tick
+  // (the beep does, and gives up no slice): a short sleep keeps that from
+  // spinning on the host's processor and costs the wait at most 1 ms.
+  if (word == last_peek_) {
+    const timespec pause = {0, 1000000};
+    nanosleep(&pause, nullptr);
+    word = tick_word();
+  }
+  last_peek_ = word;
+  return word;
+}
+
+std::uint16_t HostPc::tick_word() const {
   return std::uint16_t((count() % TicksPerDay) & 0xFFFF);
 }
 

@@ -25,7 +25,8 @@ class HostPc : public PcServices {
   // until the next tick. Anything else is left unanswered, as plain DOS
   // leaves a multiplex call that nobody owns.
   void interrupt(std::uint8_t number, PcRegisters* registers) override;
-  // 0040:006Ch gives the low word of the tick count; other memory reads 0.
+  // 0040:006Ch gives the low word of the tick count, 1 ms later when the
+  // last read gave the same; other memory reads 0.
   std::uint16_t peek_word(std::uint16_t segment, std::uint16_t offset) override;
   // Port 61h reads back what was written to it; other ports read FFh.
   std::uint8_t in_port(std::uint16_t port) override;
@@ -35,12 +36,14 @@ class HostPc : public PcServices {
  private:
   std::uint64_t ticks_since_start() const;  // since this PC was made
   std::uint64_t count() const;              // since the midnight before that
+  std::uint16_t tick_word() const;          // the low word of count()
   void sleep_to_next_tick() const;
 
   int bell_fd_;
   std::uint64_t start_tick_;     // monotonic ticks when this PC was made
   std::uint64_t midnight_tick_;  // ticks since midnight at that moment
   std::uint64_t day_read_;       // days INT 1Ah 00h has already reported
+  std::uint16_t last_peek_;      // what 0040:006Ch gave last
   std::uint8_t port_61_;
 };
 

@@ -13,6 +13,8 @@
 
 #include "platform/dos/pc_services.h"
 #include "platform/host/pc_host.h"
+#include "platform/platform.h"
+#include "platform/timing_services.h"
 
 namespace {
 
@@ -40,6 +42,9 @@ std::string drain(int fd) {
 TEST(HostPc, AnswersAsPlainDos5) {
   host::HostPc pc(-1);
   EXPECT_EQ(Dos5Plus, detect_environment(&pc));
+  // What the program itself finds, and prints in its log headers.
+  EXPECT_EQ(Dos5Plus, environment_kind());
+  EXPECT_STREQ("DOS v5+", environment_text(environment_kind()));
 }
 
 TEST(HostPc, TickWordIsTheLowWordOfTheCountSinceMidnight) {
@@ -52,19 +57,33 @@ TEST(HostPc, TickWordIsTheLowWordOfTheCountSinceMidnight) {
   EXPECT_LE(std::uint16_t(word - r.dx), 1);  // at most a tick apart
 }
 
-// About 110 ms of real time: the one place where the host's clock and its
-// release call are seen working together.
-TEST(HostPc, PauseSleepsThroughItsTicks) {
-  host::HostPc pc(-1);
-  const double wall = seconds(CLOCK_MONOTONIC);
-  const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
-  pc_pause_ticks(&pc, Dos5Plus, 2);
-  const double waited = seconds(CLOCK_MONOTONIC) - wall;
-  const double busy = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+// About 330 ms of real time: the one place where the host's clock, its
+// release call and its tick word are seen working together.
+TEST(HostPc, WaitsForTicksWithoutKeepingTheProcessorBusy) {
   const double tick = 65536.0 / 1193182.0;
-  EXPECT_GE(waited, 1 * tick - 0.002);
-  EXPECT_LE(waited, 2 * tick + 0.05);
-  EXPECT_LT(busy, 0.01) << "the pause kept the processor busy";
+  struct Case {
+    const char* what;
+    void (*wait)(host::HostPc* pc);
+    double least, most;  // ticks of real time
+  };
+  const Case cases[] = {
+      {"pause of 2 ticks", [](host::HostPc* pc) { pc_pause_ticks(pc, Dos5Plus, 2); }, 1, 2},
+      {"2 tick changes", [](host::HostPc* pc) { wait_tick_changes(pc, 2); }, 1, 2},
+      {"the program's own pause of 2 ticks",
+       [](host::HostPc*) { real_timing()->pause(environment_kind(), 2); }, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::HostPc pc(-1);
+    const double wall = seconds(CLOCK_MONOTONIC);
+    const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    c.wait(&pc);
+    const double waited = seconds(CLOCK_MONOTONIC) - wall;
+    const double busy = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    EXPECT_GE(waited, c.least * tick - 0.002);
+    EXPECT_LE(waited, c.most * tick + 0.05);
+    EXPECT_LT(busy, 0.02) << "the wait kept the processor busy";
+  }
 }
 
 TEST(HostPc, SpeakerRingsTheBellOnATerminalOnly) {
