@@ -11,20 +11,20 @@
 namespace {
 
 const std::uint16_t GetVersion = 0x3000;
-const std::uint16_t DesqViewCheck = 0x2B01;  // set date with an impossible date
+const std::uint16_t DesqViewCheck = 0x2B01;        // set date with an impossible date
 const std::uint16_t DesqViewSignatureCx = 0x4445;  // "DE"
 const std::uint16_t DesqViewSignatureDx = 0x5351;  // "SQ"
 const std::uint16_t DesqViewRelease = 0x1000;
 const std::uint16_t WindowsCheck = 0x1600;
 const std::uint16_t ReleaseTimeSlice = 0x1680;
 
-const std::uint8_t Os2MajorVersion = 20;  // OS/2 2.x DOS sessions report 20
+const std::uint8_t Os2MajorVersion = 20;   // OS/2 2.x DOS sessions report 20
 const std::uint8_t DesqViewAbsent = 0xFF;  // plain DOS refuses the date
 const std::uint8_t WindowsAbsent = 0x00;
 const std::uint8_t TimerChannel2SquareWave = 0xB6;  // channel 2, low then high, mode 3
 
-std::uint8_t call_for_al(PcServices* pc, std::uint8_t number, std::uint16_t ax,
-                         std::uint16_t cx, std::uint16_t dx) {
+std::uint8_t call_for_al(PcServices* pc, std::uint8_t number, std::uint16_t ax, std::uint16_t cx,
+                         std::uint16_t dx) {
   PcRegisters registers = {ax, 0, cx, dx};
   pc->interrupt(number, &registers);
   return low_byte(registers.ax);
@@ -54,9 +54,7 @@ void give_up_slice(PcServices* pc, Int kind) {
 // The low word of the BIOS tick count. Read from the data area rather than
 // through INT 1Ah 00h, which would clear the midnight flag that DOS needs to
 // move its date on.
-std::uint16_t tick_word(PcServices* pc) {
-  return pc->peek_word(BiosDataSegment, BiosTickOffset);
-}
+std::uint16_t tick_word(PcServices* pc) { return pc->peek_word(BiosDataSegment, BiosTickOffset); }
 
 }  // namespace
 
@@ -64,8 +62,8 @@ EnvironmentKind detect_environment(PcServices* pc) {
   const std::uint8_t major = call_for_al(pc, DosInterrupt, GetVersion, 0, 0);
   if (major >= Os2MajorVersion) return Os2;
   const EnvironmentKind fallback = (major >= 5) ? Dos5Plus : Dos3to4;
-  if (call_for_al(pc, DosInterrupt, DesqViewCheck, DesqViewSignatureCx,
-                  DesqViewSignatureDx) != DesqViewAbsent) {
+  if (call_for_al(pc, DosInterrupt, DesqViewCheck, DesqViewSignatureCx, DesqViewSignatureDx) !=
+      DesqViewAbsent) {
     return DesqView;
   }
   // Any answer counts, 80h included.

@@ -28,7 +28,8 @@ std::uint64_t monotonic_ticks() {
 timespec monotonic_start_of(std::uint64_t tick) {
   const std::uint64_t clocks = tick * TimerTickDivisor;
   std::uint64_t seconds = clocks / TimerInputHz;
-  std::uint64_t nanos = ((clocks % TimerInputHz) * NanosPerSecond + TimerInputHz - 1) / TimerInputHz;
+  std::uint64_t nanos =
+      ((clocks % TimerInputHz) * NanosPerSecond + TimerInputHz - 1) / TimerInputHz;
   if (nanos >= NanosPerSecond) {
     ++seconds;
     nanos -= NanosPerSecond;
@@ -43,8 +44,8 @@ std::uint64_t ticks_since_local_midnight() {
   const time_t now = ::time(nullptr);
   tm local;
   if (localtime_r(&now, &local) == nullptr) return 0;
-  const std::uint64_t seconds =
-      std::uint64_t(local.tm_hour) * 3600 + std::uint64_t(local.tm_min) * 60 + std::uint64_t(local.tm_sec);
+  const std::uint64_t seconds = std::uint64_t(local.tm_hour) * 3600 +
+                                std::uint64_t(local.tm_min) * 60 + std::uint64_t(local.tm_sec);
   return seconds * TimerInputHz / TimerTickDivisor;
 }
 
@@ -126,9 +127,7 @@ std::uint16_t HostPc::peek_word(std::uint16_t segment, std::uint16_t offset) {
   return word;
 }
 
-std::uint16_t HostPc::tick_word() const {
-  return std::uint16_t((count() % TicksPerDay) & 0xFFFF);
-}
+std::uint16_t HostPc::tick_word() const { return std::uint16_t((count() % TicksPerDay) & 0xFFFF); }
 
 std::uint8_t HostPc::in_port(std::uint16_t port) {
   return (port == SystemControlPort) ? port_61_ : 0xFF;
