@@ -16,13 +16,14 @@ namespace {
 
 const char* const WorkName = "~PIXVET.DSC";
 const char* const NameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-#!$&(){}^'~";
-const Int EntryNameMax = 12;     // name and extension, dot included
-const Int LineRead = 254;        // one read of a description line
-const Int InfoLineMax = 255;     // an information line, lead-in included
-const Int TextColumn = 33;       // the old text begins after the fixed part
-const Int OldNameMax = 12;       // the first two words of an entry line,
-const Int OldSizeMax = (IntBits == 16) ? 12 : 14;  // read but not used
-const Int ScratchSize = 4096;    // what an expansion may produce, and its terminator
+const Int EntryNameMax = 12;  // name and extension, dot included
+const Int LineRead = 254;     // one read of a description line
+const Int InfoLineMax = 255;  // an information line, lead-in included
+const Int TextColumn = 33;    // the old text begins after the fixed part
+// The first two words of an entry line, read but not used.
+const Int OldNameMax = 12;
+const Int OldSizeMax = (IntBits == 16) ? 12 : 14;
+const Int ScratchSize = 4096;              // what an expansion may produce, and its terminator
 const Int NewNameMax = RecordNameMax + 4;  // a name without a dot gains ".BAD"
 
 // Room to expand one line in; never held across calls.
@@ -124,8 +125,8 @@ Int write_info_line(Stream* out, const FileRecord* record, bool with_lead_in) {
 // long to expand whole has its tail copied as read. *line_ended says
 // whether the old line has been read up to its line end, and then whether
 // the text written ended with one.
-Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record,
-                        const char* old_text, bool* line_ended) {
+Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record, const char* old_text,
+                        bool* line_ended) {
   const std::size_t lead_in = make_lead_in(scratch, InfoLineMax + 1);
   std::snprintf(scratch + lead_in, sizeof scratch - lead_in, "%s", old_text);
   std::size_t length = lead_in + std::strlen(scratch + lead_in);
@@ -169,8 +170,7 @@ bool names_file(const char* line, const char* name) {
 
 // Copies the backup into the new file, rewriting every entry of the file.
 // 0, or -1 when a write or a reposition failed.
-Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record,
-                           Int* matches) {
+Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record, Int* matches) {
   char line[LineRead + 1];
   std::int32_t line_start = 0;
   bool at_line_start = true;  // the rest of a long line is no line of its own

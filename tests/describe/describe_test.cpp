@@ -43,8 +43,8 @@ class UpdateDescription : public ::testing::Test {
     run_state = RunState{};
     run_state.settings.sec_desc_col = 32;
     run_state.settings.sec_desc_char = '|';
-    std::snprintf(run_state.settings.gif_info_fmt, sizeof run_state.settings.gif_info_fmt,
-                  "%s", "(@WID@x@HGT@x@SCOL@)");
+    std::snprintf(run_state.settings.gif_info_fmt, sizeof run_state.settings.gif_info_fmt, "%s",
+                  "(@WID@x@HGT@x@SCOL@)");
     run_state.disk_buffer = disk_buffer_;
     make_directory(area_.file("up"));
     make_directory(area_.file("start"));
@@ -88,8 +88,7 @@ class UpdateDescription : public ::testing::Test {
 };
 
 const std::string SunsetEntry =
-    "SUNSET.GIF       1000  05-17-96  A sunset over the sea\r\n" + Bar +
-    "Taken from the pier\r\n";
+    "SUNSET.GIF       1000  05-17-96  A sunset over the sea\r\n" + Bar + "Taken from the pier\r\n";
 const std::string Around = "HARBOR.JPG      20480  05-18-96  Boats at dawn\r\n";
 
 TEST_F(UpdateDescription, SunsetEntryWithInformationLastOrFirst) {
@@ -103,8 +102,8 @@ TEST_F(UpdateDescription, SunsetEntryWithInformationLastOrFirst) {
        "SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" + Bar +
            "Taken from the pier\r\n" + Bar + "(640x480x256)\r\n"},
       {"INFO_POS on: information first, old text on the next line", 1,
-       "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar +
-           "A sunset over the sea\r\n" + Bar + "Taken from the pier\r\n"},
+       "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar + "A sunset over the sea\r\n" +
+           Bar + "Taken from the pier\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -151,8 +150,8 @@ TEST_F(UpdateDescription, FailedFileFollowsItsDisposition) {
 }
 
 TEST_F(UpdateDescription, EveryMatchingEntryIsRewritten) {
-  const std::string got = update("SUNSET.GIF 1 05-17-96\r\n" + Around +
-                                 "SUNSET.GIF          2  06-01-96  again\r\n");
+  const std::string got =
+      update("SUNSET.GIF 1 05-17-96\r\n" + Around + "SUNSET.GIF          2  06-01-96  again\r\n");
   EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  \r\n" + Bar + "(640x480x256)\r\n" + Around +
                       "SUNSET.GIF     123456  06-01-96  again\r\n" + Bar + "(640x480x256)\r\n",
                   got);
@@ -284,7 +283,8 @@ TEST_F(UpdateDescription, OddFirstLines) {
       {"fewer than three words: blanks for the date", 0, "SUNSET.GIF 1\r\n",
        "SUNSET.GIF     123456            \r\n" + info},
       {"a long date word is cut to its field", 0, "SUNSET.GIF 1 2024-05-17T10:00\r\n",
-       (IntBits == 16 ? "SUNSET.GIF     123456  2024-05-1  " : "SUNSET.GIF     123456  2024-05-17T  ") +
+       (IntBits == 16 ? "SUNSET.GIF     123456  2024-05-1  "
+                      : "SUNSET.GIF     123456  2024-05-17T  ") +
            std::string("\r\n") + info},
       {"the last line without its line end", 0,
        "SUNSET.GIF       1000  05-17-96  A sunset over the sea",
@@ -403,14 +403,14 @@ TEST(ClassifyLine, Kinds) {
   };
   const Case cases[] = {
       {"PIC.GIF  123", Entry},
-      {"PIC.GIF", Entry},                  // the last line, without a line end
+      {"PIC.GIF", Entry},  // the last line, without a line end
       {"A", Entry},
-      {"ABCDEFGH.JPG 1", Entry},           // 12 characters
-      {"ABCDEFGHI.JPG 1", Other},          // 13
+      {"ABCDEFGH.JPG 1", Entry},   // 12 characters
+      {"ABCDEFGHI.JPG 1", Other},  // 13
       {"_-#!$&(){}^' 1", Entry},
       {"~PIX.DSC 1", Entry},
       {"README 1", Entry},
-      {"A.B.C 1", Other},                  // two dots
+      {"A.B.C 1", Other},  // two dots
       {".GIF 1", Other},
       {"pic.gif 1", Other},
       {"PIC.GIF\n", Other},
