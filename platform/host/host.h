@@ -22,6 +22,11 @@ const std::int32_t HostPathMax = 4096;
 Stream* open_stream(const char* path, const char* mode, ShareMode share,
                     std::int32_t max_path);
 
+// Takes the sharing locks of a new open of a regular file on descriptor fd,
+// open for reading and/or writing; false when another open of the file
+// conflicts with it, in this process or another.
+bool take_sharing(int fd, bool reads, bool writes, ShareMode share);
+
 // Turns a program path ("C:\BBS\pic.gif", "up/PIC.GIF") into a host path:
 // the drive dropped, both separators taken, each existing component spelled
 // as on disk (exact match first, then an ASCII case-insensitive one), the

@@ -99,6 +99,9 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     size_t length = std::strlen(name);
     // Dot-files are the host's hidden files.
     if (name[0] == '.' || length > size_t(name_max) || length > size_t(EntryNameMax)) continue;
+    // A name the program could not give back as a path ("a\\b", "C:X")
+    // would lead it to another file.
+    if (std::strpbrk(name, "\\:") != nullptr) continue;
     if (eight_dot_three && !fits_eight_dot_three(name)) continue;
     if (!matches(pattern, name, std::strchr(name, '.') != nullptr)) continue;
     struct stat info;
@@ -117,7 +120,7 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     }
     Entry* entry = &state->entries[state->count++];
     std::memcpy(entry->name, name, length + 1);
-    entry->size = std::uint32_t(info.st_size);
+    entry->size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : std::uint32_t(info.st_size);
     entry->attributes = ArchiveAttribute;
     if ((info.st_mode & S_IWUSR) == 0 || read_only_volume) entry->attributes |= ReadOnlyAttribute;
     host::pack_stamp(std::int64_t(info.st_mtime), &entry->write_date, &entry->write_time);
