@@ -36,29 +36,32 @@ char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // "*" any run of characters, "?" one character, both ignoring case. As on
 // DOS, a pattern whose rest is a dot and stars ("*.*", "PIC.*") also takes
-// a name without any dot.
+// a name without any dot. Only the last star is ever moved on, so a
+// pattern full of stars costs no more than one pass per star position.
 bool matches(const char* pattern, const char* name, bool name_has_dot) {
-  while (*pattern != '\0') {
+  const char* star = nullptr;       // the pattern just after the last star
+  const char* star_name = nullptr;  // where that star's run ends for now
+  while (*name != '\0') {
     if (*pattern == '*') {
       while (*pattern == '*') ++pattern;
-      if (*pattern == '\0') return true;
-      for (const char* rest = name;; ++rest) {
-        if (matches(pattern, rest, name_has_dot)) return true;
-        if (*rest == '\0') return false;
-      }
+      star = pattern;
+      star_name = name;
+    } else if (*pattern != '\0' && (*pattern == '?' || fold(*pattern) == fold(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star;
+      name = ++star_name;
+    } else {
+      return false;
     }
-    if (*name == '\0') {
-      if (name_has_dot || *pattern != '.') return false;
-      for (const char* p = pattern + 1; *p != '\0'; ++p) {
-        if (*p != '*') return false;
-      }
-      return true;
-    }
-    if (*pattern != '?' && fold(*pattern) != fold(*name)) return false;
-    ++pattern;
-    ++name;
   }
-  return *name == '\0';
+  while (*pattern == '*') ++pattern;
+  if (*pattern == '.' && !name_has_dot) {
+    ++pattern;
+    while (*pattern == '*') ++pattern;
+  }
+  return *pattern == '\0';
 }
 
 bool fits_eight_dot_three(const char* name) {

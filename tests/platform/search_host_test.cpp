@@ -128,4 +128,13 @@ TEST_F(SearchTest, ListingIsTakenAtTheStart) {
   EXPECT_EQ(std::string::npos, names.find(".BAD"));
 }
 
+TEST(Search, ManyStarsAgainstALongNameEndQuickly) {
+  TempDir dir;
+  const std::string name = std::string(120, 'a') + ".gif";
+  write_file(dir.file(name), "x");
+  const std::string stars = "*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A";
+  EXPECT_EQ("none", search(dir.file(stars + "*B")));
+  EXPECT_EQ(IntBits == 16 ? "none" : name + " ", search(dir.file(stars + "*.GIF")));
+}
+
 }  // namespace

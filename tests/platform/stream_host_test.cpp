@@ -33,18 +33,18 @@ TEST(OpenShared, ModesOnExistingAndMissingFiles) {
     const char* after;  // the file's bytes once written "new" and closed; none: missing
   };
   const Case cases[] = {
-      {"rt", true, true, "old"},       {"rt", false, false, nullptr},
-      {"rb", true, true, "old"},       {"rb", false, false, nullptr},
-      {"r+b", true, true, "new"},      {"r+b", false, false, nullptr},
-      {"wt", true, true, "new"},       {"wt", false, true, "new"},
-      {"wb", true, true, "new"},       {"wb", false, true, "new"},
-      {"at", true, true, "oldnew"},    {"at", false, true, "new"},
+      {"rt", true, true, "old text"},     {"rt", false, false, nullptr},
+      {"rb", true, true, "old text"},     {"rb", false, false, nullptr},
+      {"r+b", true, true, "new text"},    {"r+b", false, false, nullptr},
+      {"wt", true, true, "new"},          {"wt", false, true, "new"},
+      {"wb", true, true, "new"},          {"wb", false, true, "new"},
+      {"at", true, true, "old textnew"},  {"at", false, true, "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.existing ? " existing" : " missing"));
     TempDir dir;
     std::string path = dir.file("F.DAT");
-    if (c.existing) write_file(path, "old");
+    if (c.existing) write_file(path, "old text");
     Stream* s = open_shared(path.c_str(), c.mode, DenyWrite);
     ASSERT_EQ(c.opens, s != nullptr);
     if (s == nullptr) {
@@ -200,6 +200,22 @@ TEST(BinaryStream, ReadsAcrossBufferRefills) {
   ASSERT_NE(nullptr, s);
   EXPECT_BYTES_EQ(bytes, read_all(s));
   EXPECT_EQ(100000, stream_tell(s));
+
+  // Seeks just inside and just past the bytes read ahead, whatever the
+  // buffer's size: the inline read window shows where it ends.
+  ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
+  stream_getc(s);
+  const std::int32_t ahead = std::int32_t(s->read_end - s->next) + 1;
+  ASSERT_GE(ahead, 16384);
+  ASSERT_LT(ahead + 1, 100000);
+  for (std::int32_t target : {ahead - 1, ahead, ahead + 1}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
+    EXPECT_EQ((unsigned char)bytes[0], stream_getc(s));
+    ASSERT_EQ(0, stream_seek(s, target, SeekStart));
+    EXPECT_EQ((unsigned char)bytes[size_t(target)], stream_getc(s));
+    EXPECT_EQ(target + 1, stream_tell(s));
+  }
 
   ASSERT_EQ(0, stream_seek(s, 32760, SeekStart));
   std::string block(40000, '\0');
