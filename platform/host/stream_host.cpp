@@ -488,10 +488,25 @@ Int stream_error(Stream* s) {
   return as_host(s)->failed ? 1 : 0;
 }
 
+namespace {
+
+// True when h is one of the open streams; compares pointers only, so a
+// stream that close_all_files already closed is never looked into.
+bool is_open(const HostStream* h) {
+  for (const HostStream* open = newest_stream; open != nullptr; open = open->older) {
+    if (open == h) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Int stream_close(Stream* s) {
   if (s == nullptr) return StreamEof;
   HostStream* h = as_host(s);
-  if (h->console) return flush_pending(h);
+  if (h == &console_stream) return flush_pending(h);
+  // Closing twice (by hand after close_all_files) fails harmlessly.
+  if (!is_open(h)) return StreamEof;
   Int result = flush_pending(h);
   unlink_stream(h);
   // Closing the descriptor also lets go of its sharing locks.

@@ -460,6 +460,7 @@ TEST(CloseAllFiles, ClosesEveryStreamButTheConsole) {
   stream_puts(b, "list\n");
   EXPECT_EQ(0, stream_close(c));
   EXPECT_EQ(2, close_all_files());
+  EXPECT_EQ(StreamEof, stream_close(a));  // already closed: fails harmlessly
   EXPECT_EQ("log\r\n", read_file(dir.file("A.LOG")));
   EXPECT_EQ("list\r\n", read_file(dir.file("B.TXT")));
   // Closed means the sharing locks are gone too.
