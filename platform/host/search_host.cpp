@@ -113,7 +113,8 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     if (!S_ISREG(info.st_mode)) continue;
     if (state->count == capacity) {
       std::int32_t grown = capacity == 0 ? 16 : capacity * 2;
-      Entry* more = static_cast<Entry*>(std::realloc(state->entries, sizeof(Entry) * size_t(grown)));
+      Entry* more =
+          static_cast<Entry*>(std::realloc(state->entries, sizeof(Entry) * size_t(grown)));
       if (more == nullptr) {
         ok = false;
         break;
@@ -136,8 +137,8 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
 
 namespace host {
 
-Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path,
-               std::int32_t name_max, bool eight_dot_three) {
+Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
+               bool eight_dot_three) {
   if (record == nullptr) return -1;
   record->search = nullptr;
   if (spec == nullptr) return -1;

@@ -72,14 +72,10 @@ bool take_sharing(int fd, bool reads, bool writes, ShareMode share) {
     LockByte byte;
   };
   // An open that would read meets those who deny reading, and so on.
-  const Step probes[] = {{reads, DeniesRead},
-                         {writes, DeniesWrite},
-                         {deny_read, HasRead},
-                         {deny_write, HasWrite}};
-  const Step holds[] = {{reads, HasRead},
-                        {writes, HasWrite},
-                        {deny_read, DeniesRead},
-                        {deny_write, DeniesWrite}};
+  const Step probes[] = {
+      {reads, DeniesRead}, {writes, DeniesWrite}, {deny_read, HasRead}, {deny_write, HasWrite}};
+  const Step holds[] = {
+      {reads, HasRead}, {writes, HasWrite}, {deny_read, DeniesRead}, {deny_write, DeniesWrite}};
   for (const Step& step : probes) {
     if (answer == LockFree && step.wanted) answer = probe_byte(fd, step.byte);
   }

@@ -32,8 +32,8 @@ struct HostStream {
   bool append;      // every write goes to the end of the file
   bool sequential;  // no positions: write() and read() rather than pwrite/pread
   bool console;
-  bool failed;      // the error indicator
-  bool writing;     // the buffer holds bytes waiting to be written
+  bool failed;              // the error indicator
+  bool writing;             // the buffer holds bytes waiting to be written
   std::int64_t buffer_pos;  // file offset of buffer[0]
   std::int32_t fill;        // bytes read ahead, or waiting to be written
   HostStream* older;        // the list of open streams, for close_all_files
@@ -203,8 +203,7 @@ const ModeRule* find_mode(const char* mode) {
 
 namespace host {
 
-Stream* open_stream(const char* path, const char* mode, ShareMode share,
-                    std::int32_t max_path) {
+Stream* open_stream(const char* path, const char* mode, ShareMode share, std::int32_t max_path) {
   const ModeRule* rule = find_mode(mode);
   if (rule == nullptr || path == nullptr) return nullptr;
   if (share != DenyReadWrite && share != DenyWrite) return nullptr;

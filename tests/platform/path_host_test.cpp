@@ -192,6 +192,12 @@ TEST_F(PathTest, CurrentDirectory) {
   ASSERT_EQ(0, get_current_directory(buffer, sizeof buffer));
   EXPECT_EQ(real, buffer);
 
+  {
+    ScopedDirectory root("/");
+    ASSERT_EQ(0, get_current_directory(buffer, sizeof buffer));
+    EXPECT_STREQ("/", buffer);
+  }
+
   std::vector<char> tight(real.size());  // no room for the terminating zero
   EXPECT_EQ(-1, get_current_directory(tight.data(), std::int32_t(tight.size())));
 }

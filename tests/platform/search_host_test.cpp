@@ -62,9 +62,9 @@ TEST_F(SearchTest, WildcardsMatchOrdinaryFilesOnly) {
       {"readme", "README "},
       {"NOTES.T?T", "notes.txt "},
       {"*.JPG", "none"},
-      {"SUB.GIF", "none"},    // a directory
-      {"LINK.GIF", "none"},   // a symbolic link
-      {"PIPE.GIF", "none"},   // a FIFO
+      {"SUB.GIF", "none"},   // a directory
+      {"LINK.GIF", "none"},  // a symbolic link
+      {"PIPE.GIF", "none"},  // a FIFO
       {".HIDDEN.GIF", "none"},
       {"PIC?.GIF?", "none"},
   };

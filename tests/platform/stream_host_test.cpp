@@ -2,8 +2,10 @@
 // Streams on real files: the six open modes, text translation both ways,
 // positions in text mode, switching between reading and writing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "platform/platform.h"
@@ -33,12 +35,12 @@ TEST(OpenShared, ModesOnExistingAndMissingFiles) {
     const char* after;  // the file's bytes once written "new" and closed; none: missing
   };
   const Case cases[] = {
-      {"rt", true, true, "old text"},     {"rt", false, false, nullptr},
-      {"rb", true, true, "old text"},     {"rb", false, false, nullptr},
-      {"r+b", true, true, "new text"},    {"r+b", false, false, nullptr},
-      {"wt", true, true, "new"},          {"wt", false, true, "new"},
-      {"wb", true, true, "new"},          {"wb", false, true, "new"},
-      {"at", true, true, "old textnew"},  {"at", false, true, "new"},
+      {"rt", true, true, "old text"},    {"rt", false, false, nullptr},
+      {"rb", true, true, "old text"},    {"rb", false, false, nullptr},
+      {"r+b", true, true, "new text"},   {"r+b", false, false, nullptr},
+      {"wt", true, true, "new"},         {"wt", false, true, "new"},
+      {"wb", true, true, "new"},         {"wb", false, true, "new"},
+      {"at", true, true, "old textnew"}, {"at", false, true, "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.existing ? " existing" : " missing"));
@@ -70,10 +72,14 @@ TEST(OpenShared, BadArgumentsFailCleanly) {
     const char* path;
     const char* mode;
   } cases[] = {
-      {"unknown mode", path.c_str(), "r"},    {"mode with extra", path.c_str(), "rb+"},
-      {"text update", path.c_str(), "r+t"},   {"empty mode", path.c_str(), ""},
-      {"empty path", "", "rb"},               {"blank path", "   ", "wb"},
-      {"too long", too_long.c_str(), "wb"},   {"directory", dir.path().c_str(), "rb"},
+      {"unknown mode", path.c_str(), "r"},
+      {"mode with extra", path.c_str(), "rb+"},
+      {"text update", path.c_str(), "r+t"},
+      {"empty mode", path.c_str(), ""},
+      {"empty path", "", "rb"},
+      {"blank path", "   ", "wb"},
+      {"too long", too_long.c_str(), "wb"},
+      {"directory", dir.path().c_str(), "rb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,7 +112,11 @@ TEST(TextStream, ReadDropsCarriageReturnAndStopsAtControlZ) {
       {"CR CR LF", "A\r\r\nB", "A\r\nB"},
       {"bare CR takes the next byte", "A\rB", "AB"},
       {"CR at the end", "A\r", "A"},
-      {"Ctrl-Z ends the read", std::string("AB\x1A" "CD", 5), "AB"},
+      {"Ctrl-Z ends the read",
+       std::string("AB\x1A"
+                   "CD",
+                   5),
+       "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,7 +131,9 @@ TEST(TextStream, ReadDropsCarriageReturnAndStopsAtControlZ) {
 
 TEST(TextStream, LinesGoOnAfterControlZ) {
   TempDir dir;
-  write_file(dir.file("T.TXT"), std::string("AB\x1A" "CD\n", 6));
+  write_file(dir.file("T.TXT"), std::string("AB\x1A"
+                                            "CD\n",
+                                            6));
   Stream* s = open_shared(dir.file("T.TXT").c_str(), "rt", DenyWrite);
   ASSERT_NE(nullptr, s);
   char line[32];
@@ -179,7 +191,7 @@ TEST(BinaryStream, UpdateSwitchesBetweenReadingAndWriting) {
   EXPECT_EQ('1', stream_getc(s));
   EXPECT_EQ(2, stream_write(s, "ab", 2));  // where reading had got to
   EXPECT_EQ(4, stream_tell(s));
-  EXPECT_EQ('4', stream_getc(s));          // reading on after the written bytes
+  EXPECT_EQ('4', stream_getc(s));  // reading on after the written bytes
   ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
   EXPECT_EQ('X', stream_putc(s, 'X'));
   EXPECT_EQ('1', stream_getc(s));
@@ -319,7 +331,7 @@ TEST(Console, IsATextStreamInLineOrder) {
   stream_puts(console(), "one\n");
   ASSERT_EQ(1, write(1, "|", 1));  // another writer of standard output
   stream_printf(console(), "%s\n", "two");
-  EXPECT_EQ(0, close_all_files());   // the console stays open
+  EXPECT_EQ(0, close_all_files());  // the console stays open
   stream_puts(console(), "three\n");
   EXPECT_EQ("one\r\n|two\r\nthree\r\n", capture.text());
   EXPECT_EQ(0, stream_close(console()));  // flushes only
@@ -397,6 +409,18 @@ TEST(FileStamp, WrittenStampReadsBack) {
     EXPECT_EQ(date, got_date);
     EXPECT_EQ(time, got_time);
     EXPECT_EQ(0, stream_close(s));
+
+    // The host sees the same moment in local time, to the even second.
+    struct stat info;
+    ASSERT_EQ(0, stat(dir.file("PIC.GIF").c_str(), &info));
+    std::tm local;
+    localtime_r(&info.st_mtime, &local);
+    EXPECT_EQ(c.year, local.tm_year + 1900);
+    EXPECT_EQ(c.month, local.tm_mon + 1);
+    EXPECT_EQ(c.day, local.tm_mday);
+    EXPECT_EQ(c.hour, local.tm_hour);
+    EXPECT_EQ(c.minute, local.tm_min);
+    EXPECT_EQ(c.second / 2 * 2, local.tm_sec);
 
     // The close kept it.
     Stream* r = open_shared(dir.file("PIC.GIF").c_str(), "rb", DenyWrite);
