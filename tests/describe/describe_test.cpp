@@ -176,6 +176,9 @@ TEST_F(UpdateDescription, UnmatchedListComesBackByteForByte) {
       {"a name followed by a tab is no entry", "PIC.GIF", "PIC.GIF\t900  01-02-96  Old\r\n"},
       {"a shorter name is no prefix of a longer base", "SUN",
        "SUNSET.GIF       1000  05-17-96  A sunset\r\n"},
+      {"the rest of a long line is no line of its own", "SUNSET.GIF",
+       "HARBOR.JPG      20480  05-18-96  " + std::string(221, 'y') +
+           "SUNSET.GIF 1 05-17-96  inside\r\n"},
       {"other entries only", "SUNSET.GIF",
        "Header line\r\n\r\n" + Around + Bar + "continued\r\n   \r\nLAST.GIF 1 2 three"},
   };
@@ -274,6 +277,8 @@ TEST_F(UpdateDescription, OddFirstLines) {
     std::string want;
   };
   const std::string info = Bar + "(640x480x256)\r\n";
+  // The expansion holds 4095 characters: lead-in, then 4062 of the text.
+  const std::string huge_text = std::string(4062, 'z') + "SUNSET.GIF 1 2 " + std::string(900, 'z');
   const std::string long_text(300, 'x');
   const Case cases[] = {
       {"short of the text column: only the line end", 0, "SUNSET.GIF 1 05-17-96\r\n",
@@ -290,12 +295,14 @@ TEST_F(UpdateDescription, OddFirstLines) {
        "SUNSET.GIF       1000  05-17-96  A sunset over the sea",
        "SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" + info},
       {"a line longer than one read keeps its whole text", 0,
-       "SUNSET.GIF       1000  05-17-96  " + long_text + "\r\nSUNSET.GIF is named here\r\n",
-       "SUNSET.GIF     123456  05-17-96  " + long_text + "\r\n" + info +
-           "SUNSET.GIF is named here\r\n"},
+       "SUNSET.GIF       1000  05-17-96  " + long_text + "\r\n" + Around,
+       "SUNSET.GIF     123456  05-17-96  " + long_text + "\r\n" + info + Around},
       {"a long line, information first", 1,
        "SUNSET.GIF       1000  05-17-96  " + long_text + "\r\n",
        "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar + long_text + "\r\n"},
+      {"a line too long to expand whole keeps its tail", 1,
+       "SUNSET.GIF       1000  05-17-96  " + huge_text + "\r\n",
+       "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar + huge_text + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
