@@ -1,10 +1,92 @@
 // (formats/detect.cpp)
-// Placeholder until the checkers land: every file is Unknown.
+// Format detection by signature, and the byte readers shared by the
+// checkers and the comment steps.
 #include "formats/detect.h"
 
-ImageFormat detect_format(Stream*) { return Unknown; }
-Int read_sub_block(Stream*, char* buffer, ResultCode*) {
-  buffer[0] = 0;
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+const Int SignatureBytes = 10;  // read at once; only the first six are tested
+
+// Whether the length bytes at offset at are those of text. A byte the file
+// does not have matches nothing, so a short file is judged on what it has.
+bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at,
+               const char* text, Int length) {
+  if (at + length > got) return false;
+  return std::memcmp(head + at, text, std::size_t(length)) == 0;
+}
+
+}  // namespace
+
+ImageFormat detect_format(Stream* stream) {
+  std::uint8_t head[SignatureBytes] = {};
+  std::int32_t got = 0;
+  if (stream_seek(stream, 0, SeekStart) == 0) {
+    got = stream_read(stream, head, SignatureBytes);
+  }
+  if (bytes_are(head, got, 0, "GIF8", 4)) {
+    if (bytes_are(head, got, 4, "7a", 2)) return GIF87a;
+    if (bytes_are(head, got, 4, "9a", 2)) return GIF89a;
+    return Unknown;
+  }
+  if (bytes_are(head, got, 0, "\xFF\xD8\xFF", 3)) return JPEG;
+  // Byte 5 is the top byte of the BMP file-size field: a file that declares
+  // 16 MB or more is not taken for a BMP.
+  if (bytes_are(head, got, 0, "BM", 2) && got > 5 && head[5] == 0) return BMP;
+  return Unknown;
+}
+
+Int read_sub_block(Stream* stream, char* buffer, ResultCode* result) {
+  Int count = stream_getc(stream);
+  if (count == StreamEof) {
+    *result = PrematureEnd;
+    buffer[0] = 0;
+    return 0;
+  }
+  // count is 0-255: the data and its terminator always fit the 256 bytes.
+  Int stored = 0;
+  while (stored < count) {
+    Int byte = stream_getc(stream);
+    if (byte == StreamEof) {
+      *result = PrematureEnd;
+      break;
+    }
+    buffer[stored] = char(byte);
+    ++stored;
+  }
+  buffer[stored] = 0;
+  return stored;
+}
+
+Int skip_bytes(Stream* stream, std::int32_t count) {
+  // Discard byte by byte rather than seek: a seek past the end succeeds
+  // silently, and the end of the file is what we are looking for.
+  if (count < 0) {
+    while (stream_getc(stream) != StreamEof) {
+    }
+    return -1;
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (stream_getc(stream) == StreamEof) return -1;
+  }
   return 0;
 }
-Int skip_bytes(Stream*, std::int32_t) { return -1; }
+
+std::int32_t colors_for_bits(std::int32_t bits) {
+  // The two programs have always differed here, and boards compare the
+  // numbers: pixvet2 shifts by the count modulo 32 as its processor does,
+  // pixvet's 32-bit shift gives 0.
+  if (IntBits == 16) {
+    if (bits < 0 || bits >= 32) return 0;
+    return std::int32_t(std::uint32_t(1) << bits);
+  }
+  return std::int32_t(std::uint32_t(1) << (std::uint32_t(bits) & 31));
+}
+
+bool below_minimum(const MinResolution* minimum, const FileRecord* record) {
+  return (minimum->width != 0 && minimum->width > record->width) ||
+         (minimum->height != 0 && minimum->height > record->height) ||
+         (minimum->colors != 0 && minimum->colors > record->colors);
+}
