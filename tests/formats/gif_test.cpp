@@ -207,7 +207,9 @@ TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
     SCOPED_TRACE(c.what);
     Checked got = check_bytes(c.file);
     EXPECT_EQ(c.want, got.result);
-    if (c.want == Gif87aUsesGif89aFields) EXPECT_EQ(0, got.record.image_count);
+    if (c.want == Gif87aUsesGif89aFields) {
+      EXPECT_EQ(0, got.record.image_count);
+    }
   }
   run_state.settings.allow_giflite = 1;
   Checked allowed = check_bytes(Bytes(head89).append(lite).u8(Trailer));
@@ -409,7 +411,9 @@ TEST(CheckGif, CutAtEveryLengthEndsWithACodeForACutFile) {
                 got.result == Passed)
         << got.result;
     // Only a cut after the last image's data can pass.
-    if (got.result == Passed) EXPECT_GE(length, sound.size() - 1);
+    if (got.result == Passed) {
+      EXPECT_GE(length, sound.size() - 1);
+    }
     EXPECT_EQ(0, got.record.junk_bytes);
   }
 }

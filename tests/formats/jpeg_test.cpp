@@ -184,7 +184,9 @@ TEST(CheckJpeg, ScanDataEndsOnlyAtARealMarker) {
     // A restart marker after a fill byte ends the scan and is then stray.
     const bool stray_restart = c.scan.find("\xFF\xFF\xD0") != std::string::npos;
     EXPECT_EQ(stray_restart ? JpegBadLength : Passed, got.result);
-    if (!stray_restart) EXPECT_EQ(std::int32_t(file.size()), got.position);
+    if (!stray_restart) {
+      EXPECT_EQ(std::int32_t(file.size()), got.position);
+    }
     EXPECT_EQ(0, got.record.flags);
   }
 }
