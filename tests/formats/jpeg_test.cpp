@@ -173,7 +173,8 @@ TEST(CheckJpeg, ScanDataEndsOnlyAtARealMarker) {
     std::string scan;
   };
   const Case cases[] = {
-      {"stuffed zero and restart marker", std::string("\x12\xFF\x00\x34\xFF\xD3\x56", 7)},
+      {"stuffed zero and restart markers",
+       std::string("\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xD7\x78", 10)},
       {"fill byte before EOI", std::string("\x12\x34\xFF")},  // EOI follows: FF FF D9
       {"fill byte before a restart marker inside the scan", std::string("\x12\xFF\xFF\xD0\x34", 5)},
   };
