@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "formats/stream_cursor.h"
+
 namespace {
 
 const Int SignatureBytes = 10;  // read at once; only the first six are tested
@@ -39,16 +41,23 @@ ImageFormat detect_format(Stream* stream) {
 }
 
 Int read_sub_block(Stream* stream, char* buffer, ResultCode* result) {
-  Int count = stream_getc(stream);
+  StreamCursor cursor = take_cursor(stream);
+  Int count = cursor_getc(&cursor);
   if (count == StreamEof) {
+    release_cursor(&cursor);
     *result = PrematureEnd;
     buffer[0] = 0;
     return 0;
   }
   // count is 0-255: the data and its terminator always fit the 256 bytes.
   Int stored = 0;
+  if (cursor_buffered(&cursor) >= count) {  // the usual case: one copy
+    std::memcpy(buffer, cursor.next, std::size_t(count));
+    cursor.next += count;
+    stored = count;
+  }
   while (stored < count) {
-    Int byte = stream_getc(stream);
+    Int byte = cursor_getc(&cursor);
     if (byte == StreamEof) {
       *result = PrematureEnd;
       break;
@@ -56,22 +65,33 @@ Int read_sub_block(Stream* stream, char* buffer, ResultCode* result) {
     buffer[stored] = char(byte);
     ++stored;
   }
+  release_cursor(&cursor);
   buffer[stored] = 0;
   return stored;
 }
 
 Int skip_bytes(Stream* stream, std::int32_t count) {
-  // Discard byte by byte rather than seek: a seek past the end succeeds
-  // silently, and the end of the file is what we are looking for.
-  if (count < 0) {
-    while (stream_getc(stream) != StreamEof) {
+  // Read and discard rather than seek: a seek past the end succeeds
+  // silently, and the end of the file is what we are looking for. What the
+  // buffer holds is passed over at once, the rest read byte by byte.
+  StreamCursor cursor = take_cursor(stream);
+  Int ended = 0;
+  std::int32_t left = count;
+  while (count < 0 || left > 0) {
+    std::int32_t buffered = cursor_buffered(&cursor);
+    if (buffered > 0) {
+      std::int32_t take = (count < 0 || buffered < left) ? buffered : left;
+      cursor.next += take;
+      if (count >= 0) left -= take;
+    } else if (cursor_getc(&cursor) == StreamEof) {
+      ended = -1;
+      break;
+    } else if (count >= 0) {
+      --left;
     }
-    return -1;
   }
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (stream_getc(stream) == StreamEof) return -1;
-  }
-  return 0;
+  release_cursor(&cursor);
+  return ended;
 }
 
 std::int32_t colors_for_bits(std::int32_t bits) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats/detect.h"
+#include "formats/stream_cursor.h"
 #include "run/run_state.h"
 
 namespace {
@@ -191,16 +192,28 @@ void pass_scan(Stream* stream, WalkState* walk) {
     return;
   }
   walk->scan_seen = true;
+  StreamCursor cursor = take_cursor(stream);
   Int previous = 0;
   for (;;) {
-    Int byte = stream_getc(stream);
+    // Only a byte after 0xFF can end the scan, so the buffered bytes up to
+    // the next 0xFF are passed over at once.
+    std::int32_t buffered = cursor_buffered(&cursor);
+    if (previous != MarkerPrefix && buffered > 0) {
+      const void* prefix = std::memchr(cursor.next, MarkerPrefix, std::size_t(buffered));
+      cursor.next = (prefix != nullptr) ? static_cast<const std::uint8_t*>(prefix) : cursor.end;
+      previous = 0;
+      if (prefix == nullptr) continue;
+    }
+    Int byte = cursor_getc(&cursor);
     if (byte == StreamEof) {
+      release_cursor(&cursor);
       walk->result = PrematureEnd;
       return;
     }
     if (previous == MarkerPrefix && byte != 0x00 && (byte < Rst0 || byte > Rst7)) break;
     previous = byte;
   }
+  release_cursor(&cursor);
   // The walk reads the marker again, 0xFF first.
   stream_seek(stream, -2, SeekCurrent);
 }

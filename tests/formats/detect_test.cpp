@@ -116,6 +116,16 @@ TEST_F(ByteReaders, SkipNoticesTheEndAndANegativeCountReadsToIt) {
   EXPECT_EQ(10, stream_tell(s));
 }
 
+TEST_F(ByteReaders, SkipOverARefillEndsAtTheRealEnd) {
+  // Bigger than one stream buffer, so the last buffer is only partly filled.
+  Stream* s = open(Bytes().fill(40000, 3));
+  EXPECT_EQ(0, skip_bytes(s, 39000));
+  EXPECT_EQ(39000, stream_tell(s));
+  stream_seek(s, 0, SeekStart);
+  EXPECT_EQ(-1, skip_bytes(s, 45000));
+  EXPECT_EQ(40000, stream_tell(s));
+}
+
 TEST(ColorsForBits, CountsOf32OrMoreDifferBetweenThePrograms) {
   EXPECT_EQ(2, colors_for_bits(1));
   EXPECT_EQ(16777216, colors_for_bits(24));

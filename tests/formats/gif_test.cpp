@@ -418,27 +418,50 @@ TEST(CheckGif, CutAtEveryLengthEndsWithACodeForACutFile) {
   }
 }
 
-TEST(CheckGif, CommentAcrossOffset4096IsBoundedExactly) {
+TEST(CheckGif, CommentAcrossABufferBoundaryIsBoundedExactly) {
   CheckerSetup setup;
   run_state.settings.trim_eof = 1;
-  // Sub-blocks of 255 bytes carry the comment over the buffer boundary, with
-  // "GIFLITE" in the block that straddles it.
-  std::string text(4400, 'x');
-  Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
-  const std::size_t first_data = head.size() + 3;  // after 0x21, 0xFE and a count
-  const std::size_t block = (4096 - first_data) / 256;
-  const std::size_t data_at = first_data + block * 256;
-  text.replace(block * 255 + (4093 - data_at), 7, "GIFLITE");  // 4093 to 4099
-  Bytes comment = gif_extension(0xFE, text);
-  Bytes file = Bytes(head).append(comment).append(gif_image(0, 0, 4, 4)).u8(Trailer).text("xyz");
   run_state.settings.allow_giflite = 1;
-  Checked got = check_bytes(file);
-  EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(Comment | GifLite, got.record.flags);
-  EXPECT_EQ(std::int32_t(head.size()), got.record.comment_start);
-  EXPECT_EQ(std::int32_t(head.size() + comment.size()), got.record.comment_end);
-  EXPECT_GT(got.record.comment_end, 4096);
-  EXPECT_EQ(3, got.record.junk_bytes);
+  const Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  // 4096 is pixvet's disk buffer; the host streams refill every 32768.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+    SCOPED_TRACE(boundary);
+    // Sub-blocks of 255 bytes carry the comment over the boundary, with
+    // "GIFLITE" in the block that straddles it.
+    std::string text(boundary + 300, 'x');
+    const std::size_t first_data = head.size() + 3;  // after 0x21, 0xFE and a count
+    const std::size_t block = (boundary - first_data) / 256;
+    const std::size_t data_at = first_data + block * 256;
+    text.replace(block * 255 + (boundary - 3 - data_at), 7, "GIFLITE");
+    Bytes comment = gif_extension(0xFE, text);
+    Bytes file = Bytes(head).append(comment).append(gif_image(0, 0, 4, 4)).u8(Trailer).text("xyz");
+    Checked got = check_bytes(file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(Comment | GifLite, got.record.flags);
+    EXPECT_EQ(std::int32_t(head.size()), got.record.comment_start);
+    EXPECT_EQ(std::int32_t(head.size() + comment.size()), got.record.comment_end);
+    EXPECT_EQ(3, got.record.junk_bytes);
+  }
+}
+
+TEST(CheckGif, ColourTableAcrossABufferBoundaryIsSkippedExactly) {
+  CheckerSetup setup;
+  // Extensions fill the file so that the image descriptor ends 5 bytes
+  // before the boundary and its local table of 768 bytes spans it.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+    SCOPED_TRACE(boundary);
+    Bytes file = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+    while (file.size() + 100 < boundary) file.append(gif_extension(0x99, std::string(50, 'p')));
+    // An extension of n data bytes in one sub-block takes n + 4 bytes.
+    file.append(gif_extension(0x99, std::string(boundary - file.size() - 5 - 10 - 4, 'q')));
+    ASSERT_EQ(boundary - 5, file.size() + 10);
+    file.append(gif_image(0, 0, 4, 4, 0x87)).u8(Trailer);
+    Checked got = check_bytes(file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(LocalColorMap, got.record.flags);
+    EXPECT_EQ(std::int32_t(file.size()), got.position);
+    EXPECT_EQ(PrematureEnd, check_bytes(file.prefix(boundary + 100)).result);
+  }
 }
 
 }  // namespace

@@ -347,30 +347,33 @@ TEST(CheckJpeg, CutAtEveryLengthEndsWithACodeForACutFile) {
   }
 }
 
-TEST(CheckJpeg, ScanAcrossOffset4096EndsAtItsMarker) {
+TEST(CheckJpeg, ScanAcrossABufferBoundaryEndsAtItsMarker) {
   CheckerSetup setup;
   run_state.settings.trim_eof = 1;
   const Bytes prefix = jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, ""));
-  const std::string scan(4095 - prefix.size(), '\x21');
   struct Case {
     const char* what;
-    Bytes tail;  // from offset 4095
+    Bytes tail;  // from the byte before the boundary
   };
   const Case cases[] = {
       // The walk steps back over the boundary to read the marker again.
-      {"EOI at 4095 and 4096", Bytes().u8(0xFF).u8(0xD9)},
-      {"stuffed zero at 4095 and 4096, fill byte before EOI",
+      {"EOI across the boundary", Bytes().u8(0xFF).u8(0xD9)},
+      {"stuffed zero across the boundary, fill byte before EOI",
        Bytes().u8(0xFF).u8(0x00).fill(10, 0x21).u8(0xFF).u8(0xFF).u8(0xD9)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Bytes file = Bytes(prefix).text(scan).append(c.tail);
-    const std::int32_t end = std::int32_t(file.size());
-    file.text("trailing");
-    Checked got = check_bytes(file);
-    EXPECT_EQ(Passed, got.result);
-    EXPECT_EQ(end, got.position);
-    EXPECT_EQ(8, got.record.junk_bytes);
+  // 4096 is pixvet's disk buffer; the host streams refill every 32768.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+    const std::string scan(boundary - 1 - prefix.size(), '\x21');
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << " at " << boundary);
+      Bytes file = Bytes(prefix).text(scan).append(c.tail);
+      const std::int32_t end = std::int32_t(file.size());
+      file.text("trailing");
+      Checked got = check_bytes(file);
+      EXPECT_EQ(Passed, got.result);
+      EXPECT_EQ(end, got.position);
+      EXPECT_EQ(8, got.record.junk_bytes);
+    }
   }
 }
 
