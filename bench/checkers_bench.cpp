@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "formats/gif.h"
-#include "formats/stream_cursor.h"
 #include "formats/jpeg.h"
+#include "formats/stream_cursor.h"
 #include "platform/platform.h"
 #include "run/run_state.h"
 

@@ -13,7 +13,7 @@ namespace {
 const Int FileHeaderBytes = 18;  // the file header and the header-size field
 const Int OldHeaderSize = 12;    // BITMAPCOREHEADER
 const Int WindowsHeaderSize = 40;
-const Int NewHeaderSize = 64;    // the 64-byte OS/2 2.x header
+const Int NewHeaderSize = 64;  // the 64-byte OS/2 2.x header
 const Int HeaderSizeOffset = 14;
 
 // Little-endian fields of the information header. A field the file does not
@@ -26,8 +26,8 @@ struct HeaderReader {
 std::uint32_t read_le(HeaderReader* reader, Int bytes) {
   std::uint8_t raw[4] = {};
   if (stream_read(reader->stream, raw, bytes) != bytes) reader->ended = true;
-  return std::uint32_t(raw[0]) | (std::uint32_t(raw[1]) << 8) |
-         (std::uint32_t(raw[2]) << 16) | (std::uint32_t(raw[3]) << 24);
+  return std::uint32_t(raw[0]) | (std::uint32_t(raw[1]) << 8) | (std::uint32_t(raw[2]) << 16) |
+         (std::uint32_t(raw[3]) << 24);
 }
 
 }  // namespace
@@ -41,11 +41,11 @@ ResultCode check_bmp(Stream* stream, FileRecord* record) {
   }
   // Without its header-size field the file has no variant to judge by.
   if (got < FileHeaderBytes) return PrematureEnd;
-  std::int32_t file_size = std::int32_t(head[2] | (head[3] << 8) | (head[4] << 16) |
-                                        (std::uint32_t(head[5]) << 24));
-  std::uint32_t header_size =
-      std::uint32_t(head[HeaderSizeOffset]) | (std::uint32_t(head[15]) << 8) |
-      (std::uint32_t(head[16]) << 16) | (std::uint32_t(head[17]) << 24);
+  std::int32_t file_size =
+      std::int32_t(head[2] | (head[3] << 8) | (head[4] << 16) | (std::uint32_t(head[5]) << 24));
+  std::uint32_t header_size = std::uint32_t(head[HeaderSizeOffset]) |
+                              (std::uint32_t(head[15]) << 8) | (std::uint32_t(head[16]) << 16) |
+                              (std::uint32_t(head[17]) << 24);
 
   HeaderReader reader = {stream, false};
   std::int32_t header_read = 0;  // of the information header, its size field included

@@ -14,8 +14,7 @@ const Int SignatureBytes = 10;  // read at once; only the first six are tested
 
 // Whether the length bytes at offset at are those of text. A byte the file
 // does not have matches nothing, so a short file is judged on what it has.
-bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at,
-               const char* text, Int length) {
+bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at, const char* text, Int length) {
   if (at + length > got) return false;
   return std::memcmp(head + at, text, std::size_t(length)) == 0;
 }

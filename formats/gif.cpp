@@ -11,8 +11,8 @@
 
 namespace {
 
-const Int ScreenBytes = 13;      // header and logical screen descriptor
-const Int DescriptorBytes = 9;   // image descriptor after its 0x2C
+const Int ScreenBytes = 13;     // header and logical screen descriptor
+const Int DescriptorBytes = 9;  // image descriptor after its 0x2C
 
 const Int ExtensionIntroducer = 0x21;
 const Int ImageSeparator = 0x2C;
@@ -29,8 +29,8 @@ std::uint16_t le16_at(const std::uint8_t* bytes) {
 
 // The labels that GIF89a added (GIF89a, sections 23 to 26).
 bool is_gif89a_label(Int label) {
-  return label == PlainTextLabel || label == GraphicControlLabel ||
-         label == CommentLabel || label == ApplicationLabel;
+  return label == PlainTextLabel || label == GraphicControlLabel || label == CommentLabel ||
+         label == ApplicationLabel;
 }
 
 // Reads the data sub-blocks of an extension, notes "GIFLITE" in any of
@@ -56,8 +56,8 @@ void walk_extension(Stream* stream, FileRecord* record, ResultCode* result) {
 
 // Image Descriptor (GIF89a, section 20), its local colour table and its
 // image data.
-void walk_image(Stream* stream, FileRecord* record,
-                const std::uint8_t* screen, ResultCode* result) {
+void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen,
+                ResultCode* result) {
   record->image_count = Int(record->image_count + 1);  // wraps in pixvet
   // A short descriptor is left to the sub-block reading, which meets the
   // end of the file; the missing bytes read as zero.

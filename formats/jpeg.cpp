@@ -60,8 +60,7 @@ void skip_payload(Stream* stream, UInt count, ResultCode* result) {
 }
 
 bool is_frame_marker(Int marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != Dht && marker != Jpg &&
-         marker != Dac;
+  return marker >= 0xC0 && marker <= 0xCF && marker != Dht && marker != Jpg && marker != Dac;
 }
 
 // JPG, DAC, DNL, DHP, EXP, APP1-APP15, JPG0, JPG13: passed over whole.
@@ -228,7 +227,8 @@ UInt read_be16(Stream* stream, ResultCode* result) {
 
 ResultCode check_jpeg(Stream* stream, FileRecord* record, bool insertion_mode) {
   WalkState walk = {Passed, 0, false, false};
-  std::int32_t junk = 0;  // bytes where a marker was expected, since the last 0xFF
+  // Bytes passed over where a marker was expected, since the last 0xFF.
+  std::int32_t junk = 0;
   stream_seek(stream, 2, SeekStart);  // past SOI
 
   while (walk.result == Passed) {
@@ -244,7 +244,7 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, bool insertion_mode) {
     }
     Int marker = MarkerPrefix;
     while (marker == MarkerPrefix) marker = stream_getc(stream);  // fill bytes
-    if (marker == StreamEof) continue;  // the next read ends the walk
+    if (marker == StreamEof) continue;  // and the next read ends the walk
     if (marker == Eoi) {
       if (!walk.scan_seen) walk.result = JpegEoiBeforeScan;
       break;
@@ -270,9 +270,8 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, bool insertion_mode) {
       walk.result = JpegBadLength;  // a restart marker outside scan data
     } else if (marker == Soi) {
       walk.result = JpegSecondSoi;
-    } else if (marker == Jpg || marker == Dac || marker == Dnl || marker == Dhp ||
-               marker == Exp || (marker > App0 && marker <= App15) || marker == Jpg0 ||
-               marker == Jpg13) {
+    } else if (marker == Jpg || marker == Dac || marker == Dnl || marker == Dhp || marker == Exp ||
+               (marker > App0 && marker <= App15) || marker == Jpg0 || marker == Jpg13) {
       skip_by_length(stream, &walk.result);
     } else {
       walk.result = JpegUnknownMarker;  // 0x00-0xBF, JPG1-JPG12

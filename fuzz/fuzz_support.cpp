@@ -60,30 +60,43 @@ bool is_one_of(ResultCode code, const ResultCode* codes, std::size_t count) {
   return false;
 }
 
-void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r,
-                  std::int32_t size) {
-  static const ResultCode gif_codes[] = {Passed, BelowMinimum, PrematureEnd,
-                                         Gif87aUsesGif89aFields, GifBadImageDescriptor,
-                                         GifNoImage, GifExtensionIn87a, GifLiteNotAllowed};
-  static const ResultCode jpeg_codes[] = {
-      Passed, BelowMinimum, PrematureEnd, JpegSecondSoi, JpegSecondJfif, JpegJfxxBeforeJfif,
-      JpegSecondFrame, JpegBadFrameLength, JpegBadHuffmanTable, JpegBadLength,
-      JpegScanTooEarly, JpegEoiBeforeScan, JpegBadQuantTable, JpegBadRestartInterval,
-      JpegUnknownMarker};
-  static const ResultCode bmp_codes[] = {Passed, BelowMinimum, PrematureEnd, BmpBadHeaderSize,
-                                         BmpBadPlanes, BmpBadCompression, BmpTooManyColors};
+void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, std::int32_t size) {
+  static const ResultCode gif_codes[] = {Passed,
+                                         BelowMinimum,
+                                         PrematureEnd,
+                                         Gif87aUsesGif89aFields,
+                                         GifBadImageDescriptor,
+                                         GifNoImage,
+                                         GifExtensionIn87a,
+                                         GifLiteNotAllowed};
+  static const ResultCode jpeg_codes[] = {Passed,
+                                          BelowMinimum,
+                                          PrematureEnd,
+                                          JpegSecondSoi,
+                                          JpegSecondJfif,
+                                          JpegJfxxBeforeJfif,
+                                          JpegSecondFrame,
+                                          JpegBadFrameLength,
+                                          JpegBadHuffmanTable,
+                                          JpegBadLength,
+                                          JpegScanTooEarly,
+                                          JpegEoiBeforeScan,
+                                          JpegBadQuantTable,
+                                          JpegBadRestartInterval,
+                                          JpegUnknownMarker};
+  static const ResultCode bmp_codes[] = {Passed,           BelowMinimum, PrematureEnd,
+                                         BmpBadHeaderSize, BmpBadPlanes, BmpBadCompression,
+                                         BmpTooManyColors};
   switch (checker) {
     case FuzzChecker::Gif:
-      require(is_one_of(result, gif_codes, sizeof gif_codes / sizeof gif_codes[0]),
-              "a GIF code");
+      require(is_one_of(result, gif_codes, sizeof gif_codes / sizeof gif_codes[0]), "a GIF code");
       break;
     case FuzzChecker::Jpeg:
       require(is_one_of(result, jpeg_codes, sizeof jpeg_codes / sizeof jpeg_codes[0]),
               "a JPEG code");
       break;
     case FuzzChecker::Bmp:
-      require(is_one_of(result, bmp_codes, sizeof bmp_codes / sizeof bmp_codes[0]),
-              "a BMP code");
+      require(is_one_of(result, bmp_codes, sizeof bmp_codes / sizeof bmp_codes[0]), "a BMP code");
       require(r.variant >= 0 && r.variant <= 2, "a BMP variant");
       require(r.flags == 0 && r.junk_bytes == 0, "no BMP findings");
       break;
@@ -95,8 +108,7 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r,
             "junk only after a sound walk");
   }
   if ((r.flags & Comment) != 0 && result == Passed) {
-    require(r.comment_start >= 0 && r.comment_start < r.comment_end &&
-                r.comment_end <= size,
+    require(r.comment_start >= 0 && r.comment_start < r.comment_end && r.comment_end <= size,
             "comment offsets inside the file");
   }
 }
@@ -113,8 +125,8 @@ void run_once(FuzzChecker checker, std::int32_t size, bool insertion_mode, bool 
     case FuzzChecker::Gif:
       // Both versions, whatever the signature says.
       record.format = (format == GIF87a || format == GIF89a) ? format
-                      : (size > 4 && (size & 1) != 0) ? GIF87a
-                                                      : GIF89a;
+                      : (size > 4 && (size & 1) != 0)        ? GIF87a
+                                                             : GIF89a;
       result = check_gif(stream, &record, insertion_mode);
       break;
     case FuzzChecker::Jpeg:

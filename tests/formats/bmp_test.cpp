@@ -65,29 +65,49 @@ TEST(CheckBmp, EachFaultGivesItsCodeAndTheLastInOrderWins) {
     ResultCode want;
   };
   const Case cases[] = {
-      {"header of 108 bytes", with(base, [](BmpFields* f) { f->header_size = 108; }), BmpBadHeaderSize},
-      {"header of 16 bytes", with(base, [](BmpFields* f) { f->header_size = 16; }), BmpBadHeaderSize},
+      {"header of 108 bytes", with(base, [](BmpFields* f) { f->header_size = 108; }),
+       BmpBadHeaderSize},
+      {"header of 16 bytes", with(base, [](BmpFields* f) { f->header_size = 16; }),
+       BmpBadHeaderSize},
       {"planes 2", with(base, [](BmpFields* f) { f->planes = 2; }), BmpBadPlanes},
-      {"planes 0 with the old header", with(fields_of(12, 4, 4, 4), [](BmpFields* f) { f->planes = 0; }),
-       BmpBadPlanes},
-      {"bit fields compression", with(base, [](BmpFields* f) { f->compression = 3; }), BmpBadCompression},
-      {"negative compression", with(base, [](BmpFields* f) { f->compression = -1; }), BmpBadCompression},
+      {"planes 0 with the old header",
+       with(fields_of(12, 4, 4, 4), [](BmpFields* f) { f->planes = 0; }), BmpBadPlanes},
+      {"bit fields compression", with(base, [](BmpFields* f) { f->compression = 3; }),
+       BmpBadCompression},
+      {"negative compression", with(base, [](BmpFields* f) { f->compression = -1; }),
+       BmpBadCompression},
       {"RLE4 compression", with(base, [](BmpFields* f) { f->compression = 2; }), Passed},
-      {"300 colours used of 256", with(base, [](BmpFields* f) { f->colors_used = 300; }), BmpTooManyColors},
+      {"300 colours used of 256", with(base, [](BmpFields* f) { f->colors_used = 300; }),
+       BmpTooManyColors},
       {"256 colours used of 256", with(base, [](BmpFields* f) { f->colors_used = 256; }), Passed},
-      {"size field one short", with(base, [](BmpFields* f) { f->file_size = bmp_file(*f).size() - 1; }),
-       PrematureEnd},
+      {"size field one short",
+       with(base, [](BmpFields* f) { f->file_size = bmp_file(*f).size() - 1; }), PrematureEnd},
       {"planes 2 and compression 5",
-       with(base, [](BmpFields* f) { f->planes = 2; f->compression = 5; }), BmpBadCompression},
+       with(base,
+            [](BmpFields* f) {
+              f->planes = 2;
+              f->compression = 5;
+            }),
+       BmpBadCompression},
       {"compression 5 and too many colours",
-       with(base, [](BmpFields* f) { f->compression = 5; f->colors_used = 1000; }), BmpTooManyColors},
+       with(base,
+            [](BmpFields* f) {
+              f->compression = 5;
+              f->colors_used = 1000;
+            }),
+       BmpTooManyColors},
       // The size test runs only when the header is sound.
       {"planes 2 and a wrong size field",
-       with(base, [](BmpFields* f) { f->planes = 2; f->file_size = 10; }), BmpBadPlanes},
-      {"OS/2 2.x with a wrong size field", with(fields_of(64, 4, 4, 8), [](BmpFields* f) { f->file_size = 10; }),
-       Passed},
-      {"OS/2 1.x with a wrong size field", with(fields_of(12, 4, 4, 8), [](BmpFields* f) { f->file_size = 10; }),
-       Passed},
+       with(base,
+            [](BmpFields* f) {
+              f->planes = 2;
+              f->file_size = 10;
+            }),
+       BmpBadPlanes},
+      {"OS/2 2.x with a wrong size field",
+       with(fields_of(64, 4, 4, 8), [](BmpFields* f) { f->file_size = 10; }), Passed},
+      {"OS/2 1.x with a wrong size field",
+       with(fields_of(12, 4, 4, 8), [](BmpFields* f) { f->file_size = 10; }), Passed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -41,29 +41,33 @@ TEST(CheckGif, SoundFilesPassWithTheirMeasurements) {
            .u8(Trailer),
        320, 200, 256, 2, 0},
       // The count comes from the size bits even without the table.
-      {"no global table", gif_screen("89a", 8, 8, 0x02).append(gif_image(0, 0, 8, 8, 0x80)).u8(Trailer),
-       8, 8, 8, 1, NoGlobalColorMap | LocalColorMap},
+      {"no global table",
+       gif_screen("89a", 8, 8, 0x02).append(gif_image(0, 0, 8, 8, 0x80)).u8(Trailer), 8, 8, 8, 1,
+       NoGlobalColorMap | LocalColorMap},
       {"interlaced image with a local table",
        gif_screen("87a", 4, 4, GlobalTableOf2)
            .append(gif_color_table(2))
            .append(gif_image(1, 1, 3, 3, 0xC1))
            .u8(Trailer),
        4, 4, 2, 1, LocalColorMap | Interlaced},
-      {"image exactly filling the screen", gif_screen("89a", 640, 480, GlobalTableOf16)
-                                               .append(gif_color_table(16))
-                                               .append(gif_image(0, 0, 640, 480))
-                                               .u8(Trailer),
+      {"image exactly filling the screen",
+       gif_screen("89a", 640, 480, GlobalTableOf16)
+           .append(gif_color_table(16))
+           .append(gif_image(0, 0, 640, 480))
+           .u8(Trailer),
        640, 480, 16, 1, 0},
-      {"unknown extension label in GIF87a", gif_screen("87a", 2, 2, GlobalTableOf2)
-                                                .append(gif_color_table(2))
-                                                .append(gif_extension(0x02, "private"))
-                                                .append(gif_image(0, 0, 2, 2))
-                                                .u8(Trailer),
+      {"unknown extension label in GIF87a",
+       gif_screen("87a", 2, 2, GlobalTableOf2)
+           .append(gif_color_table(2))
+           .append(gif_extension(0x02, "private"))
+           .append(gif_image(0, 0, 2, 2))
+           .u8(Trailer),
        2, 2, 2, 1, 0},
-      {"sort flag of an image in GIF89a", gif_screen("89a", 2, 2, GlobalTableOf2)
-                                              .append(gif_color_table(2))
-                                              .append(gif_image(0, 0, 2, 2, 0x20))
-                                              .u8(Trailer),
+      {"sort flag of an image in GIF89a",
+       gif_screen("89a", 2, 2, GlobalTableOf2)
+           .append(gif_color_table(2))
+           .append(gif_image(0, 0, 2, 2, 0x20))
+           .u8(Trailer),
        2, 2, 2, 1, 0},
       {"without a trailer", small_gif("89a").prefix(small_gif("89a").size() - 1), 2, 2, 2, 1, 0},
   };
@@ -93,50 +97,51 @@ TEST(CheckGif, EachFaultGivesItsCode) {
     ResultCode want;
   };
   const Case cases[] = {
-      {"shorter than the screen descriptor", gif_screen("89a", 4, 4, 0).prefix(12),
-       PrematureEnd},
+      {"shorter than the screen descriptor", gif_screen("89a", 4, 4, 0).prefix(12), PrematureEnd},
       {"end inside the global table", gif_screen("89a", 4, 4, GlobalTableOf256).fill(700, 0),
        PrematureEnd},
       {"end inside a local table",
-       Bytes(head89).u8(0x2C).le16(0).le16(0).le16(4).le16(4).u8(0x81).fill(5, 0),
-       PrematureEnd},
-      {"end inside image data", Bytes(head89).append(image.prefix(image.size() - 2)),
-       PrematureEnd},
+       Bytes(head89).u8(0x2C).le16(0).le16(0).le16(4).le16(4).u8(0x81).fill(5, 0), PrematureEnd},
+      {"end inside image data", Bytes(head89).append(image.prefix(image.size() - 2)), PrematureEnd},
       {"end after an extension introducer", Bytes(head89).append(image).u8(0x21), PrematureEnd},
-      {"end after an extension label", Bytes(head89).append(image).u8(0x21).u8(0xFE),
-       PrematureEnd},
-      {"GIF87a with pixel aspect", gif_screen("87a", 4, 4, GlobalTableOf2, 49)
-                                       .append(gif_color_table(2))
-                                       .append(image)
-                                       .u8(Trailer),
+      {"end after an extension label", Bytes(head89).append(image).u8(0x21).u8(0xFE), PrematureEnd},
+      {"GIF87a with pixel aspect",
+       gif_screen("87a", 4, 4, GlobalTableOf2, 49)
+           .append(gif_color_table(2))
+           .append(image)
+           .u8(Trailer),
        Gif87aUsesGif89aFields},
-      {"GIF87a with sort flag", gif_screen("87a", 4, 4, GlobalTableOf2 | 0x08)
-                                    .append(gif_color_table(2))
-                                    .append(image)
-                                    .u8(Trailer),
+      {"GIF87a with sort flag",
+       gif_screen("87a", 4, 4, GlobalTableOf2 | 0x08)
+           .append(gif_color_table(2))
+           .append(image)
+           .u8(Trailer),
        Gif87aUsesGif89aFields},
-      {"image one pixel right of the screen", Bytes(head89).append(gif_image(1, 0, 4, 4)).u8(Trailer),
-       GifBadImageDescriptor},
+      {"image one pixel right of the screen",
+       Bytes(head89).append(gif_image(1, 0, 4, 4)).u8(Trailer), GifBadImageDescriptor},
       {"image one pixel below the screen", Bytes(head89).append(gif_image(0, 1, 4, 4)).u8(Trailer),
        GifBadImageDescriptor},
       {"image far outside, no 16-bit wrap",
        Bytes(head89).append(gif_image(65535, 0, 2, 2)).u8(Trailer), GifBadImageDescriptor},
       {"GIF87a image with sort flag", Bytes(head87).append(gif_image(0, 0, 4, 4, 0x20)).u8(Trailer),
        GifBadImageDescriptor},
-      {"GIF89a image with reserved bit 3", Bytes(head89).append(gif_image(0, 0, 4, 4, 0x08)).u8(Trailer),
-       GifBadImageDescriptor},
-      {"GIF89a image with reserved bit 4", Bytes(head89).append(gif_image(0, 0, 4, 4, 0x10)).u8(Trailer),
-       GifBadImageDescriptor},
+      {"GIF89a image with reserved bit 3",
+       Bytes(head89).append(gif_image(0, 0, 4, 4, 0x08)).u8(Trailer), GifBadImageDescriptor},
+      {"GIF89a image with reserved bit 4",
+       Bytes(head89).append(gif_image(0, 0, 4, 4, 0x10)).u8(Trailer), GifBadImageDescriptor},
       {"header, screen and trailer only", Bytes(head89).u8(Trailer), GifNoImage},
       {"extensions but no image", Bytes(head89).append(gif_extension(0xFE, "hi")).u8(Trailer),
        GifNoImage},
-      {"comment in GIF87a", Bytes(head87).append(gif_extension(0xFE, "hello")).append(image).u8(Trailer),
+      {"comment in GIF87a",
+       Bytes(head87).append(gif_extension(0xFE, "hello")).append(image).u8(Trailer),
        GifExtensionIn87a},
-      {"graphic control in GIF87a", Bytes(head87).append(gif_graphic_control()).append(image).u8(Trailer),
+      {"graphic control in GIF87a",
+       Bytes(head87).append(gif_graphic_control()).append(image).u8(Trailer), GifExtensionIn87a},
+      {"plain text in GIF87a",
+       Bytes(head87).append(gif_extension(0x01, "text")).append(image).u8(Trailer),
        GifExtensionIn87a},
-      {"plain text in GIF87a", Bytes(head87).append(gif_extension(0x01, "text")).append(image).u8(Trailer),
-       GifExtensionIn87a},
-      {"application in GIF87a", Bytes(head87).append(gif_extension(0xFF, "NETSCAPE2.0")).append(image).u8(Trailer),
+      {"application in GIF87a",
+       Bytes(head87).append(gif_extension(0xFF, "NETSCAPE2.0")).append(image).u8(Trailer),
        GifExtensionIn87a},
       {"GIFLITE in an application extension",
        Bytes(head89).append(gif_extension(0xFF, "GIFLITE 1.0")).append(image).u8(Trailer),
@@ -165,12 +170,12 @@ TEST(CheckGif, MinimumResolutionFailsOnAnyOfItsThreeValues) {
     ResultCode want;
   };
   const Case cases[] = {
-      {{0, 0, 0}, Passed},          {{100, 50, 16}, Passed},   {{101, 0, 0}, BelowMinimum},
-      {{0, 51, 0}, BelowMinimum},   {{0, 0, 17}, BelowMinimum}, {{640, 480, 256}, BelowMinimum},
+      {{0, 0, 0}, Passed},        {{100, 50, 16}, Passed},    {{101, 0, 0}, BelowMinimum},
+      {{0, 51, 0}, BelowMinimum}, {{0, 0, 17}, BelowMinimum}, {{640, 480, 256}, BelowMinimum},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.minimum.width << "," << c.minimum.height << ","
-                                    << c.minimum.colors);
+    SCOPED_TRACE(testing::Message()
+                 << c.minimum.width << "," << c.minimum.height << "," << c.minimum.colors);
     run_state.settings.gif_min_res = c.minimum;
     EXPECT_EQ(c.want, check_bytes(file).result);
   }
@@ -194,8 +199,8 @@ TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
       // A structural failure keeps its code: the later tests do not run.
       {"GIF87a fields, no image", gif_screen("87a", 4, 4, 0x08).u8(Trailer),
        Gif87aUsesGif89aFields},
-      {"GIF89a extension in GIF87a, no image", Bytes(head87).append(gif_graphic_control()).u8(Trailer),
-       GifExtensionIn87a},
+      {"GIF89a extension in GIF87a, no image",
+       Bytes(head87).append(gif_graphic_control()).u8(Trailer), GifExtensionIn87a},
       // Within one block the later failure overwrites the earlier.
       {"reserved bits, then the end inside the local table",
        Bytes(head87).u8(0x2C).le16(0).le16(0).le16(4).le16(4).u8(0xA0 | 0x01).fill(3, 0),
@@ -407,8 +412,7 @@ TEST(CheckGif, CutAtEveryLengthEndsWithACodeForACutFile) {
       EXPECT_EQ(Unknown, got.format);
       continue;
     }
-    EXPECT_TRUE(got.result == PrematureEnd || got.result == GifNoImage ||
-                got.result == Passed)
+    EXPECT_TRUE(got.result == PrematureEnd || got.result == GifNoImage || got.result == Passed)
         << got.result;
     // Only a cut after the last image's data can pass.
     if (got.result == Passed) {

@@ -75,12 +75,11 @@ TEST(CheckJpeg, SoundFilesPassWithTheirMeasurements) {
        16, 8, 256, 0x0102, 0},
       {"ends after the frame header, no scan and no EOI", jpeg_start(), 16, 8, 256, 0x0102, 0},
       {"ends on a lone 0xFF", jpeg_start().u8(0xFF), 16, 8, 256, 0x0102, 0},
-      {"rubbish without a following marker",
-       jpeg_start().text("ab"), 16, 8, 256, 0x0102, 0},
-      {"12-bit colour", jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(0xC1, 12, 4, 4, 3)),
-       4, 4, (IntBits == 16) ? 0 : 16, 0x0102, 0},
-      {"8-bit CMYK", jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(0xC1, 8, 4, 4, 4)),
-       4, 4, (IntBits == 16) ? 0 : 1, 0x0102, 0},
+      {"rubbish without a following marker", jpeg_start().text("ab"), 16, 8, 256, 0x0102, 0},
+      {"12-bit colour", jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(0xC1, 12, 4, 4, 3)), 4, 4,
+       (IntBits == 16) ? 0 : 16, 0x0102, 0},
+      {"8-bit CMYK", jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(0xC1, 8, 4, 4, 4)), 4, 4,
+       (IntBits == 16) ? 0 : 1, 0x0102, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,8 +106,8 @@ TEST(CheckJpeg, EachFaultGivesItsCode) {
   const Case cases[] = {
       {"end inside a segment", jpeg_start().append(jpeg_flat_tables().prefix(10)), PrematureEnd},
       {"end inside a length", jpeg_start().u8(0xFF).u8(0xE1).u8(0), PrematureEnd},
-      {"end inside scan data", jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, "\x01\xFF")),
-       PrematureEnd},
+      {"end inside scan data",
+       jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, "\x01\xFF")), PrematureEnd},
       {"end inside the DHT code counts", jpeg_start().u8(0xFF).u8(0xC4).be16(31).u8(0).fill(5, 0),
        PrematureEnd},
       {"second SOI", jpeg_start().append(jpeg_soi()).append(jpeg_rest()), JpegSecondSoi},
@@ -117,32 +116,44 @@ TEST(CheckJpeg, EachFaultGivesItsCode) {
       {"second frame header", jpeg_start().append(jpeg_sof(0xC1, 8, 8, 16, 1)).append(jpeg_rest()),
        JpegSecondFrame},
       {"frame length not 8 + 3 x components",
-       jpeg_soi().append(jpeg_jfif()).append(jpeg_segment(Sof0, Bytes().u8(8).be16(8).be16(8).u8(3).fill(3, 1).data))
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_segment(Sof0, Bytes().u8(8).be16(8).be16(8).u8(3).fill(3, 1).data))
            .append(jpeg_rest()),
        JpegBadFrameLength},
-      {"DHT class 2", jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x20, {1}))).append(jpeg_rest()),
+      {"DHT class 2",
+       jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x20, {1}))).append(jpeg_rest()),
        JpegBadHuffmanTable},
       {"DHT identifier 4", jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x14, {1}))),
        JpegBadHuffmanTable},
       {"DHT counts above 256",
        jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x00, std::vector<unsigned>(16, 17)))),
        JpegBadHuffmanTable},
-      {"DHT counts above the segment", jpeg_start().append(jpeg_dht(table, int(table.size() + 2 - 1))),
-       JpegBadHuffmanTable},
+      {"DHT counts above the segment",
+       jpeg_start().append(jpeg_dht(table, int(table.size() + 2 - 1))), JpegBadHuffmanTable},
       {"length of 1", jpeg_start().u8(0xFF).u8(0xE1).be16(1).append(jpeg_rest()), JpegBadLength},
       {"length of 0", jpeg_start().u8(0xFF).u8(0xDC).be16(0).append(jpeg_rest()), JpegBadLength},
       {"restart marker between segments", jpeg_start().append(marker(0xD3)).append(jpeg_rest()),
        JpegBadLength},
       {"scan before the frame header",
-       jpeg_soi().append(jpeg_jfif()).append(jpeg_flat_tables()).append(jpeg_sos(1, "\x00")).append(jpeg_eoi()),
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_flat_tables())
+           .append(jpeg_sos(1, "\x00"))
+           .append(jpeg_eoi()),
        JpegScanTooEarly},
       {"no JFIF header, only APP1",
-       jpeg_soi().append(jpeg_segment(0xE1, "Exif\0\0")).append(jpeg_dqt(0))
-           .append(jpeg_sof(Sof0, 8, 8, 16, 1)).append(jpeg_rest()),
+       jpeg_soi()
+           .append(jpeg_segment(0xE1, "Exif\0\0"))
+           .append(jpeg_dqt(0))
+           .append(jpeg_sof(Sof0, 8, 8, 16, 1))
+           .append(jpeg_rest()),
        JpegScanTooEarly},
       {"JFIF header too short to be looked at",
-       jpeg_soi().append(jpeg_segment(0xE0, Bytes("JFIF").u8(0).u8(1).u8(2).fill(6, 0).data))
-           .append(jpeg_sof(Sof0, 8, 8, 16, 1)).append(jpeg_rest()),
+       jpeg_soi()
+           .append(jpeg_segment(0xE0, Bytes("JFIF").u8(0).u8(1).u8(2).fill(6, 0).data))
+           .append(jpeg_sof(Sof0, 8, 8, 16, 1))
+           .append(jpeg_rest()),
        JpegScanTooEarly},
       {"EOI before any scan", jpeg_start().append(jpeg_eoi()), JpegEoiBeforeScan},
       {"DQT identifier 4", jpeg_start().append(jpeg_dqt(4)).append(jpeg_rest()), JpegBadQuantTable},
@@ -154,8 +165,17 @@ TEST(CheckJpeg, EachFaultGivesItsCode) {
       {"marker 0xFC", jpeg_start().append(marker(0xFC)).append(jpeg_rest()), JpegUnknownMarker},
       // The segment in hand is still read to its end: the end of the file
       // inside it then decides.
-      {"bad frame length, then the end", jpeg_soi().append(jpeg_jfif()).append(marker(Sof0)).be16(17).u8(8)
-           .be16(8).be16(8).u8(1).fill(2, 0), PrematureEnd},
+      {"bad frame length, then the end",
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(marker(Sof0))
+           .be16(17)
+           .u8(8)
+           .be16(8)
+           .be16(8)
+           .u8(1)
+           .fill(2, 0),
+       PrematureEnd},
       {"bad DHT class, then the end", jpeg_start().u8(0xFF).u8(0xC4).be16(19).u8(0x20).fill(4, 0),
        PrematureEnd},
   };
@@ -180,7 +200,8 @@ TEST(CheckJpeg, ScanDataEndsOnlyAtARealMarker) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes file = jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, c.scan)).append(jpeg_eoi());
+    Bytes file =
+        jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, c.scan)).append(jpeg_eoi());
     Checked got = check_bytes(file);
     // A restart marker after a fill byte ends the scan and is then stray.
     const bool stray_restart = c.scan.find("\xFF\xFF\xD0") != std::string::npos;
@@ -230,12 +251,12 @@ TEST(CheckJpeg, MinimumResolutionFailsOnAnyOfItsThreeValues) {
     ResultCode want;
   };
   const Case cases[] = {
-      {{0, 0, 0}, Passed},         {{64, 32, 256}, Passed},    {{65, 0, 0}, BelowMinimum},
-      {{0, 33, 0}, BelowMinimum},  {{0, 0, 257}, BelowMinimum},
+      {{0, 0, 0}, Passed},        {{64, 32, 256}, Passed},     {{65, 0, 0}, BelowMinimum},
+      {{0, 33, 0}, BelowMinimum}, {{0, 0, 257}, BelowMinimum},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.minimum.width << "," << c.minimum.height << ","
-                                    << c.minimum.colors);
+    SCOPED_TRACE(testing::Message()
+                 << c.minimum.width << "," << c.minimum.height << "," << c.minimum.colors);
     run_state.settings.jpeg_min_res = c.minimum;
     EXPECT_EQ(c.want, check_bytes(file).result);
   }
@@ -246,7 +267,8 @@ TEST(CheckJpeg, CommentOffsetsBoundTheLastCommentWithText) {
   Bytes head = jpeg_start();
   Bytes first = jpeg_comment("first");
   Bytes second = jpeg_comment("12345678");  // length 10
-  Bytes file = Bytes(head).append(first).append(second).append(jpeg_comment("")).append(jpeg_rest());
+  Bytes file =
+      Bytes(head).append(first).append(second).append(jpeg_comment("")).append(jpeg_rest());
   Checked got = check_bytes(file);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(Comment, got.record.flags);
@@ -262,7 +284,7 @@ TEST(CheckJpeg, CommentOffsetsBoundTheLastCommentWithText) {
 TEST(CheckJpeg, HuffmanTableLengthMustMatchItsTables) {
   CheckerSetup setup;
   const std::string tables =
-      jpeg_huffman_table(0x00, {0, 1, 5, 1, 1, 1, 1, 1, 1}) +  // 12 values
+      jpeg_huffman_table(0x00, {0, 1, 5, 1, 1, 1, 1, 1, 1}) +                         // 12 values
       jpeg_huffman_table(0x10, {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D});  // 162
   ASSERT_EQ(std::size_t(17 + 12 + 17 + 162), tables.size());
   struct Case {
@@ -294,7 +316,10 @@ TEST(CheckJpeg, InformationOnlyAndInsertionModeStopAfterTheFrameHeader) {
   CheckerSetup setup;
   run_state.settings.jpeg_min_res = {1000, 1000, 0};
   // What follows the frame header would fail the file.
-  Bytes head = jpeg_soi().append(jpeg_jfif()).append(jpeg_comment("old")).append(jpeg_sof(Sof0, 8, 48, 64, 3));
+  Bytes head = jpeg_soi()
+                   .append(jpeg_jfif())
+                   .append(jpeg_comment("old"))
+                   .append(jpeg_sof(Sof0, 8, 48, 64, 3));
   Bytes file = Bytes(head).append(jpeg_dqt(9)).append(jpeg_eoi());
   Checked got = check_bytes(file, true);
   EXPECT_EQ(Passed, got.result);

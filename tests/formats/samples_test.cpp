@@ -100,7 +100,8 @@ std::vector<Sample> upload_samples() {
   // A transfer protocol padded the last block with Ctrl-Z.
   samples.push_back({"PADDED.GIF", sample_gif().fill(100, 0x1A), GIF89a, Passed, 100});
   samples.push_back({"PARTIAL.JPG", jpeg.prefix(jpeg.size() - 3), JPEG, PrematureEnd, 0});
-  samples.push_back({"LOGO.BMP", [] {
+  samples.push_back({"LOGO.BMP",
+                     [] {
                        BmpFields f;
                        f.width = 16;
                        f.height = 16;
@@ -108,8 +109,8 @@ std::vector<Sample> upload_samples() {
                        return bmp_file(f);
                      }(),
                      BMP, Passed, 0});
-  samples.push_back({"README.TXT", Bytes("Pictures from the harbour festival.\r\n"), Unknown,
-                     Passed, 0});
+  samples.push_back(
+      {"README.TXT", Bytes("Pictures from the harbour festival.\r\n"), Unknown, Passed, 0});
   return samples;
 }
 

@@ -16,8 +16,8 @@
 
 // ---------------------------------------------------------------- GIF
 
-Bytes gif_screen(const std::string& version, unsigned width, unsigned height,
-                 unsigned packed, unsigned aspect) {
+Bytes gif_screen(const std::string& version, unsigned width, unsigned height, unsigned packed,
+                 unsigned aspect) {
   return Bytes("GIF" + version).le16(width).le16(height).u8(packed).u8(0).u8(aspect);
 }
 
@@ -43,9 +43,7 @@ Bytes gif_extension(unsigned label, const std::string& data) {
   return Bytes().u8(0x21).u8(label).append(gif_sub_blocks(data));
 }
 
-Bytes gif_graphic_control() {
-  return Bytes().u8(0x21).u8(0xF9).u8(4).u8(0).le16(10).u8(0).u8(0);
-}
+Bytes gif_graphic_control() { return Bytes().u8(0x21).u8(0xF9).u8(4).u8(0).le16(10).u8(0).u8(0); }
 
 std::string gif_lzw(unsigned min_code_size, const std::vector<unsigned>& pixels) {
   const unsigned clear = 1u << min_code_size;
@@ -79,16 +77,14 @@ std::string gif_lzw(unsigned min_code_size, const std::vector<unsigned>& pixels)
   return out;
 }
 
-Bytes gif_image_with_data(unsigned left, unsigned top, unsigned width,
-                          unsigned height, unsigned packed,
-                          unsigned min_code_size, const std::string& data) {
+Bytes gif_image_with_data(unsigned left, unsigned top, unsigned width, unsigned height,
+                          unsigned packed, unsigned min_code_size, const std::string& data) {
   Bytes image = Bytes().u8(0x2C).le16(left).le16(top).le16(width).le16(height).u8(packed);
   if (packed & 0x80) image.append(gif_color_table(2u << (packed & 0x07)));
   return image.u8(min_code_size).append(gif_sub_blocks(data));
 }
 
-Bytes gif_image(unsigned left, unsigned top, unsigned width, unsigned height,
-                unsigned packed) {
+Bytes gif_image(unsigned left, unsigned top, unsigned width, unsigned height, unsigned packed) {
   std::vector<unsigned> pixels(std::size_t(width) * height);
   for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = unsigned(i % 2);
   return gif_image_with_data(left, top, width, height, packed, 2, gif_lzw(2, pixels));
@@ -212,8 +208,7 @@ Bytes bmp_file(const BmpFields& fields) {
   if (info.size() < fields.header_size) info.fill(fields.header_size - info.size(), 0);
   info = info.prefix(fields.header_size);
 
-  std::uint32_t size_field =
-      fields.file_size < 0 ? total : std::uint32_t(fields.file_size);
+  std::uint32_t size_field = fields.file_size < 0 ? total : std::uint32_t(fields.file_size);
   Bytes file = Bytes("BM").le32(size_field).le32(0).le32(pixel_offset).append(info);
   for (unsigned i = 0; i < palette_entries; ++i) {
     unsigned grey = palette_entries > 1 ? i * 255 / (palette_entries - 1) : 0;

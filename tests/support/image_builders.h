@@ -27,8 +27,8 @@ const std::size_t GifPackedOffset = 10;
 const std::size_t GifAspectOffset = 12;
 
 // "GIF" + version ("87a", "89a"), width, height, packed, background 0.
-Bytes gif_screen(const std::string& version, unsigned width, unsigned height,
-                 unsigned packed, unsigned aspect = 0);
+Bytes gif_screen(const std::string& version, unsigned width, unsigned height, unsigned packed,
+                 unsigned aspect = 0);
 // entries RGB triples (a grey ramp).
 Bytes gif_color_table(unsigned entries);
 // data cut into sub-blocks of at most 255 bytes, then the terminator.
@@ -39,12 +39,10 @@ Bytes gif_extension(unsigned label, const std::string& data);
 Bytes gif_graphic_control();
 // 0x2C, the descriptor, a local table when packed says so, LZW data that
 // a decoder reads as width x height pixels of colour 0 and 1 in turn.
-Bytes gif_image(unsigned left, unsigned top, unsigned width, unsigned height,
-                unsigned packed = 0);
+Bytes gif_image(unsigned left, unsigned top, unsigned width, unsigned height, unsigned packed = 0);
 // The same with the image data given: minimum code size, then sub-blocks.
-Bytes gif_image_with_data(unsigned left, unsigned top, unsigned width,
-                          unsigned height, unsigned packed,
-                          unsigned min_code_size, const std::string& data);
+Bytes gif_image_with_data(unsigned left, unsigned top, unsigned width, unsigned height,
+                          unsigned packed, unsigned min_code_size, const std::string& data);
 // LZW codes of pixels (each below 2^min_code_size) with a clear code often
 // enough that the code width never grows: valid, if not compact.
 std::string gif_lzw(unsigned min_code_size, const std::vector<unsigned>& pixels);
