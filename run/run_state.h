@@ -38,6 +38,7 @@ enum StepFailure : Int {
   DescriptionOpenFailed = 131,
   CommentBackupFailed = 160,
   CommentOpenFailed = 163,
+  CommentWriteFailed = 164,  // the new graphic could not be written; the old one is back
 };
 
 struct RunOptions {
