@@ -1,6 +1,223 @@
 // (config/settings.cpp)
-// Placeholder until the configuration reader lands.
+// Reads the configuration file's keyword lines into the run's settings.
 #include "config/settings.h"
-Int read_configuration(const char*) { return 0; }
-void trim_blanks(char*) {}
-Int parse_min_res(const char*, MinResolution*) { return -1; }
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "report/report.h"
+#include "run/run_state.h"
+
+namespace {
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Decimal text to a number the usual way: white space, a sign, digits up
+// to the first non-digit; no digits give 0. Wraps instead of overflowing.
+std::int32_t text_to_number(const char* text) {
+  while (is_space(*text)) ++text;
+  bool negative = false;
+  if (*text == '-' || *text == '+') negative = *text++ == '-';
+  std::uint32_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10u + std::uint32_t(*text - '0');
+  if (negative) value = 0u - value;
+  return std::int32_t(value);
+}
+
+// The program's int: a number above 32767 wraps in pixvet, as it did there.
+Int text_to_int(const char* text) { return Int(text_to_number(text)); }
+
+void copy_cut(char* field, std::size_t size, const char* value, bool upper_case) {
+  std::size_t i = 0;
+  for (; value[i] != 0 && i + 1 < size; ++i) field[i] = upper_case ? upper(value[i]) : value[i];
+  field[i] = 0;
+}
+
+void set_defaults(Settings* settings) {
+  std::memset(settings, 0, sizeof *settings);
+  settings->sec_desc_col = 32;
+  settings->fail_errlev = 1;
+  settings->trim_eof = 1;
+  settings->sec_desc_char = '|';
+}
+
+bool first_is(const char* value, char letter) { return upper(value[0]) == letter; }
+
+// Stores one keyword's value; 0, or the exit code of a bad minimum line.
+Int store_setting(Settings* s, const char* keyword, const char* value) {
+  struct MinimumLine {
+    const char* keyword;
+    MinResolution* field;
+    const char* message;
+    Int code;
+  };
+  const MinimumLine minimums[] = {
+      {"GIF_MIN_RES", &s->gif_min_res, "Invalid minimum GIF resolution definition",
+       ExitBadGifMinimum},
+      {"JPEG_MIN_RES", &s->jpeg_min_res, "Invalid minimum JPEG resolution definition",
+       ExitBadJpegMinimum},
+      {"BMP_MIN_RES", &s->bmp_min_res, "Invalid minimum BMP resolution definition",
+       ExitBadBmpMinimum},
+  };
+  for (const MinimumLine& line : minimums) {
+    if (std::strcmp(keyword, line.keyword) != 0) continue;
+    if (parse_min_res(value, line.field) != 0) {
+      error_report(Error, "%s", line.message);
+      return line.code;
+    }
+    return 0;
+  }
+
+  struct TextLine {
+    const char* keyword;
+    char* field;
+    std::size_t size;
+    bool upper_case;
+  };
+  const TextLine texts[] = {
+      {"LOG_FILE", s->log_file, sizeof s->log_file, true},
+      {"GIF_INFO_FMT", s->gif_info_fmt, sizeof s->gif_info_fmt, false},
+      {"JPEG_INFO_FMT", s->jpeg_info_fmt, sizeof s->jpeg_info_fmt, false},
+      {"BMP_INFO_FMT", s->bmp_info_fmt, sizeof s->bmp_info_fmt, false},
+      {"CMT_LOG_FILE", s->cmt_log_file, sizeof s->cmt_log_file, true},
+      {"GIF_CMT_TPL", s->gif_cmt_tpl, sizeof s->gif_cmt_tpl, true},
+      {"JPEG_CMT_TPL", s->jpeg_cmt_tpl, sizeof s->jpeg_cmt_tpl, true},
+      {"BOARD_NAME", s->board_name, sizeof s->board_name, false},
+      {"SYSOP_NAME", s->sysop_name, sizeof s->sysop_name, false},
+  };
+  for (const TextLine& line : texts) {
+    if (std::strcmp(keyword, line.keyword) != 0) continue;
+    copy_cut(line.field, line.size, value, line.upper_case);
+    return 0;
+  }
+
+  // A flag only ever moves to the one value its letter names.
+  struct FlagLine {
+    const char* keyword;
+    Int* field;
+    char letter;
+    Int value;
+  };
+  const FlagLine flags[] = {
+      {"LOG_MODE", &s->log_mode, 'V', 1},
+      {"FAIL_UNKNOWN", &s->fail_unknown, 'Y', 1},
+      {"DISPOSITION", &s->disposition, 'R', RenameFailed},
+      {"DISPOSITION", &s->disposition, 'D', DeleteFailed},
+      {"TRIM_EOF", &s->trim_eof, 'N', 0},
+      {"ALLOW_GIFLITE", &s->allow_giflite, 'Y', 1},
+      {"INFO_POS", &s->info_pos, 'F', 1},
+      {"GIF_STRIP_CMT", &s->gif_strip_cmt, 'Y', 1},
+      {"JPEG_STRIP_CMT", &s->jpeg_strip_cmt, 'Y', 1},
+  };
+  bool known = false;
+  for (const FlagLine& line : flags) {
+    if (std::strcmp(keyword, line.keyword) != 0) continue;
+    known = true;
+    if (first_is(value, line.letter)) *line.field = line.value;
+  }
+  if (known) return 0;
+
+  if (std::strcmp(keyword, "GOOD_ERRLEV") == 0) {
+    s->good_errlev = text_to_int(value);
+  } else if (std::strcmp(keyword, "FAIL_ERRLEV") == 0) {
+    s->fail_errlev = text_to_int(value);
+  } else if (std::strcmp(keyword, "SEC_DESC_COL") == 0) {
+    s->sec_desc_col = text_to_int(value);
+  } else if (std::strcmp(keyword, "SEC_DESC_CHAR") == 0) {
+    // Without a value the character stays: a zero would make every line of
+    // blanks a continuation line.
+    if (value[0] != 0) s->sec_desc_char = value[0];
+  } else {
+    error_report(Warning, "Unknown configuration parameter '%s'", keyword);
+  }
+  return 0;
+}
+
+// Splits a trimmed line into its upper-cased keyword and its value, in
+// place; false for a line without a keyword, a comment or a blank line.
+bool split_line(char* line, char** keyword, char** value) {
+  char* p = line;
+  while (is_blank_or_tab(*p)) ++p;
+  if (*p == 0 || *p == ';' || *p == '\n' || *p == '\r') return false;
+  *keyword = p;
+  while (*p != 0 && !is_blank_or_tab(*p)) {
+    *p = upper(*p);
+    ++p;
+  }
+  if (*p != 0) *p++ = 0;
+  while (is_blank_or_tab(*p)) ++p;
+  *value = p;
+  return true;
+}
+
+}  // namespace
+
+void trim_blanks(char* line) {
+  std::size_t length = std::strlen(line);
+  while (length > 1) {
+    char last = line[length - 1];
+    if (last != ' ' && last != '\t' && last != '\n' && last != '\r') break;
+    --length;
+  }
+  line[length] = 0;
+}
+
+Int parse_min_res(const char* value, MinResolution* minimum) {
+  const char* const delimiters = "xX/- \n";
+  Int items = 0;
+  const char* p = value;
+  while (items < 3) {
+    while (*p != 0 && std::strchr(delimiters, *p) != nullptr) ++p;
+    if (*p == 0) break;
+    const char* item = p;
+    while (*p != 0 && std::strchr(delimiters, *p) == nullptr) ++p;
+    char text[ConfigLineRead + 1];
+    std::size_t length = std::size_t(p - item);
+    if (length >= sizeof text) length = sizeof text - 1;
+    std::memcpy(text, item, length);
+    text[length] = 0;
+    if (items == 0) minimum->width = text_to_int(text);
+    if (items == 1) minimum->height = text_to_int(text);
+    if (items == 2) minimum->colors = text_to_number(text);
+    ++items;
+  }
+  if (items == 3) return 0;
+  return Int(-1 - items);
+}
+
+Int read_configuration(const char* path) {
+  Stream* file = open_shared(path, "rt", DenyWrite);
+  if (file == nullptr) {
+    char beside_program[MaxPath + 1];
+    Int written = Int(snprintf(beside_program, sizeof beside_program, "%s%s",
+                               run_state.program_directory, path));
+    if (written >= 0 && written < Int(sizeof beside_program)) {
+      file = open_shared(beside_program, "rt", DenyWrite);
+    }
+  }
+  if (file == nullptr) {
+    error_report(Error, "Can't find configuration file '%s'", path);
+    return ExitNoConfiguration;
+  }
+
+  Settings* settings = &run_state.settings;
+  set_defaults(settings);
+  char line[ConfigLineRead + 1];
+  Int code = 0;
+  while (code == 0 && stream_gets(line, sizeof line, file) != nullptr) {
+    trim_blanks(line);
+    char* keyword;
+    char* value;
+    if (!split_line(line, &keyword, &value)) continue;
+    code = store_setting(settings, keyword, value);
+  }
+  stream_close(file);
+  return code;
+}

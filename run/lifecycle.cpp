@@ -1,13 +1,226 @@
 // (run/lifecycle.cpp)
-// Placeholder: banner and usage until the run lands.
+// The run from command line to exit code: banner, switches, start-up in its
+// fixed order, the file loop, and the closing lines.
 #include "run/lifecycle.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "comments/expand.h"
+#include "config/settings.h"
 #include "platform/platform.h"
+#include "report/report.h"
+#include "run/pipeline.h"
 #include "run/run_state.h"
 
-Int run_program(int, char**) {
-  stream_printf(console(), BannerFormat, VersionText, VersionSuffix);
-  return ExitUsage;
+namespace {
+
+const char* const UsageFormat =
+    "Command-line syntax:\n\n"
+    "%s -Cconfig.ext -Fd:\\path\\graphic.ext [-Dd:\\path\\descrip.ext] [-I]\n"
+    "   [-R] [-Q]\n\n"
+    "   -C  filename of the configuration file\n"
+    "   -F  full path and filename of the graphic file(s) to be checked (a list\n"
+    "       file may be passed denoted by a '@' prefix)\n"
+    "   -D  full path and filename of the description file to be updated  [optional]\n"
+    "   -I  extract image parameters only (no checking)  [optional]\n"
+    "   -R  retain original graphic file date stamp(s)  [optional]\n"
+    "   -Q  quiets beep on error  [optional]";
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+void upper_in_place(char* text) {
+  for (; *text != 0; ++text) *text = upper(*text);
 }
-Int start_up(const char*, const char*) { return 0; }
-Int finish_run(Int code) { return code; }
-Int change_to_directory_of(const char*) { return 0; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+void print_usage() {
+  stream_printf(console(), UsageFormat, ProgramCommand);
+  stream_puts(console(), "\n");
+}
+
+// Reads the switches into run_state.options; 0, or the code to end with.
+Int read_switches(int argc, char** argv) {
+  RunOptions* options = &run_state.options;
+  for (int i = 1; i < argc; ++i) {
+    char* argument = argv[i];
+    char letter = std::strlen(argument) >= 2 ? upper(argument[1]) : 0;
+    switch (letter) {
+      case 'C':
+      case 'F':
+      case 'D': {
+        char* value = argument + 2;
+        upper_in_place(value);
+        if (letter == 'C') options->config_path = value;
+        if (letter == 'F') options->target_spec = value;
+        if (letter == 'D') options->description_path = value;
+        break;
+      }
+      case 'I':
+        options->info_only = true;
+        break;
+      case 'Q':
+        options->quiet = true;
+        break;
+      case 'R':
+        options->retain_dates = true;
+        break;
+      default:
+        stream_puts(console(), "ERROR: Invalid command-line parameter\n");
+        return ExitBadParameter;
+    }
+  }
+  return 0;
+}
+
+// start_directory: the current directory with a separator appended, held
+// whole however long it is.
+void take_start_directory() {
+  char* directory = run_state.start_directory;
+  if (get_current_directory(directory, HeldDirectoryMax + 1) != 0) {
+    directory[0] = 0;
+    return;
+  }
+  std::size_t length = std::strlen(directory);
+  if (length > 0 && !is_separator(directory[length - 1])) {
+    directory[length] = std::strchr(directory, '\\') != nullptr ? '\\' : '/';
+    directory[length + 1] = 0;
+  }
+}
+
+void take_program_directory(const char* own_path) {
+  PathParts parts;
+  split_path(own_path, &parts);
+  snprintf(run_state.program_directory, sizeof run_state.program_directory, "%s%s",
+           parts.drive, parts.dir);
+}
+
+// Opens a log for appending and writes its header; none when it failed.
+Stream* open_log(const char* path) {
+  Stream* log = open_with_retry(path, "at", DenyWrite);
+  if (log != nullptr) write_log_header(log);
+  return log;
+}
+
+void release_buffers() {
+  char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer,
+                     &run_state.gif_template, &run_state.jpeg_template};
+  for (char** block : blocks) {
+    if (*block != nullptr) release_block(*block);
+    *block = nullptr;
+  }
+}
+
+}  // namespace
+
+Int run_program(int argc, char** argv) {
+  run_state = RunState{};
+  stream_printf(console(), BannerFormat, VersionText, VersionSuffix);
+  if (argc < 3) {
+    print_usage();
+    return ExitUsage;
+  }
+  Int code = read_switches(argc, argv);
+  if (code != 0) return code;
+  // Without a configuration or a file specification there is nothing to run.
+  if (run_state.options.config_path == nullptr || run_state.options.target_spec == nullptr) {
+    print_usage();
+    return ExitUsage;
+  }
+
+  // The layer gives the program's full path, as DOS hands it to a program.
+  char own_path[MaxPath + 1];
+  if (program_path(own_path, sizeof own_path) != 0) own_path[0] = 0;
+  code = start_up(own_path, run_state.options.config_path);
+  if (code != 0) return finish_run(code);
+
+  code = process_file_argument(run_state.options.target_spec,
+                               run_state.options.description_path);
+  if (run_state.log_stream != nullptr) {
+    stream_printf(run_state.log_stream, "   %s exited with errorlevel %d\n", ProgramTitle,
+                  int(code));
+  }
+  return finish_run(code);
+}
+
+Int start_up(const char* program_path_text, const char* config_path) {
+  run_state.environment = environment_kind();
+  take_start_directory();
+  take_program_directory(program_path_text);
+
+  Int code = read_configuration(config_path);
+  if (code != 0) return code;
+
+  ClockDate date = get_date();
+  ClockTime time = get_time();
+  snprintf(run_state.run_date, sizeof run_state.run_date, "%02d-%02d-%02d",
+           int(date.month % 100), int(date.day % 100), int(date.year % 100));
+  snprintf(run_state.run_time, sizeof run_state.run_time, "%02d:%02d:%02d",
+           int(time.hour % 100), int(time.minute % 100), int(time.second % 100));
+
+  const Settings* settings = &run_state.settings;
+  if (settings->log_file[0] != 0) {
+    run_state.log_stream = open_log(settings->log_file);
+    if (run_state.log_stream == nullptr) {
+      error_report(Error, "Can't open/lock log file");
+      return ExitLogFile;
+    }
+    if (run_state.options.info_only) {
+      stream_puts(run_state.log_stream, "   Extracting image parameters only...\n");
+    }
+  }
+  if (settings->cmt_log_file[0] != 0 && !run_state.options.info_only) {
+    run_state.comment_log_stream = open_log(settings->cmt_log_file);
+    if (run_state.comment_log_stream == nullptr) {
+      error_report(Error, "Can't open/lock comment log file");
+      return ExitCommentLog;
+    }
+  }
+
+  run_state.disk_buffer = static_cast<char*>(allocate_block(DiskBufferSize));
+  if (run_state.disk_buffer == nullptr) {
+    error_report(Error, "Insufficient memory (disk buffer)");
+    return ExitNoMemory;
+  }
+  return load_comment_templates();
+}
+
+Int finish_run(Int code) {
+  Int closed = close_all_files();
+  run_state.log_stream = nullptr;
+  run_state.comment_log_stream = nullptr;
+  if (closed == -1) {
+    error_report(Error, "Can't close all open files");
+    code = ExitCloseFailed;
+  }
+  stream_printf(console(), "\n%s %s%s ran ", ProgramTitle, VersionText, VersionSuffix);
+  if (code >= 99) stream_puts(console(), "un");
+  stream_printf(console(), "successfully.  Exit code: %d\n", int(code));
+  stream_flush(console());
+  release_buffers();
+  return code;
+}
+
+Int change_to_directory_of(const char* path) {
+  if (path == nullptr || path[0] == 0) return 0;
+  const char* rest = path;
+  if (path[1] == ':') {
+    set_current_drive(Int(upper(path[0]) - 'A' + 1));
+    rest = path + 2;
+  }
+  // The directory is taken here rather than from split_path, which cuts long
+  // parts: a cut directory would name another place.
+  const char* last = nullptr;
+  for (const char* p = rest; *p != 0; ++p) {
+    if (is_separator(*p)) last = p;
+  }
+  if (last == nullptr) return 0;
+  std::size_t length = std::size_t(last - rest) + 1;
+  char directory[HeldDirectoryMax + 2];
+  if (length > 1) --length;  // the trailing separator, but not a root's only one
+  if (length >= sizeof directory) return -1;
+  std::memcpy(directory, rest, length);
+  directory[length] = 0;
+  return set_current_directory(directory) != 0 ? Int(-1) : Int(0);
+}
