@@ -1,0 +1,233 @@
+// (tests/config/settings_test.cpp)
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/run_state.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_timing.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class ReadConfiguration : public ::testing::Test {
+ protected:
+  ReadConfiguration() { run_state = RunState{}; }
+  Int read(const std::string& text) {
+    write_file(dir.file("PIXVET.CFG"), text);
+    ConsoleCapture capture;
+    Int code = read_configuration(dir.file("PIXVET.CFG").c_str());
+    console = capture.text();
+    return code;
+  }
+  const Settings& settings() const { return run_state.settings; }
+
+  TempDir dir;
+  FakeTiming timing;
+  std::string console;
+};
+
+}  // namespace
+
+TEST_F(ReadConfiguration, DefaultsWhenNothingIsSet) {
+  EXPECT_EQ(0, read("; only a comment\n"));
+  EXPECT_EQ(32, settings().sec_desc_col);
+  EXPECT_EQ(1, settings().fail_errlev);
+  EXPECT_EQ(0, settings().good_errlev);
+  EXPECT_EQ(1, settings().trim_eof);
+  EXPECT_EQ('|', settings().sec_desc_char);
+  EXPECT_EQ(0, settings().disposition);
+  EXPECT_STREQ("", settings().log_file);
+}
+
+TEST_F(ReadConfiguration, TakesEachValueAsItsKeywordSays) {
+  EXPECT_EQ(0, read("log_file c:\\bbs\\check.log\r\n"
+                    "GIF_INFO_FMT  Image: @WID@ x @HGT@   \r\n"
+                    "  ; LOG_MODE verbose\r\n"
+                    "\t \r\n"
+                    "\r\n"
+                    "CMT_LOG_FILE X.LOG ; main log\r\n"
+                    "Fail_Unknown yes\r\n"
+                    "DISPOSITION delete\r\n"
+                    "SEC_DESC_CHAR ||\r\n"
+                    "SEC_DESC_COL 10\r\n"
+                    "FAIL_ERRLEV 3\r\n"
+                    "INFO_POS first\r\n"
+                    "GIF_STRIP_CMT Y\r\n"
+                    "JPEG_STRIP_CMT n\r\n"
+                    "ALLOW_GIFLITE yes\r\n"
+                    "JPEG_CMT_TPL jpeg.tpl\r\n"
+                    "BOARD_NAME The Night Owl BBS\r\n"
+                    "SYSOP_NAME Ann Example\r\n"
+                    "GIF_MIN_RES 640 X 480 / 256\r\n"
+                    "JPEG_MIN_RES abc x def x ghi\r\n"
+                    "BMP_MIN_RES 1-2-3-4\r\n"));
+  EXPECT_STREQ("C:\\BBS\\CHECK.LOG", settings().log_file);
+  EXPECT_STREQ("Image: @WID@ x @HGT@", settings().gif_info_fmt);
+  EXPECT_EQ(0, settings().log_mode);
+  EXPECT_STREQ("X.LOG ; MAIN LOG", settings().cmt_log_file);
+  EXPECT_EQ(1, settings().fail_unknown);
+  EXPECT_EQ(DeleteFailed, settings().disposition);
+  EXPECT_EQ('|', settings().sec_desc_char);
+  EXPECT_EQ(10, settings().sec_desc_col);
+  EXPECT_EQ(3, settings().fail_errlev);
+  EXPECT_EQ(1, settings().info_pos);
+  EXPECT_EQ(1, settings().gif_strip_cmt);
+  EXPECT_EQ(0, settings().jpeg_strip_cmt);
+  EXPECT_EQ(1, settings().allow_giflite);
+  EXPECT_STREQ("JPEG.TPL", settings().jpeg_cmt_tpl);
+  EXPECT_STREQ("The Night Owl BBS", settings().board_name);
+  EXPECT_STREQ("Ann Example", settings().sysop_name);
+  EXPECT_EQ(640, settings().gif_min_res.width);
+  EXPECT_EQ(480, settings().gif_min_res.height);
+  EXPECT_EQ(256, settings().gif_min_res.colors);
+  EXPECT_EQ(0, settings().jpeg_min_res.width);
+  EXPECT_EQ(0, settings().jpeg_min_res.colors);
+  EXPECT_EQ(3, settings().bmp_min_res.colors);
+  EXPECT_TRUE(timing.pauses.empty());  // nothing was reported
+}
+
+TEST_F(ReadConfiguration, FlagsOnlyEverMoveOneWay) {
+  struct Case {
+    const char* lines;
+    Int trim_eof;
+    Int disposition;
+    Int fail_unknown;
+  } cases[] = {
+      {"TRIM_EOF No\n", 0, 0, 0},
+      {"TRIM_EOF Yes\nTRIM_EOF On\n", 1, 0, 0},
+      {"TRIM_EOF N\nTRIM_EOF Y\n", 0, 0, 0},
+      {"DISPOSITION rename\n", 1, 1, 0},
+      {"DISPOSITION rename\nDISPOSITION none\n", 1, 1, 0},
+      {"DISPOSITION delete\nDISPOSITION Rename\n", 1, 1, 0},
+      {"FAIL_UNKNOWN Y\nFAIL_UNKNOWN N\n", 1, 0, 1},
+      {"FAIL_UNKNOWN\n", 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EXPECT_EQ(0, read(c.lines));
+    EXPECT_EQ(c.trim_eof, settings().trim_eof);
+    EXPECT_EQ(c.disposition, settings().disposition);
+    EXPECT_EQ(c.fail_unknown, settings().fail_unknown);
+  }
+}
+
+TEST_F(ReadConfiguration, LongValuesAreCutToTheirFields) {
+  EXPECT_EQ(0, read("LOG_FILE " + std::string(50, 'a') + "\nBMP_INFO_FMT " +
+                    std::string(100, 'b') + "\nSEC_DESC_CHAR a\n"));
+  EXPECT_EQ(std::string(40, 'A'), settings().log_file);
+  EXPECT_EQ(std::string(80, 'b'), settings().bmp_info_fmt);
+  EXPECT_EQ('a', settings().sec_desc_char);
+}
+
+TEST_F(ReadConfiguration, LinesLongerThanOneReadGoOnAsLinesOfTheirOwn) {
+  // The rest after 254 characters is read as a line: here a keyword.
+  EXPECT_EQ(0, read("BOARD_NAME " + std::string(243, 'n') + "FAIL_ERRLEV 4\n"));
+  EXPECT_EQ(4, settings().fail_errlev);
+}
+
+TEST_F(ReadConfiguration, NumbersAreThePlainIntegerOfTheBuild) {
+  EXPECT_EQ(0, read("GOOD_ERRLEV 65537\nSEC_DESC_COL 40000\nGIF_MIN_RES 70000x2x100000\n"));
+  EXPECT_EQ(IntBits == 16 ? 1 : 65537, settings().good_errlev);
+  EXPECT_EQ(IntBits == 16 ? 40000 - 65536 : 40000, settings().sec_desc_col);
+  EXPECT_EQ(IntBits == 16 ? 70000 - 65536 : 70000, settings().gif_min_res.width);
+  EXPECT_EQ(100000, settings().gif_min_res.colors);  // colours are 32-bit in both
+}
+
+TEST_F(ReadConfiguration, UnknownKeywordWarnsAndReadingGoesOn) {
+  EXPECT_EQ(0, read("colours 256\nFAIL_ERRLEV 5\n"));
+  EXPECT_NE(std::string::npos,
+            console.find("\r\n   WARNING: Unknown configuration parameter 'COLOURS'\r\n"));
+  EXPECT_EQ(1u, timing.pauses.size());
+  EXPECT_EQ(5, settings().fail_errlev);
+}
+
+TEST_F(ReadConfiguration, BadMinimumStopsTheReading) {
+  struct Case {
+    const char* line;
+    Int want;
+    const char* message;
+  } cases[] = {
+      {"GIF_MIN_RES 640x480\n", 121, "Invalid minimum GIF resolution definition"},
+      {"GIF_MIN_RES 640\t480\t256\n", 121, "Invalid minimum GIF resolution definition"},
+      {"JPEG_MIN_RES x\n", 122, "Invalid minimum JPEG resolution definition"},
+      {"BMP_MIN_RES\n", 123, "Invalid minimum BMP resolution definition"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.want, read(std::string(c.line) + "FAIL_ERRLEV 9\n"));
+    EXPECT_NE(std::string::npos, console.find(std::string("ERROR: ") + c.message + "\r\n"));
+    EXPECT_EQ(1, settings().fail_errlev);  // the rest was not read
+  }
+  EXPECT_EQ(0, read("GIF_MIN_RES 640x480x0\n"));
+  EXPECT_EQ(0, settings().gif_min_res.colors);
+}
+
+TEST_F(ReadConfiguration, MissingFileGives102) {
+  ConsoleCapture capture;
+  EXPECT_EQ(102, read_configuration(dir.file("NONE.CFG").c_str()));
+  EXPECT_NE(std::string::npos,
+            capture.text().find("ERROR: Can't find configuration file '" + dir.file("NONE.CFG") + "'"));
+}
+
+TEST_F(ReadConfiguration, FallsBackToTheProgramDirectory) {
+  make_directory(dir.file("prog"));
+  write_file(dir.file("prog/BOARD.CFG"), "FAIL_ERRLEV 6\n");
+  snprintf(run_state.program_directory, sizeof run_state.program_directory, "%s/",
+           dir.file("prog").c_str());
+  ScopedDirectory here(dir.path());
+  EXPECT_EQ(0, read_configuration("BOARD.CFG"));
+  EXPECT_EQ(6, settings().fail_errlev);
+}
+
+TEST(ParseMinRes, CountsItemsBetweenDelimiters) {
+  struct Case {
+    const char* value;
+    Int want;
+    Int width;
+    Int height;
+    std::int32_t colors;
+  } cases[] = {
+      {"640x480x256", 0, 640, 480, 256},
+      {"640 X 480 / 256", 0, 640, 480, 256},
+      {"640-480-256", 0, 640, 480, 256},
+      {"  x640xx480  256 7", 0, 640, 480, 256},
+      {"", -1, 0, 0, 0},
+      {" x-/ ", -1, 0, 0, 0},
+      {"640", -2, 640, 0, 0},
+      {"640x480", -3, 640, 480, 0},
+      {"640\t480\t256", -2, 640, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    MinResolution minimum = {};
+    EXPECT_EQ(c.want, parse_min_res(c.value, &minimum));
+    EXPECT_EQ(c.width, minimum.width);
+    EXPECT_EQ(c.height, minimum.height);
+    EXPECT_EQ(c.colors, minimum.colors);
+  }
+}
+
+TEST(TrimBlanks, CutsTheEndButNeverTheFirstCharacter) {
+  struct Case {
+    const char* line;
+    const char* want;
+  } cases[] = {
+      {"C:\\UP\\*.GIF   \n", "C:\\UP\\*.GIF"},
+      {"a \t\r\n", "a"},
+      {"\n", "\n"},
+      {" \n", " "},
+      {"   ", " "},
+      {"", ""},
+      {"  lead", "  lead"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    char line[64];
+    snprintf(line, sizeof line, "%s", c.line);
+    trim_blanks(line);
+    EXPECT_STREQ(c.want, line);
+  }
+}

@@ -1,0 +1,3 @@
+set(TEST_config_SOURCES
+  tests/config/settings_test.cpp
+)

@@ -1,0 +1,206 @@
+// (tests/report/report_test.cpp)
+#include "report/report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "run/run_state.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_timing.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class Reports : public ::testing::Test {
+ protected:
+  Reports() { run_state = RunState{}; }
+  ~Reports() override {
+    if (run_state.log_stream != nullptr) stream_close(run_state.log_stream);
+    run_state.log_stream = nullptr;
+  }
+  void open_log(Int log_mode) {
+    run_state.settings.log_mode = log_mode;
+    run_state.log_stream = open_shared(dir.file("log").c_str(), "at", DenyWrite);
+    ASSERT_NE(nullptr, run_state.log_stream);
+  }
+  std::string log() {
+    stream_flush(run_state.log_stream);
+    return read_file(dir.file("log"));
+  }
+
+  TempDir dir;
+  FakeTiming timing;
+};
+
+FileRecord gif_record() {
+  FileRecord record;
+  std::memset(&record, 0, sizeof record);
+  std::strcpy(record.name, "SUNSET.GIF");
+  record.format = GIF89a;
+  record.width = 640;
+  record.height = 480;
+  record.colors = 256;
+  std::strcpy(record.colors_text, "256");
+  record.original_size = 1000;
+  record.new_size = 1000;
+  return record;
+}
+
+}  // namespace
+
+TEST_F(Reports, ErrorReportGoesToConsoleAndLogThenBeepsAndPauses) {
+  open_log(0);
+  ConsoleCapture capture;
+  error_report(Error, "Can't open '%s'...retry %d", "A.GIF", 2);
+  error_report(Warning, "%s", "careful");
+  EXPECT_EQ(crlf("\n   ERROR: Can't open 'A.GIF'...retry 2\n   (Pausing 3 seconds)\n"
+                 "\n   WARNING: careful\n   (Pausing 3 seconds)\n"),
+            capture.text());
+  EXPECT_EQ(crlf("   *** ERROR: Can't open 'A.GIF'...retry 2 ***\n   *** WARNING: careful ***\n"),
+            log());
+  EXPECT_EQ(2, timing.beeps);
+  EXPECT_EQ((std::vector<int>{55, 55}), timing.pauses);
+}
+
+TEST_F(Reports, QuietLeavesOutOnlyTheBeep) {
+  run_state.options.quiet = true;
+  run_state.environment = Windows;
+  ConsoleCapture capture;
+  error_report(Error, "x");
+  EXPECT_NE(std::string::npos, capture.text().find("(Pausing 3 seconds)"));
+  EXPECT_EQ(0, timing.beeps);
+  EXPECT_EQ((std::vector<int>{55}), timing.pauses);
+  EXPECT_EQ((std::vector<int>{Windows}), timing.pause_kinds);
+}
+
+TEST_F(Reports, LongMessagesAreCutAt255) {
+  ConsoleCapture capture;
+  error_report(Error, "%s", std::string(400, 'p').c_str());
+  std::string text = capture.text();
+  EXPECT_NE(std::string::npos, text.find("ERROR: " + std::string(255, 'p') + "\r\n"));
+  EXPECT_EQ(std::string::npos, text.find(std::string(256, 'p')));
+}
+
+TEST_F(Reports, EchoMessageReachesTheLogByLevel) {
+  for (Int verbose : {0, 1}) {
+    SCOPED_TRACE(verbose);
+    std::remove(dir.file("log").c_str());
+    open_log(verbose);
+    ConsoleCapture capture;
+    echo_message(false, "always %d\n", 1);
+    echo_message(true, "verbose %d\n", 2);
+    EXPECT_EQ(crlf("always 1\nverbose 2\n"), capture.text());
+    EXPECT_EQ(crlf(verbose != 0 ? "always 1\nverbose 2\n" : "always 1\n"), log());
+    stream_close(run_state.log_stream);
+    run_state.log_stream = nullptr;
+  }
+}
+
+TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
+  struct Case {
+    const char* what;
+    FileRecord record;
+    Int disposition;
+    bool info_only;
+    const char* want;
+  };
+  FileRecord passed = gif_record();
+  FileRecord failed = gif_record();
+  failed.result = GifNoImage;
+  FileRecord jpeg = gif_record();
+  std::strcpy(jpeg.name, "HARBOR.JPG");
+  jpeg.format = JPEG;
+  jpeg.variant = 0x0102;
+  FileRecord bmp = gif_record();
+  std::strcpy(bmp.name, "LOGO.BMP");
+  bmp.format = BMP;
+  bmp.variant = 0;
+  FileRecord unknown;
+  std::memset(&unknown, 0, sizeof unknown);
+  std::strcpy(unknown.name, "README");
+  std::strcpy(unknown.colors_text, "0");
+  unknown.result = UnknownFormat;
+  Case cases[] = {
+      {"passed GIF", passed, 0, false, "      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"},
+      {"failed, kept", failed, 0, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
+      {"failed, renamed", failed, 1, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  RENAMED!\n"},
+      {"failed, deleted", failed, 2, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  DELETED!\n"},
+      {"JPEG version", jpeg, 0, false, "      HARBOR.JPG:  JPEG 1.2  640x480x256  Passed\n"},
+      {"BMP variant", bmp, 0, false, "      LOGO.BMP:  BMP (OS/2 1.x)  640x480x256  Passed\n"},
+      {"unknown", unknown, 0, false, "      README:  Unknown  Failed  (error 1)\n"},
+      {"info only", failed, 1, true, "      SUNSET.GIF:  GIF89a  640x480x256 \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.disposition = c.disposition;
+    run_state.options.info_only = c.info_only;
+    ConsoleCapture capture;
+    report_file(&c.record);
+    EXPECT_EQ(crlf(c.want), capture.text());
+  }
+}
+
+TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
+  open_log(0);
+  FileRecord record = gif_record();
+  record.flags = Comment | Junk | NoDescription | GifLite | NoGlobalColorMap | LocalColorMap |
+                 Interlaced | JfifExtensions;
+  record.image_count = 3;
+  record.junk_bytes = 10;
+  record.new_size = 1004;  // a comment was added after the cut
+  ConsoleCapture capture;
+  report_file(&record);
+  EXPECT_EQ(crlf("      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"
+                 "         Comment detected...\n"
+                 "         GIFLITE compression detected...\n"
+                 "         Interlaced image...\n"
+                 "         No global color map...\n"
+                 "         Local color map...\n"
+                 "         JFIF extensions detected...\n"
+                 "         Junk detected in file...\n"
+                 "         No description available...\n"
+                 "         3 images in file...\n"
+                 "         Trimmed 10 bytes of junk...\n"
+                 "         Original size / new size:  1000 / 1004\n"),
+            capture.text());
+  EXPECT_EQ(crlf("      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"), log());
+}
+
+TEST_F(Reports, InfoOnlyLeavesOutTheFlagLinesButNotTheCounts) {
+  run_state.options.info_only = true;
+  FileRecord record = gif_record();
+  record.flags = Comment;
+  record.image_count = 2;
+  ConsoleCapture capture;
+  report_file(&record);
+  EXPECT_EQ(crlf("      SUNSET.GIF:  GIF89a  640x480x256 \n         2 images in file...\n"),
+            capture.text());
+}
+
+TEST_F(Reports, LogHeaderCarriesDateTimeAndEnvironment) {
+  std::strcpy(run_state.run_date, "03-07-24");
+  std::strcpy(run_state.run_time, "14:05:09");
+  run_state.environment = DesqView;
+  Stream* stream = open_shared(dir.file("header").c_str(), "at", DenyWrite);
+  ASSERT_NE(nullptr, stream);
+  write_log_header(stream);
+  stream_close(stream);
+  const std::string name = IntBits == 16 ? "PixVet" : "PixVet/2";
+  const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
+  EXPECT_EQ(name + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: DESQview\r\n",
+            read_file(dir.file("header")));
+}

@@ -1,0 +1,3 @@
+set(TEST_report_SOURCES
+  tests/report/report_test.cpp
+)

@@ -1,0 +1,245 @@
+// (tests/run/lifecycle_test.cpp)
+// Whole runs: switches, start-up failures, the closing lines and the log.
+#include "run/lifecycle.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "run/run_state.h"
+#include "tests/run/run_harness.h"
+#include "tests/support/fake_timing.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string banner() {
+  return IntBits == 16
+             ? "\nPixVet - GIF/JPEG/BMP File Checker - Version 1.20 (16-bit DOS)\n"
+             : "\nPixVet/2 - GIF/JPEG/BMP File Checker - Version 1.20 (32-bit OS/2)\n";
+}
+
+std::string title() { return IntBits == 16 ? "PixVet" : "PixVet/2"; }
+
+std::string closing(bool success, int code) {
+  return "\n" + title() + " 1.20 ran " + (success ? "" : "un") +
+         "successfully.  Exit code: " + std::to_string(code) + "\n";
+}
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  RunTest() : here_(dir.path()) { make_directory(dir.file("up")); }
+  void config(const std::string& text) { write_file(dir.file("pixvet.cfg"), text); }
+
+  TempDir dir;
+  FakeTiming timing;
+
+ private:
+  ScopedDirectory here_;
+};
+
+}  // namespace
+
+TEST_F(RunTest, FewerThanTwoArgumentsPrintUsageAndEndWith99) {
+  const std::string command = IntBits == 16 ? "PIXVET" : "PIXVET2";
+  for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"-Cpixvet.cfg"}}) {
+    RunResult run = run_in_process(args);
+    EXPECT_EQ(99, run.code);
+    EXPECT_EQ(0u, run.console.find(banner() + "Command-line syntax:\n\n" + command +
+                                   " -Cconfig.ext -Fd:\\path\\graphic.ext"));
+    EXPECT_TRUE(ends_with(run.console, "   -Q  quiets beep on error  [optional]\n"));
+    EXPECT_EQ(std::string::npos, run.console.find(" ran "));
+  }
+}
+
+TEST_F(RunTest, WithoutConfigurationOrFileSpecificationPrintsUsage) {
+  config("");
+  EXPECT_EQ(99, run_in_process({"-Cpixvet.cfg", "-Q"}).code);
+  EXPECT_EQ(99, run_in_process({"-Fup/*.*", "-R"}).code);
+}
+
+TEST_F(RunTest, InvalidSwitchEndsWith101WhateverCameBefore) {
+  config("");
+  for (const char* bad : {"-X", "-", "x", "-1"}) {
+    SCOPED_TRACE(bad);
+    RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", bad, "-Q"});
+    EXPECT_EQ(101, run.code);
+    EXPECT_EQ(banner() + "ERROR: Invalid command-line parameter\n", run.console);
+  }
+  EXPECT_TRUE(timing.pauses.empty());
+}
+
+TEST_F(RunTest, MissingConfigurationEndsUnsuccessfullyWith102) {
+  // /c works like -C, and the value is upper-cased.
+  RunResult run = run_in_process({"/cboard.cfg", "-Fup/*.*", "-Q"});
+  EXPECT_EQ(102, run.code);
+  EXPECT_NE(std::string::npos,
+            run.console.find("\n   ERROR: Can't find configuration file 'BOARD.CFG'\n"
+                             "   (Pausing 3 seconds)\n"));
+  EXPECT_TRUE(ends_with(run.console, closing(false, 102)));
+  EXPECT_EQ(1u, timing.pauses.size());
+  EXPECT_EQ(0, timing.beeps);  // -Q
+}
+
+TEST_F(RunTest, ErrorReportsBeepUnlessQuiet) {
+  run_in_process({"-Cmissing.cfg", "-Fup/*.*"});
+  EXPECT_EQ(1, timing.beeps);
+  ASSERT_EQ(1u, timing.pauses.size());
+  EXPECT_EQ(55, timing.pauses[0]);
+}
+
+TEST_F(RunTest, LogHoldsHeaderMainLinesAndExitLine) {
+  config("LOG_FILE pixvet.log\nGOOD_ERRLEV 7\n");
+  write_file(dir.file("up/a.txt"), "hello");
+  RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*"});
+  EXPECT_EQ(7, run.code);
+  EXPECT_TRUE(ends_with(run.console, closing(true, 7)));
+  const std::string environment = IntBits == 16 ? "DOS v5+" : "OS/2";
+  const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
+  EXPECT_EQ(crlf(title() + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: " +
+                 environment + "\n" + "      A.TXT:  Unknown  Passed\n" + "   " + title() +
+                 " exited with errorlevel 7\n"),
+            read_file(dir.file("pixvet.log")));
+}
+
+TEST_F(RunTest, InfoOnlyIsNotedInTheLogAndKeepsTheCommentLogShut) {
+  config("LOG_FILE pixvet.log\nCMT_LOG_FILE comments.log\n");
+  write_file(dir.file("up/a.txt"), "hello");
+  // -ixyz is -I: further characters are ignored.
+  EXPECT_EQ(0, run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-ixyz"}).code);
+  EXPECT_NE(std::string::npos,
+            read_file(dir.file("pixvet.log")).find("\r\n   Extracting image parameters only...\r\n"));
+  EXPECT_FALSE(file_exists(dir.file("comments.log")));
+}
+
+TEST_F(RunTest, FailErrlevOf99OrMoreClosesUnsuccessfully) {
+  config("FAIL_UNKNOWN yes\nFAIL_ERRLEV 99\n");
+  write_file(dir.file("up/a.txt"), "hello");
+  RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*"});
+  EXPECT_EQ(99, run.code);
+  EXPECT_TRUE(ends_with(run.console, closing(false, 99)));
+}
+
+TEST_F(RunTest, ErrorlevelsAreThePlainIntegerOfTheBuild) {
+  config("GOOD_ERRLEV 65537\n");
+  write_file(dir.file("up/a.txt"), "hello");
+  EXPECT_EQ(IntBits == 16 ? 1 : 65537, run_in_process({"-Cpixvet.cfg", "-Fup/*.*"}).code);
+}
+
+TEST_F(RunTest, StartUpFailuresEndWithTheirCodes) {
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> args;
+    int want;
+    const char* message;
+  } cases[] = {
+      {"log file", "LOG_FILE nowhere/pixvet.log\n", {}, 111, "Can't open/lock log file"},
+      {"comment log", "CMT_LOG_FILE nowhere/c.log\n", {}, 161, "Can't open/lock comment log file"},
+      {"list file", "", {"-F@nolist.txt"}, 121, "Can't open/lock list file '@NOLIST.TXT'"},
+      {"GIF minimum", "GIF_MIN_RES 640x480\n", {}, 121, "Invalid minimum GIF resolution definition"},
+      {"JPEG minimum", "JPEG_MIN_RES 640\n", {}, 122, "Invalid minimum JPEG resolution definition"},
+      {"BMP minimum", "BMP_MIN_RES\n", {}, 123, "Invalid minimum BMP resolution definition"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config(c.config);
+    std::vector<std::string> args = {"-Cpixvet.cfg", "-Q"};
+    args.push_back(c.args.empty() ? "-Fup/*.*" : c.args[0]);
+    RunResult run = run_in_process(args);
+    EXPECT_EQ(c.want, run.code);
+    EXPECT_NE(std::string::npos, run.console.find(std::string("ERROR: ") + c.message + "\n"));
+    EXPECT_TRUE(ends_with(run.console, closing(false, c.want)));
+  }
+}
+
+TEST_F(RunTest, AFileThatCannotBeOpenedIsRetriedFiveTimes) {
+  config("LOG_FILE nowhere/pixvet.log\n");
+  RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+  EXPECT_EQ(111, run.code);
+  for (int retry = 1; retry <= 5; ++retry) {
+    EXPECT_NE(std::string::npos,
+              run.console.find("Can't open 'NOWHERE/PIXVET.LOG'...retry " + std::to_string(retry)));
+  }
+  EXPECT_EQ(std::string::npos, run.console.find("...retry 6"));
+  EXPECT_EQ(6u, timing.pauses.size());  // five retries and the final report
+}
+
+TEST_F(RunTest, StartDirectoryGetsOneSeparator) {
+  run_in_process({"-Cmissing.cfg", "-Fup/*.*", "-Q"});
+  EXPECT_EQ(dir.path() + "/", std::string(run_state.start_directory));
+  {
+    ScopedDirectory root("/");
+    run_in_process({"-Cmissing.cfg", "-Fup/*.*", "-Q"});
+    EXPECT_EQ("/", std::string(run_state.start_directory));
+  }
+}
+
+TEST_F(RunTest, ConfigurationIsFoundBesideTheProgram) {
+  // The test binary is the program here; its directory is the build's.
+  char own[4096];
+  ssize_t length = readlink("/proc/self/exe", own, sizeof own - 1);
+  ASSERT_GT(length, 0);
+  own[length] = 0;
+  std::string beside = std::string(own).substr(0, std::string(own).rfind('/') + 1);
+  std::string name = "PIXVET-BESIDE-" + std::to_string(getpid()) + ".CFG";
+  write_file(beside + name, "GOOD_ERRLEV 5\n");
+  write_file(dir.file("up/a.txt"), "hello");
+  RunResult run = run_in_process({"-C" + name, "-Fup/*.*"});
+  unlink((beside + name).c_str());
+  EXPECT_EQ(5, run.code);
+}
+
+TEST(ChangeToDirectoryOf, MakesTheDirectoryPartCurrent) {
+  TempDir dir;
+  make_directory(dir.file("Up/Sub"));
+  ScopedDirectory here(dir.path());
+  struct Case {
+    std::string path;
+    Int want;
+    std::string where;  // the current directory afterwards
+  } cases[] = {
+      {"", 0, dir.path()},
+      {"FILE.GIF", 0, dir.path()},
+      {"UP/SUB/FILE.GIF", 0, dir.path() + "/Up/Sub"},
+      {"C:" + dir.path() + "\\UP\\FILE.GIF", 0, dir.path() + "/Up"},
+      {dir.path() + "/", 0, dir.path()},
+      {"/", 0, "/"},
+      {"NOWHERE/FILE.GIF", -1, dir.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ScopedDirectory back(dir.path());
+    EXPECT_EQ(c.want, change_to_directory_of(c.path.c_str()));
+    char now[4096];
+    ASSERT_NE(nullptr, getcwd(now, sizeof now));
+    EXPECT_EQ(c.where, std::string(now));
+  }
+}
+
+TEST(RealProgram, EndsWithTheExitCodesABatchFileTests) {
+  TempDir dir;
+  make_directory(dir.file("up"));
+  write_file(dir.file("up/a.txt"), "hello");
+  write_file(dir.file("good.cfg"), "GOOD_ERRLEV 7\n");
+  write_file(dir.file("fail.cfg"), "FAIL_UNKNOWN Y\nFAIL_ERRLEV 9\nDISPOSITION none\n");
+
+  RunResult usage = run_real_program({}, dir.path());
+  EXPECT_EQ(99, usage.code);
+  EXPECT_NE(std::string::npos, usage.raw.find("Command-line syntax:\r\n"));
+
+  EXPECT_EQ(101, run_real_program({"-Cgood.cfg", "-Z"}, dir.path()).code);
+
+  RunResult good = run_real_program({"-Cgood.cfg", "-Fup/*.*"}, dir.path());
+  EXPECT_EQ(7, good.code);
+  EXPECT_TRUE(ends_with(good.console, closing(true, 7)));
+
+  RunResult fail = run_real_program({"-Cfail.cfg", "-FUP/*.TXT"}, dir.path());
+  EXPECT_EQ(9, fail.code);
+  EXPECT_NE(std::string::npos, fail.console.find("      A.TXT:  Unknown  Failed  (error 1)\n"));
+}

@@ -1,0 +1,44 @@
+// (tests/run/record_test.cpp)
+#include "run/record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(MakeColorsText, ScalesToMegaAndKilo) {
+  struct Case {
+    std::int32_t colors;
+    const char* want;
+  } cases[] = {
+      {16777216, "16M"}, {1048576, "1M"}, {1048575, "1023K"}, {65536, "64K"},
+      {32768, "32K"},    {1024, "1K"},    {1023, "1023"},     {256, "256"},
+      {2, "2"},          {0, "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colors);
+    char text[ColorsTextSize];
+    make_colors_text(c.colors, text, sizeof text);
+    EXPECT_STREQ(c.want, text);
+  }
+}
+
+TEST(MakeColorsText, NeverOverrunsItsSixBytes) {
+  char text[ColorsTextSize + 4];
+  std::memset(text, 'x', sizeof text);
+  make_colors_text(-2147483647 - 1, text, ColorsTextSize);
+  EXPECT_LE(std::strlen(text), std::size_t(ColorsTextSize - 1));
+  EXPECT_EQ('x', text[ColorsTextSize]);
+}
+
+TEST(FormatText, NamesEachFormatAndTreatsOthersAsUnknown) {
+  EXPECT_STREQ("Unknown", format_text(Unknown));
+  EXPECT_STREQ("GIF87a", format_text(GIF87a));
+  EXPECT_STREQ("GIF89a", format_text(GIF89a));
+  EXPECT_STREQ("JPEG", format_text(JPEG));
+  EXPECT_STREQ("BMP", format_text(BMP));
+  EXPECT_STREQ("Unknown", format_text(5));
+  EXPECT_STREQ("Unknown", format_text(-1));
+  EXPECT_STREQ("OS/2 1.x", bmp_variant_text(0));
+  EXPECT_STREQ("Windows", bmp_variant_text(1));
+  EXPECT_STREQ("OS/2 2.x", bmp_variant_text(2));
+}
