@@ -1,8 +1,16 @@
 # The host stand-in under both forms, and each program's own form.
 set(PLATFORM_HOST_SOURCES
-  platform/host/stub_host.cpp
+  platform/host/stream_host.cpp
+  platform/host/path_host.cpp
+  platform/host/search_host.cpp
+  platform/host/process_host.cpp
 )
 set(PLATFORM_OS2_SOURCES
+  platform/os2/files_os2.cpp
+  platform/os2/timing_os2.cpp
 )
+# timing_plain_dos.cpp stands in until the PC-services form lands.
 set(PLATFORM_DOS_SOURCES
+  platform/dos/files_dos.cpp
+  platform/dos/timing_plain_dos.cpp
 )

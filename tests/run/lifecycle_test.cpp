@@ -104,7 +104,7 @@ TEST_F(RunTest, LogHoldsHeaderMainLinesAndExitLine) {
   EXPECT_EQ(crlf(title() + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: " +
                  environment + "\n" + "      A.TXT:  Unknown  Passed\n" + "   " + title() +
                  " exited with errorlevel 7\n"),
-            read_file(dir.file("pixvet.log")));
+            read_file(dir.file("PIXVET.LOG")));
 }
 
 TEST_F(RunTest, InfoOnlyIsNotedInTheLogAndKeepsTheCommentLogShut) {
@@ -113,8 +113,8 @@ TEST_F(RunTest, InfoOnlyIsNotedInTheLogAndKeepsTheCommentLogShut) {
   // -ixyz is -I: further characters are ignored.
   EXPECT_EQ(0, run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-ixyz"}).code);
   EXPECT_NE(std::string::npos,
-            read_file(dir.file("pixvet.log")).find("\r\n   Extracting image parameters only...\r\n"));
-  EXPECT_FALSE(file_exists(dir.file("comments.log")));
+            read_file(dir.file("PIXVET.LOG")).find("\r\n   Extracting image parameters only...\r\n"));
+  EXPECT_FALSE(file_exists(dir.file("COMMENTS.LOG")));
 }
 
 TEST_F(RunTest, FailErrlevOf99OrMoreClosesUnsuccessfully) {

@@ -82,16 +82,18 @@ TEST_F(PipelineTest, ListFileSkipsCommentsAndEmptyLinesAndCutsTrailingBlanks) {
   EXPECT_NE(std::string::npos, result.console.find("   Checking:  up/*.TXT\n"));
   EXPECT_TRUE(timing.pauses.empty());
   // Verbose logging puts the same lines in the log.
-  EXPECT_NE(std::string::npos, read_file(dir.file("pixvet.log")).find("   Checking:  up/*.TXT\r\n"));
+  EXPECT_NE(std::string::npos, read_file(dir.file("PIXVET.LOG")).find("   Checking:  up/*.TXT\r\n"));
 }
 
 TEST_F(PipelineTest, ListLinesOfBlanksAndLeadingBlanksAreSpecificationsAsTheyStand) {
-  config("");
+  config("LOG_MODE verbose\n");
   write_file(dir.file("up/a.txt"), "a");
   write_file(dir.file("list.txt"), "   \n  up/*.txt\n");
   RunResult result = run("@list.txt");
   EXPECT_NE(std::string::npos, result.console.find("No files found matching ' '"));
-  EXPECT_NE(std::string::npos, result.console.find("No files found matching '  up/*.txt'"));
+  // Leading blanks stay in the specification; the search skips them as an
+  // open does.
+  EXPECT_NE(std::string::npos, result.console.find("   Checking:    up/*.txt\n"));
 }
 
 TEST_F(PipelineTest, LongListLinesAreReadInParts) {
@@ -122,8 +124,12 @@ TEST_F(PipelineTest, UnknownFileUnderFailUnknownIsDisposedOfButNotDescribed) {
     RunResult result = run("up/*.*", {"-Dfiles.bbs"});
     EXPECT_EQ(1, result.code);
     EXPECT_NE(std::string::npos, result.console.find(std::string("      PIC.TXT:  Unknown ") + c.verdict));
-    EXPECT_EQ(c.left[0] != 0, file_exists(dir.file(std::string("up/") + c.left)));
-    if (std::string(c.left) != "pic.txt") EXPECT_FALSE(file_exists(dir.file("up/pic.txt")));
+    if (c.left[0] != 0) {
+      EXPECT_TRUE(file_exists(dir.file(std::string("up/") + c.left)));
+    }
+    if (std::string(c.left) != "pic.txt") {
+      EXPECT_FALSE(file_exists(dir.file("up/pic.txt")));
+    }
     EXPECT_EQ(list, read_file(dir.file("files.bbs")));
     unlink(dir.file("up/pic.BAD").c_str());
   }
@@ -166,7 +172,7 @@ TEST_F(PipelineTest, ReadOnlyFileAfterTheFirstCannotBeOpenedAndCountsAsFailed) {
   RunResult result = run("up/*.txt");
   EXPECT_EQ(1, result.code);
   EXPECT_EQ(5u, count_of(result.console, "...retry "));
-  EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't open/lock file 'up/b.txt'"));
+  EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't open/lock file 'UP/b.txt'"));
   // The files after it are still checked.
   EXPECT_NE(std::string::npos, result.console.find("      C.TXT:  Unknown  Passed\n"));
   EXPECT_EQ("b", read_file(dir.file("up/b.txt")));

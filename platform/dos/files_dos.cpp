@@ -1,0 +1,57 @@
+// (platform/dos/files_dos.cpp)
+// DOS form of the file, search, path and memory services, in pixvet only:
+// 8.3 names, 143-character paths. The host stand-in does the work on Linux.
+#include "platform/host/host.h"
+#include "platform/platform.h"
+
+Stream* open_shared(const char* path, const char* mode, ShareMode share) {
+  return host::open_stream(path, mode, share, MaxPath);
+}
+
+Int test_writable(const char* path) { return host::test_writable(path, MaxPath); }
+
+Int rename_file(const char* old_path, const char* new_path) {
+  return host::rename_file(old_path, new_path, MaxPath);
+}
+
+Int delete_file(const char* path) { return host::delete_file(path, MaxPath); }
+
+Int true_name(const char* path, char* buffer, std::int32_t size) {
+  return host::true_name(path, buffer, size, MaxPath);
+}
+
+Int find_first(const char* spec, SearchRecord* record) {
+  return host::find_first(spec, record, MaxPath, SearchNameMax, EightDotThreeOnly);
+}
+
+Int find_next(SearchRecord* record) { return host::find_next(record); }
+
+Int find_close(SearchRecord* record) { return host::find_close(record); }
+
+Int get_current_directory(char* buffer, std::int32_t size) {
+  return host::get_current_directory(buffer, size);
+}
+
+// The host has one drive, the current one.
+void set_current_drive(Int) {}
+
+Int set_current_directory(const char* path) {
+  return host::set_current_directory(path, MaxPath);
+}
+
+void split_path(const char* path, PathParts* parts) {
+  host::split_path(path, parts->drive, sizeof parts->drive, parts->dir, sizeof parts->dir,
+                   parts->name, sizeof parts->name, parts->ext, sizeof parts->ext);
+}
+
+Int program_path(char* buffer, std::int32_t size) { return host::program_path(buffer, size); }
+
+// Every block comes from the program's one 64 KB data segment.
+const std::int32_t LargestBlock = 0xFFF0;
+
+void* allocate_block(std::int32_t size) {
+  if (size > LargestBlock) return nullptr;
+  return host::allocate_block(size);
+}
+
+void release_block(void* block) { host::release_block(block); }

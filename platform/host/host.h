@@ -1,0 +1,77 @@
+// (platform/host/host.h)
+// The Linux stand-in under both forms: what a DOS or OS/2 file system would
+// do, with the build's limits passed in by the form that calls it.
+#ifndef PIXVET_PLATFORM_HOST_HOST_H_
+#define PIXVET_PLATFORM_HOST_HOST_H_
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace host {
+
+// Bytes of each stream's buffer.
+const std::int32_t StreamBufferSize = 32768;
+
+// A host path of our own, built from a program path, fits this.
+const std::int32_t HostPathMax = 4096;
+
+// Opens path (at most max_path characters after its leading blanks) in one
+// of the six modes with the sharing enforced against every other open of
+// the file; none on any failure, with nothing left open.
+Stream* open_stream(const char* path, const char* mode, ShareMode share,
+                    std::int32_t max_path);
+
+// Turns a program path ("C:\BBS\pic.gif", "up/PIC.GIF") into a host path:
+// the drive dropped, both separators taken, each existing component spelled
+// as on disk (exact match first, then an ASCII case-insensitive one), the
+// rest as given. When same_form is not none it gets the program path with
+// only the spelling of the existing components changed. 0, or -1 when the
+// path is empty, longer than max_path or a result does not fit.
+Int resolve_path(const char* path, std::int32_t max_path, char* host_path,
+                 std::int32_t host_size, char* same_form,
+                 std::int32_t same_form_size);
+
+Int test_writable(const char* path, std::int32_t max_path);
+Int rename_file(const char* old_path, const char* new_path,
+                std::int32_t max_path);
+Int delete_file(const char* path, std::int32_t max_path);
+Int true_name(const char* path, char* buffer, std::int32_t size,
+              std::int32_t max_path);
+
+// A directory search. name_max is the longest name the record can take;
+// eight_dot_three keeps only names of up to 8 characters, a dot and 3.
+Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path,
+               std::int32_t name_max, bool eight_dot_three);
+Int find_next(SearchRecord* record);
+Int find_close(SearchRecord* record);
+
+Int get_current_directory(char* buffer, std::int32_t size);
+Int set_current_directory(const char* path, std::int32_t max_path);
+Int program_path(char* buffer, std::int32_t size);
+
+// Splits path into the four parts, each cut to the size of its buffer.
+void split_path(const char* path, char* drive, std::int32_t drive_size,
+                char* dir, std::int32_t dir_size, char* name,
+                std::int32_t name_size, char* ext, std::int32_t ext_size);
+
+// Packed stamp words from and to seconds since 1970, in local time; a time
+// outside the packed range is clamped to its ends.
+void pack_stamp(std::int64_t seconds, std::uint16_t* date, std::uint16_t* time);
+// 0 and *seconds, or -1 when a field is out of range.
+Int unpack_stamp(std::uint16_t date, std::uint16_t time, std::int64_t* seconds);
+
+// The clock of the host, in local time.
+ClockDate local_date();
+ClockTime local_time();
+// Sleeps, never spins.
+void sleep_milliseconds(std::int32_t milliseconds);
+// Rings the terminal bell on standard error when that is a terminal.
+void ring_bell();
+
+void* allocate_block(std::int32_t size);
+void release_block(void* block);
+
+}  // namespace host
+
+#endif  // PIXVET_PLATFORM_HOST_HOST_H_

@@ -1,0 +1,267 @@
+// (platform/host/path_host.cpp)
+// Program paths on the host: drive letters dropped, both separators, names
+// found case-insensitively but kept as spelled on disk; and the file
+// services that take a path (attribute test, rename, delete, directories).
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/host/host.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool same_ignoring_case(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return b[length] == '\0';
+}
+
+// Appends length bytes of text; false when they do not fit.
+bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* text,
+            size_t length) {
+  if (buffer == nullptr) return true;
+  if (std::int64_t(*used) + std::int64_t(length) >= size) return false;
+  std::memcpy(buffer + *used, text, length);
+  *used += std::int32_t(length);
+  buffer[*used] = '\0';
+  return true;
+}
+
+// Looks up the component (length bytes) in directory: the exact name when it
+// exists, else the first case-insensitive match in byte order. Copies the
+// spelling found into found (length + 1 bytes); false when there is none.
+bool find_component(const char* directory, const char* component, size_t length,
+                    char* found) {
+  char exact[host::HostPathMax + 1];
+  int made = snprintf(exact, sizeof exact, "%s%s%.*s", directory,
+                      directory[0] != '\0' && directory[std::strlen(directory) - 1] != '/'
+                          ? "/"
+                          : "",
+                      int(length), component);
+  if (made < 0 || size_t(made) >= sizeof exact) return false;
+  struct stat info;
+  std::memcpy(found, component, length);
+  found[length] = '\0';
+  if (lstat(directory[0] == '\0' ? found : exact, &info) == 0) return true;
+
+  DIR* listing = opendir(directory[0] == '\0' ? "." : directory);
+  if (listing == nullptr) return false;
+  bool matched = false;
+  while (struct dirent* entry = readdir(listing)) {
+    if (!same_ignoring_case(component, entry->d_name, length)) continue;
+    if (!matched || std::strcmp(entry->d_name, found) < 0) {
+      std::memcpy(found, entry->d_name, length + 1);
+      matched = true;
+    }
+  }
+  closedir(listing);
+  return matched;
+}
+
+// Path without its leading blanks.
+const char* skip_blanks(const char* path) {
+  while (*path == ' ' || *path == '\t') ++path;
+  return path;
+}
+
+}  // namespace
+
+namespace host {
+
+Int resolve_path(const char* path, std::int32_t max_path, char* host_path,
+                 std::int32_t host_size, char* same_form, std::int32_t same_form_size) {
+  if (path == nullptr || host_path == nullptr || host_size <= 1) return -1;
+  size_t length = strnlen(path, size_t(max_path) + 1);
+  if (length == 0 || length > size_t(max_path)) return -1;
+  std::int32_t host_used = 0;
+  std::int32_t same_used = 0;
+  host_path[0] = '\0';
+  if (same_form != nullptr) {
+    if (same_form_size <= 0) return -1;
+    same_form[0] = '\0';
+  }
+
+  const char* p = path;
+  // The host has one drive; a leading "C:" names it.
+  if (p[0] != '\0' && p[1] == ':') {
+    if (!append(same_form, same_form_size, &same_used, p, 2)) return -1;
+    p += 2;
+  }
+  if (is_separator(*p) && !append(host_path, host_size, &host_used, "/", 1)) return -1;
+
+  bool resolving = true;  // every component so far exists on disk
+  char found[HostPathMax + 1];
+  while (*p != '\0') {
+    if (is_separator(*p)) {
+      if (!append(same_form, same_form_size, &same_used, p, 1)) return -1;
+      ++p;
+      continue;
+    }
+    size_t part = 0;
+    while (p[part] != '\0' && !is_separator(p[part])) ++part;
+    const char* spelling = p;
+    bool dots = (part == 1 && p[0] == '.') || (part == 2 && p[0] == '.' && p[1] == '.');
+    if (resolving && !dots) {
+      if (find_component(host_path, p, part, found)) {
+        spelling = found;
+      } else {
+        resolving = false;
+      }
+    }
+    if (host_used > 0 && host_path[host_used - 1] != '/' &&
+        !append(host_path, host_size, &host_used, "/", 1)) {
+      return -1;
+    }
+    if (!append(host_path, host_size, &host_used, spelling, part) ||
+        !append(same_form, same_form_size, &same_used, spelling, part)) {
+      return -1;
+    }
+    p += part;
+  }
+  // "NAME\" names a directory, as the host will then insist.
+  if (is_separator(path[length - 1]) && host_used > 0 &&
+      host_path[host_used - 1] != '/' && !append(host_path, host_size, &host_used, "/", 1)) {
+    return -1;
+  }
+  if (host_used == 0 && !append(host_path, host_size, &host_used, ".", 1)) return -1;
+  return 0;
+}
+
+Int test_writable(const char* path, std::int32_t max_path) {
+  char host_path[HostPathMax + 1];
+  if (path == nullptr) return -1;
+  if (resolve_path(skip_blanks(path), max_path, host_path, sizeof host_path, nullptr, 0) != 0) {
+    return -1;
+  }
+  struct stat info;
+  if (stat(host_path, &info) != 0 || (info.st_mode & S_IWUSR) == 0) return -1;
+  // A read-only mount makes every file on it read-only.
+  struct statvfs volume;
+  if (statvfs(host_path, &volume) != 0 || (volume.f_flag & ST_RDONLY) != 0) return -1;
+  return 0;
+}
+
+Int rename_file(const char* old_path, const char* new_path, std::int32_t max_path) {
+  char old_host[HostPathMax + 1];
+  char new_host[HostPathMax + 1];
+  if (old_path == nullptr || new_path == nullptr) return -1;
+  if (resolve_path(skip_blanks(old_path), max_path, old_host, sizeof old_host, nullptr, 0) != 0 ||
+      resolve_path(skip_blanks(new_path), max_path, new_host, sizeof new_host, nullptr, 0) != 0) {
+    return -1;
+  }
+  // The new name resolved to whatever exists under any spelling of it, so
+  // a differently cased twin counts as existing too.
+  struct stat info;
+  if (lstat(new_host, &info) == 0 || lstat(old_host, &info) != 0) return -1;
+  if (renameat2(AT_FDCWD, old_host, AT_FDCWD, new_host, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without no-replace renames: checked above, then plain.
+  return rename(old_host, new_host) == 0 ? 0 : -1;
+}
+
+Int delete_file(const char* path, std::int32_t max_path) {
+  char host_path[HostPathMax + 1];
+  if (path == nullptr) return -1;
+  if (resolve_path(skip_blanks(path), max_path, host_path, sizeof host_path, nullptr, 0) != 0) {
+    return -1;
+  }
+  struct stat info;
+  if (lstat(host_path, &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  // DOS refuses to delete a read-only file.
+  if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return -1;
+  return unlink(host_path) == 0 ? 0 : -1;
+}
+
+Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t max_path) {
+  if (path == nullptr || buffer == nullptr || size <= 0) return -1;
+  char host_path[HostPathMax + 1];
+  char spelled[HostPathMax + 1];
+  if (resolve_path(skip_blanks(path), max_path, host_path, sizeof host_path, spelled,
+                   sizeof spelled) != 0) {
+    return -1;
+  }
+  size_t length = std::strlen(spelled);
+  if (length >= size_t(size)) return -1;
+  std::memcpy(buffer, spelled, length + 1);
+  return 0;
+}
+
+Int get_current_directory(char* buffer, std::int32_t size) {
+  if (buffer == nullptr || size <= 0) return -1;
+  if (getcwd(buffer, size_t(size)) == nullptr) {
+    buffer[0] = '\0';
+    return -1;
+  }
+  return 0;
+}
+
+Int set_current_directory(const char* path, std::int32_t max_path) {
+  char host_path[HostPathMax + 1];
+  if (path == nullptr) return -1;
+  path = skip_blanks(path);
+  // "C:" alone names the current directory of the one drive.
+  if (path[0] != '\0' && path[1] == ':' && path[2] == '\0') return 0;
+  if (resolve_path(path, max_path, host_path, sizeof host_path, nullptr, 0) != 0) return -1;
+  return chdir(host_path) == 0 ? 0 : -1;
+}
+
+Int program_path(char* buffer, std::int32_t size) {
+  if (buffer == nullptr || size <= 0) return -1;
+  char link[HostPathMax + 1];
+  ssize_t length = readlink("/proc/self/exe", link, sizeof link - 1);
+  if (length <= 0 || length >= ssize_t(size)) return -1;
+  std::memcpy(buffer, link, size_t(length));
+  buffer[length] = '\0';
+  return 0;
+}
+
+}  // namespace host
+
+namespace {
+
+void copy_cut(char* buffer, std::int32_t size, const char* text, size_t length) {
+  if (buffer == nullptr || size <= 0) return;
+  if (length > size_t(size - 1)) length = size_t(size - 1);
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+}
+
+}  // namespace
+
+namespace host {
+
+void split_path(const char* path, char* drive, std::int32_t drive_size, char* dir,
+                std::int32_t dir_size, char* name, std::int32_t name_size, char* ext,
+                std::int32_t ext_size) {
+  if (path == nullptr) path = "";
+  const char* rest = path;
+  if (path[0] != '\0' && path[1] == ':') rest = path + 2;
+  copy_cut(drive, drive_size, path, size_t(rest - path));
+
+  const char* after_dir = rest;
+  for (const char* p = rest; *p != '\0'; ++p) {
+    if (is_separator(*p)) after_dir = p + 1;
+  }
+  copy_cut(dir, dir_size, rest, size_t(after_dir - rest));
+
+  const char* dot = std::strrchr(after_dir, '.');
+  const char* end = after_dir + std::strlen(after_dir);
+  if (dot == nullptr) dot = end;
+  copy_cut(name, name_size, after_dir, size_t(dot - after_dir));
+  copy_cut(ext, ext_size, dot, size_t(end - dot));
+}
+
+}  // namespace host

@@ -1,0 +1,146 @@
+// (platform/host/process_host.cpp)
+// Clock, stamps, sleep, bell, memory and process end on the host, and the
+// switch between the form's real timing services and a replacement.
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/host/host.h"
+#include "platform/platform.h"
+#include "platform/timing_services.h"
+
+namespace host {
+
+void pack_stamp(std::int64_t seconds, std::uint16_t* date, std::uint16_t* time) {
+  time_t moment = time_t(seconds);
+  struct tm local;
+  if (localtime_r(&moment, &local) == nullptr || local.tm_year + 1900 < 1980) {
+    // The packed form starts on 1 January 1980.
+    *date = pack_date(1980, 1, 1);
+    *time = 0;
+    return;
+  }
+  if (local.tm_year + 1900 > 2107) {
+    *date = pack_date(2107, 12, 31);
+    *time = pack_time(23, 59, 58);
+    return;
+  }
+  *date = pack_date(Int(local.tm_year + 1900), Int(local.tm_mon + 1), Int(local.tm_mday));
+  *time = pack_time(Int(local.tm_hour), Int(local.tm_min), Int(local.tm_sec));
+}
+
+Int unpack_stamp(std::uint16_t date, std::uint16_t time, std::int64_t* seconds) {
+  int day = date & 0x1F;
+  int month = (date >> 5) & 0x0F;
+  int year = 1980 + (date >> 9);
+  int second = (time & 0x1F) * 2;
+  int minute = (time >> 5) & 0x3F;
+  int hour = time >> 11;
+  if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 ||
+      second > 59) {
+    return -1;
+  }
+  struct tm local = {};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  time_t moment = mktime(&local);
+  if (moment == time_t(-1)) return -1;
+  *seconds = std::int64_t(moment);
+  return 0;
+}
+
+namespace {
+
+struct tm now_local(long* nanoseconds) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local = {};
+  localtime_r(&now.tv_sec, &local);
+  *nanoseconds = now.tv_nsec;
+  return local;
+}
+
+}  // namespace
+
+ClockDate local_date() {
+  long nanoseconds;
+  struct tm local = now_local(&nanoseconds);
+  return ClockDate{std::uint8_t(local.tm_mday), std::uint8_t(local.tm_mon + 1),
+                   std::uint16_t(local.tm_year + 1900), std::uint8_t(local.tm_wday)};
+}
+
+ClockTime local_time() {
+  long nanoseconds;
+  struct tm local = now_local(&nanoseconds);
+  return ClockTime{std::uint8_t(local.tm_hour), std::uint8_t(local.tm_min),
+                   std::uint8_t(local.tm_sec), std::uint8_t(nanoseconds / 10000000)};
+}
+
+void sleep_milliseconds(std::int32_t milliseconds) {
+  if (milliseconds <= 0) return;
+  struct timespec rest = {milliseconds / 1000, long(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+  }
+}
+
+void ring_bell() {
+  // Never into standard output, which the board may capture.
+  if (isatty(2) != 1) return;
+  static const char bell = '\a';
+  ssize_t ignored = write(2, &bell, 1);
+  (void)ignored;
+}
+
+void* allocate_block(std::int32_t size) {
+  if (size <= 0) return nullptr;
+  return std::malloc(size_t(size));
+}
+
+void release_block(void* block) { std::free(block); }
+
+}  // namespace host
+
+const char* environment_text(Int kind) {
+  static const char* const texts[] = {"DOS v3-4", "OS/2", "DESQview", "Windows", "DOS v5+"};
+  if (kind < 0 || kind > 4) return "";
+  return texts[kind];
+}
+
+[[noreturn]] void exit_program(Int code) {
+  close_all_files();
+  stream_flush(console());
+  std::fflush(stdout);
+  std::exit(int(code));
+}
+
+// ---------------------------------------------------------------- timing
+
+namespace {
+
+TimingServices* replaced_timing = nullptr;
+
+TimingServices* current_timing() {
+  return replaced_timing != nullptr ? replaced_timing : real_timing();
+}
+
+}  // namespace
+
+TimingServices* replace_timing(TimingServices* services) {
+  TimingServices* previous = current_timing();
+  replaced_timing = services;
+  return previous;
+}
+
+ClockDate get_date() { return current_timing()->date(); }
+ClockTime get_time() { return current_timing()->time(); }
+void pause_ticks(Int kind, std::int16_t ticks) { current_timing()->pause(kind, ticks); }
+void sound_beep(std::uint16_t tone, std::uint16_t ticks) { current_timing()->beep(tone, ticks); }

@@ -1,0 +1,639 @@
+// (platform/host/stream_host.cpp)
+// Buffered streams over host file descriptors, the same in both programs:
+// the six open modes, DOS text rules done here rather than by the C library,
+// sharing modes kept with open-file-description locks, and the operations
+// that work on a stream's file (length, size, stamp, closing them all).
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/host.h"
+#include "platform/platform.h"
+
+namespace {
+
+const std::uint8_t CarriageReturn = 0x0D;
+const std::uint8_t LineFeed = 0x0A;
+const std::uint8_t ControlZ = 0x1A;
+
+struct HostStream {
+  Stream base;  // first, so that a Stream* is the HostStream*
+  int fd;
+  bool text;
+  bool readable;
+  bool writable;
+  bool append;      // every write goes to the end of the file
+  bool sequential;  // no positions: write() and read() rather than pwrite/pread
+  bool console;
+  bool failed;      // the error indicator
+  bool writing;     // the buffer holds bytes waiting to be written
+  std::int64_t buffer_pos;  // file offset of buffer[0]
+  std::int32_t fill;        // bytes read ahead, or waiting to be written
+  HostStream* older;        // the list of open streams, for close_all_files
+  HostStream* newer;
+  std::uint8_t buffer[host::StreamBufferSize];
+};
+
+HostStream* newest_stream = nullptr;
+
+HostStream* as_host(Stream* s) { return reinterpret_cast<HostStream*>(s); }
+
+// Inline reads (stream_getc) see the buffer only in binary read mode; text
+// mode always takes the slow path, which translates.
+void set_read_view(HostStream* h) {
+  h->base.read_end = (h->text || h->writing) ? h->buffer : h->buffer + h->fill;
+  if (h->writing) h->base.next = h->buffer;
+}
+
+std::int64_t position_of(const HostStream* h) {
+  if (h->writing) return h->buffer_pos + h->fill;
+  return h->buffer_pos + (h->base.next - h->buffer);
+}
+
+bool write_all(HostStream* h, const std::uint8_t* data, std::int32_t count) {
+  std::int64_t offset = h->buffer_pos;
+  while (count > 0) {
+    ssize_t done = h->sequential ? write(h->fd, data, size_t(count))
+                                 : pwrite(h->fd, data, size_t(count), off_t(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    offset += done;
+    count -= std::int32_t(done);
+  }
+  return true;
+}
+
+// Writes out what the buffer holds. Data that could not be written is
+// dropped, so that a full disk fails each write rather than looping.
+Int flush_pending(HostStream* h) {
+  if (!h->writing || h->fill == 0) return 0;
+  bool ok = write_all(h, h->buffer, h->fill);
+  if (h->append) {
+    off_t end = lseek(h->fd, 0, SEEK_CUR);
+    h->buffer_pos = end >= 0 ? std::int64_t(end) : h->buffer_pos + h->fill;
+  } else if (ok) {
+    h->buffer_pos += h->fill;
+  }
+  h->fill = 0;
+  if (!ok) {
+    h->failed = true;
+    return StreamEof;
+  }
+  return 0;
+}
+
+// Switches to reading at the current position; false when the stream
+// cannot read or pending data could not be written.
+bool begin_reading(HostStream* h) {
+  if (!h->readable) {
+    h->failed = true;
+    return false;
+  }
+  if (!h->writing) return true;
+  Int flushed = flush_pending(h);
+  h->writing = false;
+  h->fill = 0;
+  h->base.next = h->buffer;
+  set_read_view(h);
+  return flushed == 0;
+}
+
+bool begin_writing(HostStream* h) {
+  if (!h->writable) {
+    h->failed = true;
+    return false;
+  }
+  if (h->writing) return true;
+  // Read-ahead is dropped; writing starts where reading had got to.
+  h->buffer_pos = position_of(h);
+  h->fill = 0;
+  h->writing = true;
+  set_read_view(h);
+  return true;
+}
+
+// Reads the next buffer-full; false at the end of the file or on failure.
+bool refill(HostStream* h) {
+  h->buffer_pos += h->fill;
+  h->fill = 0;
+  h->base.next = h->buffer;
+  ssize_t got;
+  do {
+    got = h->sequential ? read(h->fd, h->buffer, sizeof h->buffer)
+                        : pread(h->fd, h->buffer, sizeof h->buffer, off_t(h->buffer_pos));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) h->failed = true;
+  if (got > 0) h->fill = std::int32_t(got);
+  set_read_view(h);
+  return got > 0;
+}
+
+Int raw_byte(HostStream* h) {
+  if (h->base.next >= h->buffer + h->fill && !refill(h)) return StreamEof;
+  return *h->base.next++;
+}
+
+// A carriage return is dropped and the byte after it is delivered in its
+// place, untranslated; Ctrl-Z ends the read in progress only.
+Int text_byte(HostStream* h) {
+  Int c = raw_byte(h);
+  if (c == ControlZ) return StreamEof;
+  if (c == CarriageReturn) return raw_byte(h);
+  return c;
+}
+
+bool put_raw(HostStream* h, std::uint8_t byte) {
+  if (h->fill == host::StreamBufferSize && flush_pending(h) != 0) return false;
+  h->buffer[h->fill++] = byte;
+  return true;
+}
+
+void link_stream(HostStream* h) {
+  h->older = newest_stream;
+  h->newer = nullptr;
+  if (newest_stream != nullptr) newest_stream->newer = h;
+  newest_stream = h;
+}
+
+void unlink_stream(HostStream* h) {
+  if (h->newer != nullptr) h->newer->older = h->older;
+  if (h->older != nullptr) h->older->newer = h->newer;
+  if (newest_stream == h) newest_stream = h->older;
+}
+
+HostStream console_stream;
+bool console_ready = false;
+
+// ---------------------------------------------------------------- sharing
+
+// Lock bytes far beyond any file's data: one per access and one per denial.
+// Each open holds the bytes of its own access and denials; a new open is
+// refused when another open description holds a byte that it conflicts with.
+const off_t LockBase = off_t(1) << 62;
+enum LockByte { HasRead = 0, HasWrite = 1, DeniesRead = 2, DeniesWrite = 3 };
+
+bool byte_held_by_other(int fd, LockByte byte) {
+  struct flock probe;
+  std::memset(&probe, 0, sizeof probe);
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = LockBase + byte;
+  probe.l_len = 1;
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return true;
+  return probe.l_type != F_UNLCK;
+}
+
+bool hold_byte(int fd, LockByte byte, short type) {
+  struct flock lock;
+  std::memset(&lock, 0, sizeof lock);
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = LockBase + byte;
+  lock.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// The flock makes test-and-take one step against other openers; it is held
+// only for that step, and waited for only briefly.
+bool take_flock(int fd) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    usleep(2000);
+  }
+  return false;
+}
+
+bool take_sharing(int fd, bool reads, bool writes, ShareMode share) {
+  bool deny_read = share == DenyReadWrite;
+  bool deny_write = share == DenyReadWrite || share == DenyWrite;
+  if (!take_flock(fd)) return false;
+  bool refused = (reads && byte_held_by_other(fd, DeniesRead)) ||
+                 (writes && byte_held_by_other(fd, DeniesWrite)) ||
+                 (deny_read && byte_held_by_other(fd, HasRead)) ||
+                 (deny_write && byte_held_by_other(fd, HasWrite));
+  // A write-only descriptor cannot take read (shared) locks, so writers
+  // hold theirs exclusively. That changes nothing: every open denies
+  // writing, so nothing else is ever let in beside a writer.
+  short type = writes ? F_WRLCK : F_RDLCK;
+  if (!refused) {
+    refused = (reads && !hold_byte(fd, HasRead, type)) ||
+              (writes && !hold_byte(fd, HasWrite, type)) ||
+              (deny_read && !hold_byte(fd, DeniesRead, type)) ||
+              (deny_write && !hold_byte(fd, DeniesWrite, type));
+  }
+  flock(fd, LOCK_UN);
+  return !refused;
+}
+
+struct ModeRule {
+  const char* mode;
+  bool reads;
+  bool writes;
+  bool truncates;
+  bool creates;
+  bool append;
+  bool text;
+};
+
+const ModeRule ModeRules[] = {
+    {"rt", true, false, false, false, false, true},
+    {"rb", true, false, false, false, false, false},
+    {"r+b", true, true, false, false, false, false},
+    {"wt", false, true, true, true, false, true},
+    {"wb", false, true, true, true, false, false},
+    {"at", false, true, false, true, true, true},
+};
+
+const ModeRule* find_mode(const char* mode) {
+  if (mode == nullptr) return nullptr;
+  for (const ModeRule& rule : ModeRules) {
+    if (std::strcmp(rule.mode, mode) == 0) return &rule;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace host {
+
+Stream* open_stream(const char* path, const char* mode, ShareMode share,
+                    std::int32_t max_path) {
+  const ModeRule* rule = find_mode(mode);
+  if (rule == nullptr || path == nullptr) return nullptr;
+  if (share != DenyReadWrite && share != DenyWrite) return nullptr;
+  while (*path == ' ' || *path == '\t') ++path;
+  char host_path[HostPathMax + 1];
+  if (resolve_path(path, max_path, host_path, sizeof host_path, nullptr, 0) != 0) {
+    return nullptr;
+  }
+
+  struct stat info;
+  bool exists = stat(host_path, &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) return nullptr;
+  // The read-only attribute: refused even for root, as DOS refuses it.
+  if (exists && rule->writes && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+    return nullptr;
+  }
+  if (!exists && !rule->creates) return nullptr;
+
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= rule->reads ? (rule->writes ? O_RDWR : O_RDONLY) : O_WRONLY;
+  if (rule->append) flags |= O_APPEND;
+  bool created = false;
+  int fd = open(host_path, flags);
+  if (fd < 0 && errno == ENOENT && rule->creates) {
+    fd = open(host_path, flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(host_path, flags);
+  }
+  if (fd < 0) return nullptr;
+
+  // O_NONBLOCK only kept the open of a FIFO from hanging.
+  int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || status < 0 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    close(fd);
+    if (created) unlink(host_path);
+    return nullptr;
+  }
+  bool regular = S_ISREG(info.st_mode);
+  if (created && (info.st_mode & S_IWUSR) == 0) {
+    // A created file gets normal attributes whatever the umask says.
+    fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
+  }
+  if (regular && !take_sharing(fd, rule->reads, rule->writes, share)) {
+    close(fd);
+    if (created) unlink(host_path);
+    return nullptr;
+  }
+  // Cut only once the sharing check has let us in.
+  if (regular && rule->truncates && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return nullptr;
+  }
+
+  HostStream* h = static_cast<HostStream*>(std::calloc(1, sizeof(HostStream)));
+  if (h == nullptr) {
+    close(fd);
+    if (created) unlink(host_path);
+    return nullptr;
+  }
+  h->fd = fd;
+  h->text = rule->text;
+  h->readable = rule->reads;
+  h->writable = rule->writes;
+  h->append = rule->append;
+  h->sequential = lseek(fd, 0, SEEK_CUR) < 0;
+  h->base.layer = h;
+  h->base.next = h->buffer;
+  if (rule->append && !h->sequential) {
+    off_t end = lseek(fd, 0, SEEK_END);
+    h->buffer_pos = end > 0 ? std::int64_t(end) : 0;
+  }
+  set_read_view(h);
+  link_stream(h);
+  return &h->base;
+}
+
+}  // namespace host
+
+Stream* console() {
+  if (!console_ready) {
+    console_stream.fd = 1;
+    console_stream.text = true;
+    console_stream.writable = true;
+    console_stream.sequential = true;
+    console_stream.console = true;
+    console_stream.writing = true;
+    console_stream.base.layer = &console_stream;
+    console_stream.base.next = console_stream.buffer;
+    set_read_view(&console_stream);
+    console_ready = true;
+  }
+  return &console_stream.base;
+}
+
+Int stream_getc_slow(Stream* s) {
+  HostStream* h = as_host(s);
+  if (!begin_reading(h)) return StreamEof;
+  return h->text ? text_byte(h) : raw_byte(h);
+}
+
+char* stream_gets(char* buffer, Int size, Stream* s) {
+  if (buffer == nullptr || size <= 0 || s == nullptr) return nullptr;
+  Int length = 0;
+  bool ended = false;
+  while (length < size - 1) {
+    Int c = stream_getc(s);
+    if (c == StreamEof) {
+      ended = true;
+      break;
+    }
+    buffer[length++] = char(c);
+    if (c == LineFeed) break;
+  }
+  buffer[length] = '\0';
+  if (ended && length == 0) return nullptr;
+  return buffer;
+}
+
+std::int32_t stream_read(Stream* s, void* buffer, std::int32_t count) {
+  if (s == nullptr || buffer == nullptr || count <= 0) return 0;
+  HostStream* h = as_host(s);
+  if (!begin_reading(h)) return 0;
+  std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
+  std::int32_t done = 0;
+  if (h->text) {
+    while (done < count) {
+      Int c = text_byte(h);
+      if (c == StreamEof) break;
+      out[done++] = std::uint8_t(c);
+    }
+    return done;
+  }
+  while (done < count) {
+    std::int32_t available = std::int32_t(h->buffer + h->fill - h->base.next);
+    if (available == 0) {
+      if (!refill(h)) break;
+      continue;
+    }
+    std::int32_t take = count - done < available ? count - done : available;
+    std::memcpy(out + done, h->base.next, size_t(take));
+    h->base.next += take;
+    done += take;
+  }
+  return done;
+}
+
+std::int32_t stream_write(Stream* s, const void* buffer, std::int32_t count) {
+  if (s == nullptr || buffer == nullptr || count <= 0) return 0;
+  HostStream* h = as_host(s);
+  if (!begin_writing(h)) return 0;
+  const std::uint8_t* in = static_cast<const std::uint8_t*>(buffer);
+  std::int32_t done = 0;
+  bool line_ended = false;
+  if (h->text) {
+    for (; done < count; ++done) {
+      if (in[done] == LineFeed) {
+        if (!put_raw(h, CarriageReturn)) break;
+        line_ended = true;
+      }
+      if (!put_raw(h, in[done])) break;
+    }
+  } else {
+    while (done < count) {
+      if (h->fill == host::StreamBufferSize && flush_pending(h) != 0) break;
+      std::int32_t room = host::StreamBufferSize - h->fill;
+      std::int32_t take = count - done < room ? count - done : room;
+      std::memcpy(h->buffer + h->fill, in + done, size_t(take));
+      h->fill += take;
+      done += take;
+    }
+  }
+  // The console is line-buffered, so that its lines come out in order with
+  // anything else written to standard output.
+  if (h->console && line_ended) flush_pending(h);
+  return done;
+}
+
+Int stream_putc(Stream* s, Int byte) {
+  std::uint8_t value = std::uint8_t(byte);
+  if (stream_write(s, &value, 1) != 1) return StreamEof;
+  return value;
+}
+
+Int stream_puts(Stream* s, const char* text) {
+  if (text == nullptr) return StreamEof;
+  std::int32_t length = std::int32_t(std::strlen(text));
+  return stream_write(s, text, length) == length ? 0 : StreamEof;
+}
+
+Int stream_vprintf(Stream* s, const char* format, va_list arguments) {
+  if (s == nullptr || format == nullptr) return -1;
+  char local[1024];
+  va_list again;
+  va_copy(again, arguments);
+  int length = std::vsnprintf(local, sizeof local, format, arguments);
+  if (length < 0) {
+    va_end(again);
+    return -1;
+  }
+  const char* text = local;
+  char* large = nullptr;
+  if (size_t(length) >= sizeof local) {
+    large = static_cast<char*>(std::malloc(size_t(length) + 1));
+    if (large == nullptr) {
+      va_end(again);
+      return -1;
+    }
+    std::vsnprintf(large, size_t(length) + 1, format, again);
+    text = large;
+  }
+  va_end(again);
+  std::int32_t written = stream_write(s, text, std::int32_t(length));
+  std::free(large);
+  if (written != length) return -1;
+  // A count that does not fit the build's Int is still a success.
+  return length > 32767 && IntBits == 16 ? Int(32767) : Int(length);
+}
+
+Int stream_printf(Stream* s, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  Int result = stream_vprintf(s, format, arguments);
+  va_end(arguments);
+  return result;
+}
+
+Int stream_seek(Stream* s, std::int32_t offset, SeekOrigin origin) {
+  if (s == nullptr) return -1;
+  HostStream* h = as_host(s);
+  if (h->sequential) return -1;
+  if (h->writing) {
+    if (flush_pending(h) != 0) return -1;
+  }
+  std::int64_t from;
+  if (origin == SeekStart) {
+    from = 0;
+  } else if (origin == SeekCurrent) {
+    from = position_of(h);
+  } else if (origin == SeekEnd) {
+    struct stat info;
+    if (fstat(h->fd, &info) != 0) return -1;
+    from = info.st_size;
+  } else {
+    return -1;
+  }
+  std::int64_t target = from + offset;
+  if (target < 0 || target > INT32_MAX) return -1;
+  if (h->writing) {
+    h->buffer_pos = target;
+    return 0;
+  }
+  // Within the bytes read ahead the buffer is kept.
+  if (target >= h->buffer_pos && target <= h->buffer_pos + h->fill) {
+    h->base.next = h->buffer + (target - h->buffer_pos);
+    return 0;
+  }
+  h->buffer_pos = target;
+  h->fill = 0;
+  h->base.next = h->buffer;
+  set_read_view(h);
+  return 0;
+}
+
+std::int32_t stream_tell(Stream* s) {
+  if (s == nullptr) return -1;
+  HostStream* h = as_host(s);
+  if (h->sequential) return -1;
+  std::int64_t position = position_of(h);
+  if (position > INT32_MAX) return -1;
+  return std::int32_t(position);
+}
+
+Int stream_flush(Stream* s) {
+  if (s == nullptr) return StreamEof;
+  return flush_pending(as_host(s));
+}
+
+Int stream_error(Stream* s) {
+  if (s == nullptr) return 1;
+  return as_host(s)->failed ? 1 : 0;
+}
+
+Int stream_close(Stream* s) {
+  if (s == nullptr) return StreamEof;
+  HostStream* h = as_host(s);
+  if (h->console) return flush_pending(h);
+  Int result = flush_pending(h);
+  unlink_stream(h);
+  // Closing the descriptor also lets go of its sharing locks.
+  if (close(h->fd) != 0) result = StreamEof;
+  std::free(h);
+  return result;
+}
+
+// ---------------------------------------------------------------- files
+
+Int close_all_files() {
+  if (console_ready) flush_pending(&console_stream);
+  Int closed = 0;
+  bool failed = false;
+  while (newest_stream != nullptr) {
+    if (stream_close(&newest_stream->base) != 0) failed = true;
+    if (closed < 32767) ++closed;
+  }
+  return failed ? Int(-1) : closed;
+}
+
+std::int32_t file_length(Stream* s) {
+  if (s == nullptr) return -1;
+  HostStream* h = as_host(s);
+  // Bytes still in the buffer belong to the file as the program sees it.
+  if (h->writing && flush_pending(h) != 0) return -1;
+  struct stat info;
+  if (fstat(h->fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  if (info.st_size > INT32_MAX) return -1;
+  return std::int32_t(info.st_size);
+}
+
+Int set_file_size(Stream* s, std::int32_t size) {
+  if (s == nullptr || size < 0) return -1;
+  HostStream* h = as_host(s);
+  // Pending bytes go out first, or the close would write them past the cut.
+  if (h->writing && flush_pending(h) != 0) return -1;
+  if (!h->writable) return -1;
+  if (ftruncate(h->fd, off_t(size)) != 0) return -1;
+  if (!h->writing) {
+    // Read-ahead may hold bytes that are gone now; the position stays.
+    h->buffer_pos = position_of(h);
+    h->fill = 0;
+    h->base.next = h->buffer;
+    set_read_view(h);
+  }
+  struct stat info;
+  if (fstat(h->fd, &info) != 0 || info.st_size != off_t(size)) return -1;
+  return 0;
+}
+
+Int get_file_stamp(Stream* s, std::uint16_t* date, std::uint16_t* time) {
+  if (s == nullptr || date == nullptr || time == nullptr) return -1;
+  struct stat info;
+  if (fstat(as_host(s)->fd, &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) {
+    // A device or pipe has no stamp.
+    *date = 0;
+    *time = 0;
+    return 0;
+  }
+  host::pack_stamp(std::int64_t(info.st_mtime), date, time);
+  return 0;
+}
+
+Int set_file_stamp(Stream* s, std::uint16_t date, std::uint16_t time) {
+  if (s == nullptr) return -1;
+  HostStream* h = as_host(s);
+  // Written later, pending bytes would move the stamp again.
+  if (h->writing && flush_pending(h) != 0) return -1;
+  struct stat info;
+  if (fstat(h->fd, &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) return 0;
+  std::int64_t seconds;
+  if (host::unpack_stamp(date, time, &seconds) != 0) return -1;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(seconds);
+  times[1].tv_nsec = 0;
+  return futimens(h->fd, times) == 0 ? 0 : -1;
+}
