@@ -444,6 +444,27 @@ TEST_F(ReplaceComment, WorkFileAlreadyPresentFailsWith160AndChangesNothing) {
   EXPECT_EQ(start_, current_directory());
 }
 
+TEST_F(ReplaceComment, RefusedOpenAfterTheRenameGivesTheGraphicBack) {
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  write_file(dir_.file("sunset.gif"), gif87.data);
+  // Another reader (another node) holds the graphic: the rename goes
+  // through, the exclusive open of the work file is refused.
+  Stream* reader = open_shared(dir_.file("sunset.gif").c_str(), "rb", DenyWrite);
+  ASSERT_NE(nullptr, reader);
+  gif_template("hi");
+  FileRecord record = record_of(GIF87a);
+  record.new_size = std::int32_t(gif87.size());
+  ConsoleCapture console;
+  EXPECT_EQ(163, replace_comment(dir_.file("sunset.gif").c_str(), &record));
+  stream_close(reader);
+  EXPECT_BYTES_EQ(gif87.data, graphic());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open graphic work file(s)"));
+  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(start_, current_directory());
+}
+
 TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
   Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
   gif_template("dated");
