@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "run/run_state.h"
+#include "tests/run/run_harness.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
@@ -523,6 +524,45 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
     EXPECT_BYTES_EQ(gif87.data, graphic());
     EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- whole runs
+
+// The real program of this build: the comment of an upload goes to the
+// comment log and is replaced; a JPEG gains one; both keep their names.
+TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
+  write_file(dir_.file("PIXVET.CFG"),
+             "CMT_LOG_FILE CMT.LOG\r\nGIF_STRIP_CMT Y\r\nGIF_CMT_TPL GIF.TPL\r\n"
+             "JPEG_CMT_TPL JPEG.TPL\r\nBOARD_NAME Night Owl\r\nSYSOP_NAME Ann Op\r\n");
+  write_file(dir_.file("GIF.TPL"), "Checked for @BOARDNAME@\r\nby @SYSOPNAME@\r\n");
+  write_file(dir_.file("JPEG.TPL"), "@FILENAME@ @WID@x@HGT@");
+  make_directory(dir_.file("up"));
+  Bytes screen = gif_screen("89a", 0x80).append(gif_table());
+  write_file(dir_.file("up/sunset.gif"),
+             Bytes(screen).append(gif_comment("hello\r\nworld")).append(gif_image()).u8(0x3B).data);
+  write_file(dir_.file("up/photo.jpg"), jpeg_start().append(jpeg_frame()).append(jpeg_rest()).data);
+
+  RunResult run = run_real_program({"-CPIXVET.CFG", "-Fup/*.*", "-Q"}, dir_.path());
+  EXPECT_EQ(0, run.code) << run.console;
+  EXPECT_EQ(std::string::npos, run.console.find("ERROR")) << run.console;
+
+  EXPECT_BYTES_EQ(Bytes(screen).append(gif_comment("Checked for Night Owl\nby Ann Op\n"))
+                      .append(gif_image()).u8(0x3B).data,
+                  read_file(dir_.file("up/sunset.gif")));
+  EXPECT_BYTES_EQ(jpeg_start().append(jpeg_frame()).append(jpeg_comment("PHOTO.JPG 2x2"))
+                      .append(jpeg_rest()).data,
+                  read_file(dir_.file("up/photo.jpg")));
+  EXPECT_EQ((std::vector<std::string>{"photo.jpg", "sunset.gif"}), names_in(dir_.file("up")));
+
+  std::string log = read_file(dir_.file("CMT.LOG"));
+  const std::string extracted = "***** Comment extracted from:  SUNSET.GIF *****\r\nhello\r\nworld\r\n\r\n";
+  ASSERT_GE(log.size(), extracted.size());
+  EXPECT_EQ(extracted, log.substr(log.size() - extracted.size()));
+  EXPECT_EQ(0u, log.find(IntBits == 16 ? "PixVet 1.20 Session: " : "PixVet/2 1.20 Session: "));
 }
 
 }  // namespace
