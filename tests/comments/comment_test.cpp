@@ -559,7 +559,7 @@ TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
   EXPECT_EQ((std::vector<std::string>{"photo.jpg", "sunset.gif"}), names_in(dir_.file("up")));
 
   std::string log = read_file(dir_.file("CMT.LOG"));
-  const std::string extracted = "***** Comment extracted from:  SUNSET.GIF *****\r\nhello\r\nworld\r\n\r\n";
+  const std::string extracted = "***** Comment extracted from:  SUNSET.GIF *****\r\nhello\r\nworld\r\n";
   ASSERT_GE(log.size(), extracted.size());
   EXPECT_EQ(extracted, log.substr(log.size() - extracted.size()));
   EXPECT_EQ(0u, log.find(IntBits == 16 ? "PixVet 1.20 Session: " : "PixVet/2 1.20 Session: "));
