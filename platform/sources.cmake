@@ -9,8 +9,7 @@ set(PLATFORM_OS2_SOURCES
   platform/os2/files_os2.cpp
   platform/os2/timing_os2.cpp
 )
-# timing_plain_dos.cpp stands in until the PC-services form lands.
+# pixvet's timing is in PC_DOS_SOURCES (platform/dos/pc_sources.cmake).
 set(PLATFORM_DOS_SOURCES
   platform/dos/files_dos.cpp
-  platform/dos/timing_plain_dos.cpp
 )

@@ -1,0 +1,117 @@
+// (tests/platform/pc_host_test.cpp)
+// The Linux PC under pixvet: what it answers, how its clock runs, where its
+// speaker rings.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/dos/pc_services.h"
+#include "platform/host/pc_host.h"
+#include "platform/platform.h"
+#include "platform/timing_services.h"
+
+namespace {
+
+double seconds(clockid_t clock) {
+  timespec t;
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Whatever can be read from fd without waiting.
+std::string drain(int fd) {
+  std::string got;
+  pollfd p = {fd, POLLIN, 0};
+  char buffer[64];
+  while (poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, size_t(n));
+  }
+  return got;
+}
+
+}  // namespace
+
+TEST(HostPc, AnswersAsPlainDos5) {
+  host::HostPc pc(-1);
+  EXPECT_EQ(Dos5Plus, detect_environment(&pc));
+  // What the program itself finds, and prints in its log headers.
+  EXPECT_EQ(Dos5Plus, environment_kind());
+  EXPECT_STREQ("DOS v5+", environment_text(environment_kind()));
+}
+
+TEST(HostPc, TickWordIsTheLowWordOfTheCountSinceMidnight) {
+  host::HostPc pc(-1);
+  PcRegisters r = {0x0000, 0, 0, 0};
+  pc.interrupt(ClockInterrupt, &r);
+  const std::uint32_t count = (std::uint32_t(r.cx) << 16) | r.dx;
+  EXPECT_LT(count, host::TicksPerDay);
+  const std::uint16_t word = pc.peek_word(BiosDataSegment, BiosTickOffset);
+  EXPECT_LE(std::uint16_t(word - r.dx), 1);  // at most a tick apart
+}
+
+// About 330 ms of real time: the one place where the host's clock, its
+// release call and its tick word are seen working together.
+TEST(HostPc, WaitsForTicksWithoutKeepingTheProcessorBusy) {
+  const double tick = 65536.0 / 1193182.0;
+  struct Case {
+    const char* what;
+    void (*wait)(host::HostPc* pc);
+    double least, most;  // ticks of real time
+  };
+  const Case cases[] = {
+      {"pause of 2 ticks", [](host::HostPc* pc) { pc_pause_ticks(pc, Dos5Plus, 2); }, 1, 2},
+      {"2 tick changes", [](host::HostPc* pc) { wait_tick_changes(pc, 2); }, 1, 2},
+      {"the program's own pause of 2 ticks",
+       [](host::HostPc*) { real_timing()->pause(environment_kind(), 2); }, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::HostPc pc(-1);
+    const double wall = seconds(CLOCK_MONOTONIC);
+    const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    c.wait(&pc);
+    const double waited = seconds(CLOCK_MONOTONIC) - wall;
+    const double busy = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+    EXPECT_GE(waited, c.least * tick - 0.002);
+    EXPECT_LE(waited, c.most * tick + 0.05);
+    EXPECT_LT(busy, 0.02) << "the wait kept the processor busy";
+  }
+}
+
+TEST(HostPc, SpeakerRingsTheBellOnATerminalOnly) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(0, grantpt(master));
+  ASSERT_EQ(0, unlockpt(master));
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+
+  host::HostPc pc(terminal);
+  const std::uint8_t v = pc.in_port(SystemControlPort);
+  pc_sound_beep(&pc, 1200, 0);
+  pc.out_port(SystemControlPort, std::uint8_t(v | 0x01));  // gate alone: silent
+  pc.out_port(SystemControlPort, std::uint8_t(v | 0x03));
+  pc.out_port(SystemControlPort, std::uint8_t(v | 0x03));  // already on: no second bell
+  EXPECT_EQ(std::uint8_t(v | 0x03), pc.in_port(SystemControlPort));
+  usleep(20000);  // let the line discipline pass the bytes on
+  EXPECT_EQ("\a\a", drain(master));
+  close(terminal);
+  close(master);
+
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe(pipe_ends));
+  host::HostPc piped(pipe_ends[1]);
+  pc_sound_beep(&piped, 1200, 0);
+  EXPECT_EQ(v, piped.in_port(SystemControlPort));
+  EXPECT_EQ("", drain(pipe_ends[0]));
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+}
