@@ -43,8 +43,7 @@ void extract_jpeg_comment(Stream* stream) {
   // The checker failed any COM length below 2, so no wrap reaches here.
   UInt text_length = UInt(read_be16(stream, &ignored) - 2);
   if (text_length > 4096) {
-    error_report(Error, "JPEG comment too long to extract (length=%u)",
-                 unsigned(text_length));
+    error_report(Error, "JPEG comment too long to extract (length=%u)", unsigned(text_length));
     return;
   }
   // disk_buffer has no room for 4096 bytes and a terminator, so the text
@@ -107,8 +106,7 @@ Int write_comment_block(Stream* target, const FileRecord* record) {
 
   if (record->format == JPEG) {
     // COM segment (T.81 B.2.4.5): the length counts itself, not the marker.
-    std::uint8_t head[4] = {0xFF, 0xFE, std::uint8_t((length + 2) >> 8),
-                            std::uint8_t(length + 2)};
+    std::uint8_t head[4] = {0xFF, 0xFE, std::uint8_t((length + 2) >> 8), std::uint8_t(length + 2)};
     if (stream_write(target, head, 4) != 4) return -1;
     if (stream_write(target, text, length) != length) return -1;
     return 0;
@@ -207,7 +205,8 @@ void restore_graphic(const char* name) {
 
 Int replace_comment(const char* full_path, FileRecord* record) {
   bool is_jpeg = record->format == JPEG;
-  Int strip_setting = is_jpeg ? run_state.settings.jpeg_strip_cmt : run_state.settings.gif_strip_cmt;
+  Int strip_setting =
+      is_jpeg ? run_state.settings.jpeg_strip_cmt : run_state.settings.gif_strip_cmt;
   bool strip = (record->flags & Comment) != 0 && strip_setting != 0;
   const char* template_text = is_jpeg ? run_state.jpeg_template : run_state.gif_template;
   bool has_template = template_text != nullptr && run_state.comment_buffer != nullptr;

@@ -34,9 +34,8 @@ enum Variable : Int {
 };
 
 const char* const VariableNames[VariableCount] = {
-    "@BOARDNAME@", "@SYSDATE@", "@SYSTIME@", "@SYSOPNAME@", "@VERSION@",
-    "@FILENAME@",  "@FORMAT@",  "@OSIZE@",   "@NSIZE@",     "@WID@",
-    "@HGT@",       "@COL@",     "@SCOL@",    "@COMP@",
+    "@BOARDNAME@", "@SYSDATE@", "@SYSTIME@", "@SYSOPNAME@", "@VERSION@", "@FILENAME@", "@FORMAT@",
+    "@OSIZE@",     "@NSIZE@",   "@WID@",     "@HGT@",       "@COL@",     "@SCOL@",     "@COMP@",
 };
 
 const Int NumberTextSize = 12;  // "-2147483648" and its terminator

@@ -440,7 +440,8 @@ TEST_F(ReplaceComment, WorkFileAlreadyPresentFailsWith160AndChangesNothing) {
   EXPECT_BYTES_EQ(gif87.data, graphic());
   EXPECT_EQ("someone else's", read_file(dir_.file("~PIXVET.CMT")));
   EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
-  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup graphic file (comment)"));
+  EXPECT_NE(std::string::npos,
+            console.text().find("ERROR: Can't create backup graphic file (comment)"));
   EXPECT_EQ(1u, timing_.pauses.size());
   EXPECT_EQ(start_, current_directory());
 }
@@ -559,7 +560,8 @@ TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
   EXPECT_EQ((std::vector<std::string>{"photo.jpg", "sunset.gif"}), names_in(dir_.file("up")));
 
   std::string log = read_file(dir_.file("CMT.LOG"));
-  const std::string extracted = "***** Comment extracted from:  SUNSET.GIF *****\r\nhello\r\nworld\r\n";
+  const std::string extracted =
+      "***** Comment extracted from:  SUNSET.GIF *****\r\nhello\r\nworld\r\n";
   ASSERT_GE(log.size(), extracted.size());
   EXPECT_EQ(extracted, log.substr(log.size() - extracted.size()));
   EXPECT_EQ(0u, log.find(IntBits == 16 ? "PixVet 1.20 Session: " : "PixVet/2 1.20 Session: "));

@@ -141,9 +141,7 @@ class LoadCommentTemplates : public ::testing::Test {
     release_block(run_state.jpeg_template);
     run_state = RunState{};
   }
-  void set(char* field, const char* value) {
-    snprintf(field, PathSettingMax + 1, "%s", value);
-  }
+  void set(char* field, const char* value) { snprintf(field, PathSettingMax + 1, "%s", value); }
 
   char disk_[DiskBufferSize];
   TempDir dir_;
