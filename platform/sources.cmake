@@ -1,6 +1,7 @@
 # The host stand-in under both forms, and each program's own form.
 set(PLATFORM_HOST_SOURCES
   platform/host/stream_host.cpp
+  platform/host/share_host.cpp
   platform/host/path_host.cpp
   platform/host/search_host.cpp
   platform/host/process_host.cpp

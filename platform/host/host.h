@@ -19,8 +19,12 @@ const std::int32_t HostPathMax = 4096;
 // Opens path (at most max_path characters after its leading blanks) in one
 // of the six modes with the sharing enforced against every other open of
 // the file; none on any failure, with nothing left open.
-Stream* open_stream(const char* path, const char* mode, ShareMode share,
-                    std::int32_t max_path);
+Stream* open_stream(const char* path, const char* mode, ShareMode share, std::int32_t max_path);
+
+// Takes the sharing locks of a new open of a regular file on descriptor fd,
+// open for reading and/or writing; false when another open of the file
+// conflicts with it, in this process or another.
+bool take_sharing(int fd, bool reads, bool writes, ShareMode share);
 
 // Turns a program path ("C:\BBS\pic.gif", "up/PIC.GIF") into a host path:
 // the drive dropped, both separators taken, each existing component spelled
@@ -28,21 +32,18 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share,
 // rest as given. When same_form is not none it gets the program path with
 // only the spelling of the existing components changed. 0, or -1 when the
 // path is empty, longer than max_path or a result does not fit.
-Int resolve_path(const char* path, std::int32_t max_path, char* host_path,
-                 std::int32_t host_size, char* same_form,
-                 std::int32_t same_form_size);
+Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
+                 char* same_form, std::int32_t same_form_size);
 
 Int test_writable(const char* path, std::int32_t max_path);
-Int rename_file(const char* old_path, const char* new_path,
-                std::int32_t max_path);
+Int rename_file(const char* old_path, const char* new_path, std::int32_t max_path);
 Int delete_file(const char* path, std::int32_t max_path);
-Int true_name(const char* path, char* buffer, std::int32_t size,
-              std::int32_t max_path);
+Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t max_path);
 
 // A directory search. name_max is the longest name the record can take;
 // eight_dot_three keeps only names of up to 8 characters, a dot and 3.
-Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path,
-               std::int32_t name_max, bool eight_dot_three);
+Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
+               bool eight_dot_three);
 Int find_next(SearchRecord* record);
 Int find_close(SearchRecord* record);
 
@@ -51,9 +52,9 @@ Int set_current_directory(const char* path, std::int32_t max_path);
 Int program_path(char* buffer, std::int32_t size);
 
 // Splits path into the four parts, each cut to the size of its buffer.
-void split_path(const char* path, char* drive, std::int32_t drive_size,
-                char* dir, std::int32_t dir_size, char* name,
-                std::int32_t name_size, char* ext, std::int32_t ext_size);
+void split_path(const char* path, char* drive, std::int32_t drive_size, char* dir,
+                std::int32_t dir_size, char* name, std::int32_t name_size, char* ext,
+                std::int32_t ext_size);
 
 // Packed stamp words from and to seconds since 1970, in local time; a time
 // outside the packed range is clamped to its ends.

@@ -30,8 +30,7 @@ bool same_ignoring_case(const char* a, const char* b, size_t length) {
 }
 
 // Appends length bytes of text; false when they do not fit.
-bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* text,
-            size_t length) {
+bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* text, size_t length) {
   if (buffer == nullptr) return true;
   if (std::int64_t(*used) + std::int64_t(length) >= size) return false;
   std::memcpy(buffer + *used, text, length);
@@ -43,14 +42,12 @@ bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* tex
 // Looks up the component (length bytes) in directory: the exact name when it
 // exists, else the first case-insensitive match in byte order. Copies the
 // spelling found into found (length + 1 bytes); false when there is none.
-bool find_component(const char* directory, const char* component, size_t length,
-                    char* found) {
+bool find_component(const char* directory, const char* component, size_t length, char* found) {
   char exact[host::HostPathMax + 1];
-  int made = snprintf(exact, sizeof exact, "%s%s%.*s", directory,
-                      directory[0] != '\0' && directory[std::strlen(directory) - 1] != '/'
-                          ? "/"
-                          : "",
-                      int(length), component);
+  int made =
+      snprintf(exact, sizeof exact, "%s%s%.*s", directory,
+               directory[0] != '\0' && directory[std::strlen(directory) - 1] != '/' ? "/" : "",
+               int(length), component);
   if (made < 0 || size_t(made) >= sizeof exact) return false;
   struct stat info;
   std::memcpy(found, component, length);
@@ -81,8 +78,8 @@ const char* skip_blanks(const char* path) {
 
 namespace host {
 
-Int resolve_path(const char* path, std::int32_t max_path, char* host_path,
-                 std::int32_t host_size, char* same_form, std::int32_t same_form_size) {
+Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
+                 char* same_form, std::int32_t same_form_size) {
   if (path == nullptr || host_path == nullptr || host_size <= 1) return -1;
   size_t length = strnlen(path, size_t(max_path) + 1);
   if (length == 0 || length > size_t(max_path)) return -1;
@@ -132,8 +129,8 @@ Int resolve_path(const char* path, std::int32_t max_path, char* host_path,
     p += part;
   }
   // "NAME\" names a directory, as the host will then insist.
-  if (is_separator(path[length - 1]) && host_used > 0 &&
-      host_path[host_used - 1] != '/' && !append(host_path, host_size, &host_used, "/", 1)) {
+  if (is_separator(path[length - 1]) && host_used > 0 && host_path[host_used - 1] != '/' &&
+      !append(host_path, host_size, &host_used, "/", 1)) {
     return -1;
   }
   if (host_used == 0 && !append(host_path, host_size, &host_used, ".", 1)) return -1;

@@ -40,8 +40,7 @@ Int unpack_stamp(std::uint16_t date, std::uint16_t time, std::int64_t* seconds) 
   int second = (time & 0x1F) * 2;
   int minute = (time >> 5) & 0x3F;
   int hour = time >> 11;
-  if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 ||
-      second > 59) {
+  if (day < 1 || day > 31 || month < 1 || month > 12 || hour > 23 || minute > 59 || second > 59) {
     return -1;
   }
   struct tm local = {};

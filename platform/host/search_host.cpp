@@ -36,29 +36,32 @@ char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // "*" any run of characters, "?" one character, both ignoring case. As on
 // DOS, a pattern whose rest is a dot and stars ("*.*", "PIC.*") also takes
-// a name without any dot.
+// a name without any dot. Only the last star is ever moved on, so a
+// pattern full of stars costs no more than one pass per star position.
 bool matches(const char* pattern, const char* name, bool name_has_dot) {
-  while (*pattern != '\0') {
+  const char* star = nullptr;       // the pattern just after the last star
+  const char* star_name = nullptr;  // where that star's run ends for now
+  while (*name != '\0') {
     if (*pattern == '*') {
       while (*pattern == '*') ++pattern;
-      if (*pattern == '\0') return true;
-      for (const char* rest = name;; ++rest) {
-        if (matches(pattern, rest, name_has_dot)) return true;
-        if (*rest == '\0') return false;
-      }
+      star = pattern;
+      star_name = name;
+    } else if (*pattern != '\0' && (*pattern == '?' || fold(*pattern) == fold(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star;
+      name = ++star_name;
+    } else {
+      return false;
     }
-    if (*name == '\0') {
-      if (name_has_dot || *pattern != '.') return false;
-      for (const char* p = pattern + 1; *p != '\0'; ++p) {
-        if (*p != '*') return false;
-      }
-      return true;
-    }
-    if (*pattern != '?' && fold(*pattern) != fold(*name)) return false;
-    ++pattern;
-    ++name;
   }
-  return *name == '\0';
+  while (*pattern == '*') ++pattern;
+  if (*pattern == '.' && !name_has_dot) {
+    ++pattern;
+    while (*pattern == '*') ++pattern;
+  }
+  return *pattern == '\0';
 }
 
 bool fits_eight_dot_three(const char* name) {
@@ -99,6 +102,9 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     size_t length = std::strlen(name);
     // Dot-files are the host's hidden files.
     if (name[0] == '.' || length > size_t(name_max) || length > size_t(EntryNameMax)) continue;
+    // A name the program could not give back as a path ("a\\b", "C:X")
+    // would lead it to another file.
+    if (std::strpbrk(name, "\\:") != nullptr) continue;
     if (eight_dot_three && !fits_eight_dot_three(name)) continue;
     if (!matches(pattern, name, std::strchr(name, '.') != nullptr)) continue;
     struct stat info;
@@ -107,7 +113,8 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     if (!S_ISREG(info.st_mode)) continue;
     if (state->count == capacity) {
       std::int32_t grown = capacity == 0 ? 16 : capacity * 2;
-      Entry* more = static_cast<Entry*>(std::realloc(state->entries, sizeof(Entry) * size_t(grown)));
+      Entry* more =
+          static_cast<Entry*>(std::realloc(state->entries, sizeof(Entry) * size_t(grown)));
       if (more == nullptr) {
         ok = false;
         break;
@@ -117,7 +124,7 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     }
     Entry* entry = &state->entries[state->count++];
     std::memcpy(entry->name, name, length + 1);
-    entry->size = std::uint32_t(info.st_size);
+    entry->size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : std::uint32_t(info.st_size);
     entry->attributes = ArchiveAttribute;
     if ((info.st_mode & S_IWUSR) == 0 || read_only_volume) entry->attributes |= ReadOnlyAttribute;
     host::pack_stamp(std::int64_t(info.st_mtime), &entry->write_date, &entry->write_time);
@@ -130,8 +137,8 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
 
 namespace host {
 
-Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path,
-               std::int32_t name_max, bool eight_dot_three) {
+Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
+               bool eight_dot_three) {
   if (record == nullptr) return -1;
   record->search = nullptr;
   if (spec == nullptr) return -1;

@@ -4,7 +4,6 @@
 // sharing modes kept with open-file-description locks, and the operations
 // that work on a stream's file (length, size, stamp, closing them all).
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +32,8 @@ struct HostStream {
   bool append;      // every write goes to the end of the file
   bool sequential;  // no positions: write() and read() rather than pwrite/pread
   bool console;
-  bool failed;      // the error indicator
-  bool writing;     // the buffer holds bytes waiting to be written
+  bool failed;              // the error indicator
+  bool writing;             // the buffer holds bytes waiting to be written
   std::int64_t buffer_pos;  // file offset of buffer[0]
   std::int32_t fill;        // bytes read ahead, or waiting to be written
   HostStream* older;        // the list of open streams, for close_all_files
@@ -173,68 +172,6 @@ void unlink_stream(HostStream* h) {
 HostStream console_stream;
 bool console_ready = false;
 
-// ---------------------------------------------------------------- sharing
-
-// Lock bytes far beyond any file's data: one per access and one per denial.
-// Each open holds the bytes of its own access and denials; a new open is
-// refused when another open description holds a byte that it conflicts with.
-const off_t LockBase = off_t(1) << 62;
-enum LockByte { HasRead = 0, HasWrite = 1, DeniesRead = 2, DeniesWrite = 3 };
-
-bool byte_held_by_other(int fd, LockByte byte) {
-  struct flock probe;
-  std::memset(&probe, 0, sizeof probe);
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = LockBase + byte;
-  probe.l_len = 1;
-  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return true;
-  return probe.l_type != F_UNLCK;
-}
-
-bool hold_byte(int fd, LockByte byte, short type) {
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = LockBase + byte;
-  lock.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// The flock makes test-and-take one step against other openers; it is held
-// only for that step, and waited for only briefly.
-bool take_flock(int fd) {
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    usleep(2000);
-  }
-  return false;
-}
-
-bool take_sharing(int fd, bool reads, bool writes, ShareMode share) {
-  bool deny_read = share == DenyReadWrite;
-  bool deny_write = share == DenyReadWrite || share == DenyWrite;
-  if (!take_flock(fd)) return false;
-  bool refused = (reads && byte_held_by_other(fd, DeniesRead)) ||
-                 (writes && byte_held_by_other(fd, DeniesWrite)) ||
-                 (deny_read && byte_held_by_other(fd, HasRead)) ||
-                 (deny_write && byte_held_by_other(fd, HasWrite));
-  // A write-only descriptor cannot take read (shared) locks, so writers
-  // hold theirs exclusively. That changes nothing: every open denies
-  // writing, so nothing else is ever let in beside a writer.
-  short type = writes ? F_WRLCK : F_RDLCK;
-  if (!refused) {
-    refused = (reads && !hold_byte(fd, HasRead, type)) ||
-              (writes && !hold_byte(fd, HasWrite, type)) ||
-              (deny_read && !hold_byte(fd, DeniesRead, type)) ||
-              (deny_write && !hold_byte(fd, DeniesWrite, type));
-  }
-  flock(fd, LOCK_UN);
-  return !refused;
-}
-
 struct ModeRule {
   const char* mode;
   bool reads;
@@ -266,8 +203,7 @@ const ModeRule* find_mode(const char* mode) {
 
 namespace host {
 
-Stream* open_stream(const char* path, const char* mode, ShareMode share,
-                    std::int32_t max_path) {
+Stream* open_stream(const char* path, const char* mode, ShareMode share, std::int32_t max_path) {
   const ModeRule* rule = find_mode(mode);
   if (rule == nullptr || path == nullptr) return nullptr;
   if (share != DenyReadWrite && share != DenyWrite) return nullptr;
@@ -311,7 +247,7 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share,
     // A created file gets normal attributes whatever the umask says.
     fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
   }
-  if (regular && !take_sharing(fd, rule->reads, rule->writes, share)) {
+  if (regular && !host::take_sharing(fd, rule->reads, rule->writes, share)) {
     close(fd);
     if (created) unlink(host_path);
     return nullptr;
@@ -551,10 +487,25 @@ Int stream_error(Stream* s) {
   return as_host(s)->failed ? 1 : 0;
 }
 
+namespace {
+
+// True when h is one of the open streams; compares pointers only, so a
+// stream that close_all_files already closed is never looked into.
+bool is_open(const HostStream* h) {
+  for (const HostStream* open = newest_stream; open != nullptr; open = open->older) {
+    if (open == h) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Int stream_close(Stream* s) {
   if (s == nullptr) return StreamEof;
   HostStream* h = as_host(s);
-  if (h->console) return flush_pending(h);
+  if (h == &console_stream) return flush_pending(h);
+  // Closing twice (by hand after close_all_files) fails harmlessly.
+  if (!is_open(h)) return StreamEof;
   Int result = flush_pending(h);
   unlink_stream(h);
   // Closing the descriptor also lets go of its sharing locks.

@@ -35,9 +35,7 @@ Int get_current_directory(char* buffer, std::int32_t size) {
 // The host has one drive, the current one.
 void set_current_drive(Int) {}
 
-Int set_current_directory(const char* path) {
-  return host::set_current_directory(path, MaxPath);
-}
+Int set_current_directory(const char* path) { return host::set_current_directory(path, MaxPath); }
 
 void split_path(const char* path, PathParts* parts) {
   host::split_path(path, parts->drive, sizeof parts->drive, parts->dir, sizeof parts->dir,

@@ -1,4 +1,8 @@
 # Tests of the platform layer, run against real files in scratch directories.
 set(TEST_platform_SOURCES
   tests/platform/stream_host_test.cpp
+  tests/platform/share_host_test.cpp
+  tests/platform/path_host_test.cpp
+  tests/platform/search_host_test.cpp
+  tests/platform/process_host_test.cpp
 )

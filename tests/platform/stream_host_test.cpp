@@ -2,14 +2,24 @@
 // Streams on real files: the six open modes, text translation both ways,
 // positions in text mode, switching between reading and writing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "platform/platform.h"
 #include "tests/support/bytes.h"
+#include "tests/support/console_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+Stream* open_with(const TempDir& dir, const char* name, const std::string& bytes,
+                  const char* mode) {
+  write_file(dir.file(name), bytes);
+  return open_shared(dir.file(name).c_str(), mode, DenyReadWrite);
+}
 
 std::string read_all(Stream* s) {
   std::string got;
@@ -25,18 +35,18 @@ TEST(OpenShared, ModesOnExistingAndMissingFiles) {
     const char* after;  // the file's bytes once written "new" and closed; none: missing
   };
   const Case cases[] = {
-      {"rt", true, true, "old"},       {"rt", false, false, nullptr},
-      {"rb", true, true, "old"},       {"rb", false, false, nullptr},
-      {"r+b", true, true, "new"},      {"r+b", false, false, nullptr},
-      {"wt", true, true, "new"},       {"wt", false, true, "new"},
-      {"wb", true, true, "new"},       {"wb", false, true, "new"},
-      {"at", true, true, "oldnew"},    {"at", false, true, "new"},
+      {"rt", true, true, "old text"},    {"rt", false, false, nullptr},
+      {"rb", true, true, "old text"},    {"rb", false, false, nullptr},
+      {"r+b", true, true, "new text"},   {"r+b", false, false, nullptr},
+      {"wt", true, true, "new"},         {"wt", false, true, "new"},
+      {"wb", true, true, "new"},         {"wb", false, true, "new"},
+      {"at", true, true, "old textnew"}, {"at", false, true, "new"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.existing ? " existing" : " missing"));
     TempDir dir;
     std::string path = dir.file("F.DAT");
-    if (c.existing) write_file(path, "old");
+    if (c.existing) write_file(path, "old text");
     Stream* s = open_shared(path.c_str(), c.mode, DenyWrite);
     ASSERT_EQ(c.opens, s != nullptr);
     if (s == nullptr) {
@@ -62,10 +72,14 @@ TEST(OpenShared, BadArgumentsFailCleanly) {
     const char* path;
     const char* mode;
   } cases[] = {
-      {"unknown mode", path.c_str(), "r"},    {"mode with extra", path.c_str(), "rb+"},
-      {"text update", path.c_str(), "r+t"},   {"empty mode", path.c_str(), ""},
-      {"empty path", "", "rb"},               {"blank path", "   ", "wb"},
-      {"too long", too_long.c_str(), "wb"},   {"directory", dir.path().c_str(), "rb"},
+      {"unknown mode", path.c_str(), "r"},
+      {"mode with extra", path.c_str(), "rb+"},
+      {"text update", path.c_str(), "r+t"},
+      {"empty mode", path.c_str(), ""},
+      {"empty path", "", "rb"},
+      {"blank path", "   ", "wb"},
+      {"too long", too_long.c_str(), "wb"},
+      {"directory", dir.path().c_str(), "rb"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,7 +112,11 @@ TEST(TextStream, ReadDropsCarriageReturnAndStopsAtControlZ) {
       {"CR CR LF", "A\r\r\nB", "A\r\nB"},
       {"bare CR takes the next byte", "A\rB", "AB"},
       {"CR at the end", "A\r", "A"},
-      {"Ctrl-Z ends the read", std::string("AB\x1A" "CD", 5), "AB"},
+      {"Ctrl-Z ends the read",
+       std::string("AB\x1A"
+                   "CD",
+                   5),
+       "AB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,7 +131,9 @@ TEST(TextStream, ReadDropsCarriageReturnAndStopsAtControlZ) {
 
 TEST(TextStream, LinesGoOnAfterControlZ) {
   TempDir dir;
-  write_file(dir.file("T.TXT"), std::string("AB\x1A" "CD\n", 6));
+  write_file(dir.file("T.TXT"), std::string("AB\x1A"
+                                            "CD\n",
+                                            6));
   Stream* s = open_shared(dir.file("T.TXT").c_str(), "rt", DenyWrite);
   ASSERT_NE(nullptr, s);
   char line[32];
@@ -134,6 +154,350 @@ TEST(TextStream, WriteTurnsLineFeedIntoCarriageReturnLineFeed) {
   EXPECT_EQ('\n', stream_putc(s, '\n'));
   EXPECT_EQ(0, stream_close(s));
   EXPECT_BYTES_EQ("X\r\n42\r\n\r\n\r\n", read_file(dir.file("T.TXT")));
+}
+
+TEST(TextStream, TellAndSeekAreByteOffsetsInTheFile) {
+  TempDir dir;
+  Stream* s = open_with(dir, "T.TXT", "AB\r\nCD\r\n", "rt");
+  ASSERT_NE(nullptr, s);
+  char line[16];
+  ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
+  EXPECT_STREQ("AB\n", line);
+  EXPECT_EQ(4, stream_tell(s));  // past the CR LF on disk
+  EXPECT_EQ('C', stream_getc(s));
+  EXPECT_EQ(5, stream_tell(s));
+  ASSERT_EQ(0, stream_seek(s, 2, SeekStart));
+  EXPECT_EQ('\n', stream_getc(s));  // the CR at offset 2 is dropped
+  ASSERT_EQ(0, stream_seek(s, -2, SeekEnd));
+  EXPECT_EQ(6, stream_tell(s));
+  EXPECT_EQ('\n', stream_getc(s));
+  EXPECT_EQ(StreamEof, stream_getc(s));
+  EXPECT_EQ(-1, stream_seek(s, -1, SeekStart));
+  EXPECT_EQ(8, stream_tell(s));  // a refused seek leaves the position
+  stream_close(s);
+
+  Stream* w = open_shared(dir.file("W.TXT").c_str(), "wt", DenyReadWrite);
+  ASSERT_NE(nullptr, w);
+  stream_puts(w, "X\nY");
+  EXPECT_EQ(4, stream_tell(w));
+  stream_close(w);
+}
+
+TEST(BinaryStream, UpdateSwitchesBetweenReadingAndWriting) {
+  TempDir dir;
+  Stream* s = open_with(dir, "F.BIN", "0123456789", "r+b");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ('0', stream_getc(s));
+  EXPECT_EQ('1', stream_getc(s));
+  EXPECT_EQ(2, stream_write(s, "ab", 2));  // where reading had got to
+  EXPECT_EQ(4, stream_tell(s));
+  EXPECT_EQ('4', stream_getc(s));  // reading on after the written bytes
+  ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
+  EXPECT_EQ('X', stream_putc(s, 'X'));
+  EXPECT_EQ('1', stream_getc(s));
+  ASSERT_EQ(0, stream_seek(s, 0, SeekEnd));
+  EXPECT_EQ('Z', stream_putc(s, 'Z'));
+  ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
+  EXPECT_EQ("X1ab456789Z", read_all(s));
+  EXPECT_EQ(0, stream_error(s));
+  EXPECT_EQ(0, stream_close(s));
+  EXPECT_EQ("X1ab456789Z", read_file(dir.file("F.BIN")));
+}
+
+TEST(BinaryStream, ReadsAcrossBufferRefills) {
+  std::string bytes;
+  for (int i = 0; i < 100000; ++i) bytes += char((i * 7) % 251);
+  TempDir dir;
+  Stream* s = open_with(dir, "BIG.BIN", bytes, "rb");
+  ASSERT_NE(nullptr, s);
+  EXPECT_BYTES_EQ(bytes, read_all(s));
+  EXPECT_EQ(100000, stream_tell(s));
+
+  // Seeks just inside and just past the bytes read ahead, whatever the
+  // buffer's size: the inline read window shows where it ends.
+  ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
+  stream_getc(s);
+  const std::int32_t ahead = std::int32_t(s->read_end - s->next) + 1;
+  ASSERT_GE(ahead, 16384);
+  ASSERT_LT(ahead + 1, 100000);
+  for (std::int32_t target : {ahead - 1, ahead, ahead + 1}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
+    EXPECT_EQ((unsigned char)bytes[0], stream_getc(s));
+    ASSERT_EQ(0, stream_seek(s, target, SeekStart));
+    EXPECT_EQ((unsigned char)bytes[size_t(target)], stream_getc(s));
+    EXPECT_EQ(target + 1, stream_tell(s));
+  }
+
+  ASSERT_EQ(0, stream_seek(s, 32760, SeekStart));
+  std::string block(40000, '\0');
+  EXPECT_EQ(40000, stream_read(s, block.data(), 40000));
+  EXPECT_BYTES_EQ(bytes.substr(32760, 40000), block);
+  EXPECT_EQ(72760, stream_tell(s));
+  ASSERT_EQ(0, stream_seek(s, -10, SeekCurrent));
+  EXPECT_EQ((unsigned char)bytes[72750], stream_getc(s));
+  ASSERT_EQ(0, stream_seek(s, 99998, SeekStart));
+  EXPECT_EQ(2, stream_read(s, block.data(), 100));
+  stream_close(s);
+}
+
+TEST(BinaryStream, WritesAcrossBufferFlushes) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += char(i % 253);
+  TempDir dir;
+  Stream* s = open_shared(dir.file("OUT.BIN").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(1000, stream_write(s, bytes.data(), 1000));
+  EXPECT_EQ(69000, stream_write(s, bytes.data() + 1000, 69000));
+  EXPECT_EQ(70000, stream_tell(s));
+  EXPECT_EQ(0, stream_close(s));
+  EXPECT_BYTES_EQ(bytes, read_file(dir.file("OUT.BIN")));
+}
+
+TEST(TextStream, AppendWritesAlwaysGoToTheEnd) {
+  TempDir dir;
+  Stream* s = open_with(dir, "PIXVET.LOG", "old\r\n", "at");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(5, stream_tell(s));
+  stream_puts(s, "one\n");
+  ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
+  stream_puts(s, "two\n");
+  EXPECT_EQ(0, stream_close(s));
+  EXPECT_EQ("old\r\none\r\ntwo\r\n", read_file(dir.file("PIXVET.LOG")));
+}
+
+TEST(Stream, LineReadStopsAtItsSize) {
+  TempDir dir;
+  Stream* s = open_with(dir, "L.TXT", "ABCDEFG\r\n", "rt");
+  ASSERT_NE(nullptr, s);
+  char line[4];
+  ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
+  EXPECT_STREQ("ABC", line);
+  ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
+  EXPECT_STREQ("DEF", line);
+  ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
+  EXPECT_STREQ("G\n", line);
+  EXPECT_EQ(nullptr, stream_gets(line, sizeof line, s));
+  stream_close(s);
+}
+
+TEST(Stream, LongFormattedWrite) {
+  TempDir dir;
+  Stream* s = open_shared(dir.file("P.TXT").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, s);
+  std::string text(3000, 'x');
+  EXPECT_EQ(3002, stream_printf(s, "<%s>", text.c_str()));
+  stream_close(s);
+  EXPECT_EQ("<" + text + ">", read_file(dir.file("P.TXT")));
+}
+
+TEST(Stream, ErrorIndicatorSetByAFailedReadOrWrite) {
+  TempDir dir;
+  Stream* r = open_with(dir, "R.BIN", "abc", "rb");
+  ASSERT_NE(nullptr, r);
+  EXPECT_EQ(0, stream_error(r));
+  EXPECT_EQ(StreamEof, stream_putc(r, 'x'));
+  EXPECT_EQ(1, stream_error(r));
+  stream_close(r);
+  EXPECT_EQ("abc", read_file(dir.file("R.BIN")));
+
+  Stream* w = open_shared(dir.file("W.BIN").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(StreamEof, stream_getc(w));
+  EXPECT_EQ(1, stream_error(w));
+  stream_close(w);
+
+  // Reading to the end is no error.
+  Stream* e = open_with(dir, "E.BIN", "a", "rb");
+  ASSERT_NE(nullptr, e);
+  read_all(e);
+  EXPECT_EQ(0, stream_error(e));
+  stream_close(e);
+}
+
+TEST(Stream, FullDiskFailsTheFlushAndTheClose) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  Stream* s = open_shared("/dev/full", "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(3, stream_write(s, "abc", 3));  // buffered
+  EXPECT_EQ(StreamEof, stream_flush(s));
+  EXPECT_EQ(1, stream_error(s));
+  stream_write(s, "abc", 3);
+  EXPECT_EQ(StreamEof, stream_close(s));
+}
+
+TEST(Console, IsATextStreamInLineOrder) {
+  ConsoleCapture capture;
+  stream_puts(console(), "one\n");
+  ASSERT_EQ(1, write(1, "|", 1));  // another writer of standard output
+  stream_printf(console(), "%s\n", "two");
+  EXPECT_EQ(0, close_all_files());  // the console stays open
+  stream_puts(console(), "three\n");
+  EXPECT_EQ("one\r\n|two\r\nthree\r\n", capture.text());
+  EXPECT_EQ(0, stream_close(console()));  // flushes only
+  stream_puts(console(), "four");
+  EXPECT_EQ("one\r\n|two\r\nthree\r\nfour", capture.text());
+}
+
+TEST(FileLength, KeepsThePositionAndCountsPendingBytes) {
+  TempDir dir;
+  Stream* s = open_with(dir, "F.BIN", "0123456789", "r+b");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ('0', stream_getc(s));
+  EXPECT_EQ(10, file_length(s));
+  EXPECT_EQ('1', stream_getc(s));
+  ASSERT_EQ(0, stream_seek(s, 0, SeekEnd));
+  stream_write(s, "ab", 2);
+  EXPECT_EQ(12, file_length(s));
+  EXPECT_EQ(12, stream_tell(s));
+  stream_close(s);
+  EXPECT_EQ(-1, file_length(nullptr));
+}
+
+TEST(SetFileSize, CutsTheFileAtSize) {
+  TempDir dir;
+  Stream* s = open_with(dir, "PIC.GIF", "GIF89a;junkjunk", "r+b");
+  ASSERT_NE(nullptr, s);
+  char head[7];
+  ASSERT_EQ(7, stream_read(s, head, 7));
+  ASSERT_EQ(0, set_file_size(s, 7));
+  EXPECT_EQ(7, file_length(s));
+  EXPECT_EQ(7, stream_tell(s));
+  EXPECT_EQ(StreamEof, stream_getc(s));  // the read-ahead went with the cut
+  EXPECT_EQ(0, stream_close(s));
+  EXPECT_EQ("GIF89a;", read_file(dir.file("PIC.GIF")));
+
+  // Bytes still buffered are written before the cut, not after it.
+  Stream* w = open_shared(dir.file("W.BIN").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, w);
+  stream_write(w, "0123456789", 10);
+  ASSERT_EQ(0, set_file_size(w, 4));
+  EXPECT_EQ(0, stream_close(w));
+  EXPECT_EQ("0123", read_file(dir.file("W.BIN")));
+}
+
+TEST(SetFileSize, ReadOnlyStreamCannotCut) {
+  TempDir dir;
+  Stream* s = open_with(dir, "PIC.GIF", "GIF89a;junk", "rb");
+  ASSERT_NE(nullptr, s);
+  EXPECT_NE(0, set_file_size(s, 7));
+  stream_close(s);
+  EXPECT_EQ("GIF89a;junk", read_file(dir.file("PIC.GIF")));
+}
+
+TEST(FileStamp, WrittenStampReadsBack) {
+  struct Case {
+    const char* what;
+    int year, month, day, hour, minute, second;
+  };
+  const Case cases[] = {
+      {"1996 afternoon", 1996, 3, 7, 14, 5, 8},
+      {"first day of the packed form", 1980, 1, 1, 0, 0, 0},
+      {"summer, odd second rounds down", 2024, 7, 31, 23, 59, 59},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::uint16_t date = pack_date(Int(c.year), Int(c.month), Int(c.day));
+    const std::uint16_t time = pack_time(Int(c.hour), Int(c.minute), Int(c.second));
+    Stream* s = open_with(dir, "PIC.GIF", "GIF89a", "r+b");
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(0, set_file_stamp(s, date, time));
+    std::uint16_t got_date = 0;
+    std::uint16_t got_time = 0;
+    EXPECT_EQ(0, get_file_stamp(s, &got_date, &got_time));
+    EXPECT_EQ(date, got_date);
+    EXPECT_EQ(time, got_time);
+    EXPECT_EQ(0, stream_close(s));
+
+    // The host sees the same moment in local time, to the even second.
+    struct stat info;
+    ASSERT_EQ(0, stat(dir.file("PIC.GIF").c_str(), &info));
+    std::tm local;
+    localtime_r(&info.st_mtime, &local);
+    EXPECT_EQ(c.year, local.tm_year + 1900);
+    EXPECT_EQ(c.month, local.tm_mon + 1);
+    EXPECT_EQ(c.day, local.tm_mday);
+    EXPECT_EQ(c.hour, local.tm_hour);
+    EXPECT_EQ(c.minute, local.tm_min);
+    EXPECT_EQ(c.second / 2 * 2, local.tm_sec);
+
+    // The close kept it.
+    Stream* r = open_shared(dir.file("PIC.GIF").c_str(), "rb", DenyWrite);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(0, get_file_stamp(r, &got_date, &got_time));
+    EXPECT_EQ(date, got_date);
+    EXPECT_EQ(time, got_time);
+    stream_close(r);
+  }
+}
+
+TEST(FileStamp, PendingBytesDoNotMoveTheStamp) {
+  TempDir dir;
+  Stream* s = open_shared(dir.file("NEW.GIF").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, s);
+  stream_write(s, "GIF89a", 6);
+  const std::uint16_t date = pack_date(2001, 2, 3);
+  ASSERT_EQ(0, set_file_stamp(s, date, 0));
+  EXPECT_EQ(0, stream_close(s));
+  Stream* r = open_shared(dir.file("NEW.GIF").c_str(), "rb", DenyWrite);
+  ASSERT_NE(nullptr, r);
+  std::uint16_t got_date = 0;
+  std::uint16_t got_time = 1;
+  EXPECT_EQ(0, get_file_stamp(r, &got_date, &got_time));
+  EXPECT_EQ(date, got_date);
+  EXPECT_EQ(0, got_time);
+  stream_close(r);
+  EXPECT_EQ("GIF89a", read_file(dir.file("NEW.GIF")));
+}
+
+TEST(FileStamp, ImpossibleStampIsRefused) {
+  TempDir dir;
+  Stream* s = open_with(dir, "PIC.GIF", "GIF89a", "r+b");
+  ASSERT_NE(nullptr, s);
+  EXPECT_NE(0, set_file_stamp(s, pack_date(2000, 13, 1), 0));
+  EXPECT_NE(0, set_file_stamp(s, pack_date(2000, 1, 0), 0));
+  EXPECT_NE(0, set_file_stamp(s, pack_date(2000, 1, 1), pack_time(24, 0, 0)));
+  stream_close(s);
+}
+
+TEST(FileStamp, DeviceHasNoStamp) {
+  Stream* s = open_shared("/dev/null", "rb", DenyWrite);
+  ASSERT_NE(nullptr, s);
+  std::uint16_t date = 1;
+  std::uint16_t time = 1;
+  EXPECT_EQ(0, get_file_stamp(s, &date, &time));
+  EXPECT_EQ(0, date);
+  EXPECT_EQ(0, time);
+  EXPECT_EQ(0, set_file_stamp(s, pack_date(2000, 1, 1), 0));
+  stream_close(s);
+}
+
+TEST(CloseAllFiles, ClosesEveryStreamButTheConsole) {
+  EXPECT_EQ(0, close_all_files());
+  TempDir dir;
+  Stream* a = open_shared(dir.file("A.LOG").c_str(), "at", DenyWrite);
+  Stream* b = open_shared(dir.file("B.TXT").c_str(), "wt", DenyReadWrite);
+  Stream* c = open_shared(dir.file("C.TXT").c_str(), "wb", DenyReadWrite);
+  ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+  stream_puts(a, "log\n");
+  stream_puts(b, "list\n");
+  EXPECT_EQ(0, stream_close(c));
+  EXPECT_EQ(2, close_all_files());
+  EXPECT_EQ(StreamEof, stream_close(a));  // already closed: fails harmlessly
+  EXPECT_EQ("log\r\n", read_file(dir.file("A.LOG")));
+  EXPECT_EQ("list\r\n", read_file(dir.file("B.TXT")));
+  // Closed means the sharing locks are gone too.
+  Stream* again = open_shared(dir.file("B.TXT").c_str(), "r+b", DenyReadWrite);
+  EXPECT_NE(nullptr, again);
+  EXPECT_EQ(1, close_all_files());
+
+  Stream* full = open_shared("/dev/full", "wb", DenyReadWrite);
+  if (full != nullptr) {
+    stream_puts(full, "lost");
+    EXPECT_EQ(-1, close_all_files());
+    EXPECT_EQ(0, close_all_files());  // the stream is gone all the same
+  }
 }
 
 }  // namespace

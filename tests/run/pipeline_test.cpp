@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -181,10 +183,29 @@ TEST_F(PipelineTest, ReadOnlyFileAfterTheFirstCannotBeOpenedAndCountsAsFailed) {
 TEST_F(PipelineTest, LockedFileIsLeftAloneAndFailsTheRun) {
   config("FAIL_UNKNOWN Y\nDISPOSITION delete\n");
   write_file(dir.file("up/a.txt"), "a");
-  Stream* held = open_shared(dir.file("up/a.txt").c_str(), "rb", DenyReadWrite);
-  ASSERT_NE(nullptr, held);
+  // Another node of the board holds the file for the whole run.
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(release));
+  pid_t holder = fork();
+  if (holder == 0) {
+    close(release[1]);  // so that the parent's close ends the wait
+    Stream* held = open_shared(dir.file("up/a.txt").c_str(), "rb", DenyReadWrite);
+    char byte = held != nullptr ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    if (read(release[0], &byte, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(1, read(ready[0], &answer, 1));
+  ASSERT_EQ('y', answer);
   RunResult result = run("up/*.txt");
-  stream_close(held);
+  close(release[1]);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  close(release[0]);
   EXPECT_EQ(1, result.code);
   EXPECT_EQ(6u, timing.pauses.size());
   EXPECT_TRUE(file_exists(dir.file("up/a.txt")));

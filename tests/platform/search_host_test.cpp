@@ -1,0 +1,140 @@
+// (tests/platform/search_host_test.cpp)
+// Directory search: wildcards ignoring case, only ordinary files, a stable
+// order, names as on disk, 8.3 names only in pixvet.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// The names find_first and find_next give, each followed by a blank; or
+// "none" when find_first fails.
+std::string search(const std::string& spec) {
+  SearchRecord record;
+  if (find_first(spec.c_str(), &record) != 0) {
+    EXPECT_EQ(nullptr, record.search);
+    return "none";
+  }
+  std::string names;
+  do {
+    names += std::string(record.name) + " ";
+  } while (find_next(&record) == 0);
+  EXPECT_EQ(0, find_close(&record));
+  EXPECT_EQ(nullptr, record.search);
+  return names;
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    make_directory(dir.file("Up"));
+    for (const char* name : {"pic2.gif", "Pic1.GIF", "README", "notes.txt", "A.B.GIF",
+                             "LongName12345.gif", ".hidden.gif", "back\\slash.gif"}) {
+      write_file(dir.file(std::string("Up/") + name), name);
+    }
+    make_directory(dir.file("Up/Sub.GIF"));
+    symlink("Pic1.GIF", dir.file("Up/link.gif").c_str());
+    mkfifo(dir.file("Up/pipe.gif").c_str(), 0644);
+  }
+  std::string in_up(const char* pattern) { return dir.file("UP/") + pattern; }
+  TempDir dir;
+};
+
+TEST_F(SearchTest, WildcardsMatchOrdinaryFilesOnly) {
+  const bool dos = IntBits == 16;
+  struct Case {
+    const char* pattern;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"*.GIF", dos ? "Pic1.GIF pic2.gif " : "A.B.GIF LongName12345.gif Pic1.GIF pic2.gif "},
+      {"PIC?.GIF", "Pic1.GIF pic2.gif "},
+      {"p*", "Pic1.GIF pic2.gif "},
+      {"*.*", dos ? "Pic1.GIF README notes.txt pic2.gif "
+                  : "A.B.GIF LongName12345.gif Pic1.GIF README notes.txt pic2.gif "},
+      {"README.*", "README "},
+      {"*.", "README "},
+      {"readme", "README "},
+      {"NOTES.T?T", "notes.txt "},
+      {"*.JPG", "none"},
+      {"SUB.GIF", "none"},   // a directory
+      {"LINK.GIF", "none"},  // a symbolic link
+      {"PIPE.GIF", "none"},  // a FIFO
+      {".HIDDEN.GIF", "none"},
+      {"PIC?.GIF?", "none"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(c.want, search(in_up(c.pattern)));
+  }
+}
+
+TEST_F(SearchTest, SpecificationForms) {
+  EXPECT_EQ("Pic1.GIF pic2.gif ", search("C:" + dir.path() + "\\up\\pic*.gif"));
+  EXPECT_EQ("none", search(dir.file("NONE/*.*")));
+  EXPECT_EQ("none", search(dir.file("UP/")));
+  EXPECT_EQ("none", search(""));
+  ScopedDirectory here(dir.file("Up"));
+  EXPECT_EQ("Pic1.GIF pic2.gif ", search("PIC?.GIF"));
+  EXPECT_EQ("Pic1.GIF pic2.gif ", search("C:PIC?.GIF"));
+}
+
+TEST_F(SearchTest, RecordCarriesSizeAttributesAndStamp) {
+  write_file(dir.file("Up/Pic1.GIF"), std::string(70000, 'x'));
+  chmod(dir.file("Up/pic2.gif").c_str(), 0444);
+  Stream* s = open_shared(dir.file("Up/Pic1.GIF").c_str(), "r+b", DenyReadWrite);
+  ASSERT_NE(nullptr, s);
+  const std::uint16_t date = pack_date(1996, 3, 7);
+  const std::uint16_t time = pack_time(14, 5, 8);
+  ASSERT_EQ(0, set_file_stamp(s, date, time));
+  stream_close(s);
+
+  SearchRecord record;
+  ASSERT_EQ(0, find_first(in_up("PIC?.GIF").c_str(), &record));
+  EXPECT_STREQ("Pic1.GIF", record.name);
+  EXPECT_EQ(70000u, record.size);
+  EXPECT_EQ(0, record.attributes & ReadOnlyAttribute);
+  EXPECT_EQ(date, record.write_date);
+  EXPECT_EQ(time, record.write_time);
+  ASSERT_EQ(0, find_next(&record));
+  EXPECT_STREQ("pic2.gif", record.name);
+  EXPECT_EQ(8u, record.size);
+  EXPECT_EQ(ReadOnlyAttribute, record.attributes & ReadOnlyAttribute);
+  EXPECT_NE(0, find_next(&record));
+  EXPECT_NE(0, find_next(&record));  // and stays at the end
+  EXPECT_EQ(0, find_close(&record));
+  EXPECT_EQ(0, find_close(&record));  // harmless a second time
+}
+
+TEST_F(SearchTest, ListingIsTakenAtTheStart) {
+  // Files the program renames or creates while it walks the list are not
+  // met again.
+  SearchRecord record;
+  ASSERT_EQ(0, find_first(in_up("*.GIF").c_str(), &record));
+  write_file(dir.file("Up/PIC0.GIF"), "new");
+  std::string names;
+  do {
+    names += std::string(record.name) + " ";
+    std::string renamed = dir.file("Up/") + record.name + ".BAD";
+    rename_file(dir.file(std::string("Up/") + record.name).c_str(), renamed.c_str());
+  } while (find_next(&record) == 0);
+  find_close(&record);
+  EXPECT_EQ(std::string::npos, names.find("PIC0"));
+  EXPECT_EQ(std::string::npos, names.find(".BAD"));
+}
+
+TEST(Search, ManyStarsAgainstALongNameEndQuickly) {
+  TempDir dir;
+  const std::string name = std::string(120, 'a') + ".gif";
+  write_file(dir.file(name), "x");
+  const std::string stars = "*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A*A";
+  EXPECT_EQ("none", search(dir.file(stars + "*B")));
+  EXPECT_EQ(IntBits == 16 ? "none" : name + " ", search(dir.file(stars + "*.GIF")));
+}
+
+}  // namespace

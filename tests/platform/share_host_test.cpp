@@ -1,0 +1,147 @@
+// (tests/platform/share_host_test.cpp)
+// Sharing modes: a second open is let in or refused by the first one's
+// access and denials, whether the first is held in this process or another.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct Case {
+  const char* what;
+  const char* held_mode;
+  ShareMode held_share;
+  const char* mode;
+  ShareMode share;
+  bool opens;
+};
+
+// DOS rules: an open is refused when it would do what the holder denies, or
+// deny what the holder does. Every open denies writing.
+const Case Cases[] = {
+    {"exclusive holder keeps a reader out", "r+b", DenyReadWrite, "rb", DenyWrite, false},
+    {"exclusive holder keeps a text reader out", "rb", DenyReadWrite, "rt", DenyWrite, false},
+    {"exclusive holder keeps a writer out", "r+b", DenyReadWrite, "wt", DenyReadWrite, false},
+    {"readers share under DenyWrite", "rb", DenyWrite, "rt", DenyWrite, true},
+    {"DenyWrite keeps a writer out", "rt", DenyWrite, "r+b", DenyReadWrite, false},
+    {"DenyWrite keeps an appender out", "rb", DenyWrite, "at", DenyWrite, false},
+    {"a reader cannot deny reading to a reader", "rb", DenyWrite, "rb", DenyReadWrite, false},
+    {"an appender keeps readers out", "at", DenyWrite, "rt", DenyWrite, false},
+    {"a writer keeps a writer out", "wb", DenyWrite, "wb", DenyWrite, false},
+};
+
+const std::string Contents = "board file list\n";
+
+// Holds the file in a second process until destroyed.
+class ChildHolder {
+ public:
+  ChildHolder(const std::string& path, const char* mode, ShareMode share) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      Stream* s = open_shared(path.c_str(), mode, share);
+      char answer = s != nullptr ? '1' : '0';
+      if (write(ready[1], &answer, 1) != 1) _exit(2);
+      char go;
+      if (read(release[0], &go, 1) < 0) _exit(2);
+      _exit(0);  // the process ends with the file still open
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char answer = '0';
+    if (read(ready[0], &answer, 1) == 1) opened_ = answer == '1';
+    close(ready[0]);
+  }
+  ~ChildHolder() {
+    if (pid_ <= 0) return;
+    close(release_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool opened_ = false;
+};
+
+void check_second_open(const Case& c, const std::string& path) {
+  Stream* s = open_shared(path.c_str(), c.mode, c.share);
+  EXPECT_EQ(c.opens, s != nullptr);
+  if (s != nullptr) stream_close(s);
+}
+
+TEST(OpenShared, SecondOpenInSameProcess) {
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = dir.file("FILES.BBS");
+    write_file(path, Contents);
+    Stream* held = open_shared(path.c_str(), c.held_mode, c.held_share);
+    ASSERT_NE(nullptr, held);
+    check_second_open(c, path);
+    if (c.held_mode[0] != 'w') {
+      // A refused "wt" must not have cut the file.
+      EXPECT_EQ(Contents, read_file(path));
+    }
+    EXPECT_EQ(0, stream_close(held));
+    // Once the holder is gone, everyone is let in.
+    Stream* after = open_shared(path.c_str(), c.mode, c.share);
+    EXPECT_NE(nullptr, after);
+    if (after != nullptr) stream_close(after);
+  }
+}
+
+TEST(OpenShared, SecondOpenWhileAnotherProcessHolds) {
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string path = dir.file("FILES.BBS");
+    write_file(path, Contents);
+    {
+      ChildHolder held(path, c.held_mode, c.held_share);
+      ASSERT_TRUE(held.opened());
+      check_second_open(c, path);
+      if (c.held_mode[0] != 'w') {
+        EXPECT_EQ(Contents, read_file(path));
+      }
+    }
+    // The holder's exit let go of its locks.
+    Stream* after = open_shared(path.c_str(), c.mode, c.share);
+    EXPECT_NE(nullptr, after);
+    if (after != nullptr) stream_close(after);
+  }
+}
+
+TEST(OpenShared, RefusedOpenLeavesNothingOpen) {
+  TempDir dir;
+  std::string path = dir.file("PIC.GIF");
+  write_file(path, "GIF89a");
+  Stream* held = open_shared(path.c_str(), "r+b", DenyReadWrite);
+  ASSERT_NE(nullptr, held);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(nullptr, open_shared(path.c_str(), "rb", DenyWrite));
+  // Only the holder is left to close.
+  EXPECT_EQ(1, close_all_files());
+}
+
+TEST(OpenShared, SharingHoldsThroughDifferentlyCasedNames) {
+  TempDir dir;
+  write_file(dir.file("pic.gif"), "GIF89a");
+  Stream* held = open_shared(dir.file("pic.gif").c_str(), "r+b", DenyReadWrite);
+  ASSERT_NE(nullptr, held);
+  EXPECT_EQ(nullptr, open_shared(dir.file("PIC.GIF").c_str(), "rb", DenyWrite));
+  stream_close(held);
+}
+
+}  // namespace
