@@ -1,10 +1,111 @@
 // (formats/detect.cpp)
-// Placeholder until the checkers land: every file is Unknown.
+// Format detection by signature, and the byte readers shared by the
+// checkers and the comment steps.
 #include "formats/detect.h"
 
-ImageFormat detect_format(Stream*) { return Unknown; }
-Int read_sub_block(Stream*, char* buffer, ResultCode*) {
-  buffer[0] = 0;
-  return 0;
+#include <cstdint>
+#include <cstring>
+
+#include "formats/stream_cursor.h"
+
+namespace {
+
+const Int SignatureBytes = 10;  // read at once; only the first six are tested
+
+// Whether the length bytes at offset at are those of text. A byte the file
+// does not have matches nothing, so a short file is judged on what it has.
+bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at, const char* text, Int length) {
+  if (at + length > got) return false;
+  return std::memcmp(head + at, text, std::size_t(length)) == 0;
 }
-Int skip_bytes(Stream*, std::int32_t) { return -1; }
+
+}  // namespace
+
+ImageFormat detect_format(Stream* stream) {
+  std::uint8_t head[SignatureBytes] = {};
+  std::int32_t got = 0;
+  if (stream_seek(stream, 0, SeekStart) == 0) {
+    got = stream_read(stream, head, SignatureBytes);
+  }
+  if (bytes_are(head, got, 0, "GIF8", 4)) {
+    if (bytes_are(head, got, 4, "7a", 2)) return GIF87a;
+    if (bytes_are(head, got, 4, "9a", 2)) return GIF89a;
+    return Unknown;
+  }
+  if (bytes_are(head, got, 0, "\xFF\xD8\xFF", 3)) return JPEG;
+  // Byte 5 is the top byte of the BMP file-size field: a file that declares
+  // 16 MB or more is not taken for a BMP.
+  if (bytes_are(head, got, 0, "BM", 2) && got > 5 && head[5] == 0) return BMP;
+  return Unknown;
+}
+
+Int read_sub_block(Stream* stream, char* buffer, ResultCode* result) {
+  StreamCursor cursor = take_cursor(stream);
+  Int count = cursor_getc(&cursor);
+  if (count == StreamEof) {
+    release_cursor(&cursor);
+    *result = PrematureEnd;
+    buffer[0] = 0;
+    return 0;
+  }
+  // count is 0-255: the data and its terminator always fit the 256 bytes.
+  Int stored = 0;
+  if (cursor_buffered(&cursor) >= count) {  // the usual case: one copy
+    std::memcpy(buffer, cursor.next, std::size_t(count));
+    cursor.next += count;
+    stored = count;
+  }
+  while (stored < count) {
+    Int byte = cursor_getc(&cursor);
+    if (byte == StreamEof) {
+      *result = PrematureEnd;
+      break;
+    }
+    buffer[stored] = char(byte);
+    ++stored;
+  }
+  release_cursor(&cursor);
+  buffer[stored] = 0;
+  return stored;
+}
+
+Int skip_bytes(Stream* stream, std::int32_t count) {
+  // Read and discard rather than seek: a seek past the end succeeds
+  // silently, and the end of the file is what we are looking for. What the
+  // buffer holds is passed over at once, the rest read byte by byte.
+  StreamCursor cursor = take_cursor(stream);
+  Int ended = 0;
+  std::int32_t left = count;
+  while (count < 0 || left > 0) {
+    std::int32_t buffered = cursor_buffered(&cursor);
+    if (buffered > 0) {
+      std::int32_t take = (count < 0 || buffered < left) ? buffered : left;
+      cursor.next += take;
+      if (count >= 0) left -= take;
+    } else if (cursor_getc(&cursor) == StreamEof) {
+      ended = -1;
+      break;
+    } else if (count >= 0) {
+      --left;
+    }
+  }
+  release_cursor(&cursor);
+  return ended;
+}
+
+std::int32_t colors_for_bits(std::int32_t bits) {
+  // The two programs have always differed here, and boards compare the
+  // numbers: pixvet2 shifts by the count modulo 32 as its processor does,
+  // pixvet's 32-bit shift gives 0.
+  if (IntBits == 16) {
+    if (bits < 0 || bits >= 32) return 0;
+    return std::int32_t(std::uint32_t(1) << bits);
+  }
+  return std::int32_t(std::uint32_t(1) << (std::uint32_t(bits) & 31));
+}
+
+bool below_minimum(const MinResolution* minimum, const FileRecord* record) {
+  return (minimum->width != 0 && minimum->width > record->width) ||
+         (minimum->height != 0 && minimum->height > record->height) ||
+         (minimum->colors != 0 && minimum->colors > record->colors);
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "config/settings.h"
 #include "platform/platform.h"
 #include "run/record.h"
 
@@ -20,5 +21,13 @@ Int read_sub_block(Stream* stream, char* buffer, ResultCode* result);
 // Reads and discards count bytes one by one; 0, or -1 when the end of the
 // file came first. A negative count reads to the end and gives -1.
 Int skip_bytes(Stream* stream, std::int32_t count);
+
+// 1 shifted left by bits, as a colour count: for 32 bits or more pixvet2
+// shifts by bits modulo 32 and pixvet gives 0 (1 << 31 is negative).
+std::int32_t colors_for_bits(std::int32_t bits);
+
+// Whether a non-zero minimum width, height or colour count exceeds what the
+// record measured.
+bool below_minimum(const MinResolution* minimum, const FileRecord* record);
 
 #endif  // PIXVET_FORMATS_DETECT_H_

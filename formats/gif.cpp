@@ -1,3 +1,150 @@
 // (formats/gif.cpp)
+// The GIF87a and GIF89a checker: a walk over the block structure that
+// measures the image, notes findings and finds where the image data ends.
 #include "formats/gif.h"
-ResultCode check_gif(Stream*, FileRecord*, bool) { return Passed; }
+
+#include <cstdint>
+#include <cstring>
+
+#include "formats/detect.h"
+#include "run/run_state.h"
+
+namespace {
+
+const Int ScreenBytes = 13;     // header and logical screen descriptor
+const Int DescriptorBytes = 9;  // image descriptor after its 0x2C
+
+const Int ExtensionIntroducer = 0x21;
+const Int ImageSeparator = 0x2C;
+const Int Trailer = 0x3B;
+
+const Int PlainTextLabel = 0x01;
+const Int GraphicControlLabel = 0xF9;
+const Int CommentLabel = 0xFE;
+const Int ApplicationLabel = 0xFF;
+
+std::uint16_t le16_at(const std::uint8_t* bytes) {
+  return std::uint16_t(bytes[0] | (bytes[1] << 8));
+}
+
+// The labels that GIF89a added (GIF89a, sections 23 to 26).
+bool is_gif89a_label(Int label) {
+  return label == PlainTextLabel || label == GraphicControlLabel || label == CommentLabel ||
+         label == ApplicationLabel;
+}
+
+// Reads the data sub-blocks of an extension, notes "GIFLITE" in any of
+// them, and for the comment extension records where it ends.
+void walk_extension(Stream* stream, FileRecord* record, ResultCode* result) {
+  Int label = stream_getc(stream);
+  if (is_gif89a_label(label) && record->format != GIF89a) {
+    *result = GifExtensionIn87a;
+  }
+  bool is_comment = record->format == GIF89a && label == CommentLabel;
+  if (is_comment) {
+    record->flags |= Comment;
+    record->comment_start = stream_tell(stream) - 2;  // the 0x21
+  }
+  char* data = run_state.disk_buffer;
+  while (read_sub_block(stream, data, result) != 0) {
+    // The stored bytes are searched as a text: a zero byte ends the search,
+    // and a word split across two sub-blocks is not seen.
+    if (std::strstr(data, "GIFLITE") != nullptr) record->flags |= GifLite;
+  }
+  if (is_comment) record->comment_end = stream_tell(stream);
+}
+
+// Image Descriptor (GIF89a, section 20), its local colour table and its
+// image data.
+void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen,
+                ResultCode* result) {
+  record->image_count = Int(record->image_count + 1);  // wraps in pixvet
+  // A short descriptor is left to the sub-block reading, which meets the
+  // end of the file; the missing bytes read as zero.
+  std::uint8_t descriptor[DescriptorBytes] = {};
+  stream_read(stream, descriptor, DescriptorBytes);
+  std::int32_t left = le16_at(descriptor + 0);
+  std::int32_t top = le16_at(descriptor + 2);
+  std::int32_t width = le16_at(descriptor + 4);
+  std::int32_t height = le16_at(descriptor + 6);
+  Int packed = descriptor[8];
+
+  if ((packed & 0x40) != 0) record->flags |= Interlaced;
+  if (left + width > le16_at(screen + 6) || top + height > le16_at(screen + 8)) {
+    *result = GifBadImageDescriptor;
+  }
+  // Reserved bits: 3-4 in GIF89a, and the sort flag (bit 5) too in GIF87a.
+  Int reserved = (record->format == GIF87a) ? 0x38 : 0x18;
+  if ((packed & reserved) != 0) *result = GifBadImageDescriptor;
+  if ((packed & 0x80) != 0) {
+    record->flags |= LocalColorMap;
+    if (skip_bytes(stream, 3 * (std::int32_t(1) << ((packed & 0x07) + 1))) != 0) {
+      *result = PrematureEnd;
+    }
+  }
+  stream_getc(stream);  // LZW minimum code size, not examined
+  char* data = run_state.disk_buffer;
+  while (read_sub_block(stream, data, result) != 0) {
+  }
+}
+
+}  // namespace
+
+ResultCode check_gif(Stream* stream, FileRecord* record, bool insertion_mode) {
+  ResultCode result = Passed;
+  std::uint8_t screen[ScreenBytes] = {};
+  std::int32_t got = 0;
+  if (stream_seek(stream, 0, SeekStart) == 0) {
+    got = stream_read(stream, screen, ScreenBytes);
+  }
+  // Without the whole screen descriptor there is nothing to measure.
+  if (got < ScreenBytes) return PrematureEnd;
+
+  Int packed = screen[10];
+  record->width = Int(le16_at(screen + 6));  // 65535 is -1 in pixvet
+  record->height = Int(le16_at(screen + 8));
+  // From the size bits whether or not the global table is there.
+  record->colors = std::int32_t(1) << ((packed & 0x07) + 1);
+  if (run_state.options.info_only) return Passed;
+
+  if (record->format == GIF87a && (screen[12] != 0 || (packed & 0x08) != 0)) {
+    result = Gif87aUsesGif89aFields;
+  }
+  if ((packed & 0x80) != 0) {
+    if (skip_bytes(stream, 3 * record->colors) != 0) result = PrematureEnd;
+  } else {
+    record->flags |= NoGlobalColorMap;
+  }
+  // A new comment extension goes here, after the global colour table.
+  if (insertion_mode) return result;
+
+  std::int32_t junk = 0;
+  while (result == Passed) {
+    Int introducer = stream_getc(stream);
+    if (introducer == StreamEof || introducer == Trailer) break;
+    if (introducer == ExtensionIntroducer) {
+      walk_extension(stream, record, &result);
+    } else if (introducer == ImageSeparator) {
+      walk_image(stream, record, screen, &result);
+    } else {
+      ++junk;  // a stray byte between blocks
+    }
+  }
+
+  if (junk != 0) record->flags |= Junk;
+  if (result == Passed && run_state.settings.trim_eof != 0) {
+    // Never negative, so a file that grew since the directory search is
+    // not extended by the cut.
+    std::int32_t after = record->original_size - stream_tell(stream);
+    record->junk_bytes = (after > 0) ? after : 0;
+  }
+  if (result != Passed) return result;
+
+  // Of these the last that applies decides.
+  if (below_minimum(&run_state.settings.gif_min_res, record)) result = BelowMinimum;
+  if (record->image_count == 0) result = GifNoImage;
+  if (run_state.settings.allow_giflite == 0 && (record->flags & GifLite) != 0) {
+    result = GifLiteNotAllowed;
+  }
+  return result;
+}

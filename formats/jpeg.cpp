@@ -1,4 +1,290 @@
 // (formats/jpeg.cpp)
+// The JPEG (JFIF) checker: a walk marker by marker that tests the table and
+// frame segments, passes over the scan data, measures the image and finds
+// the end-of-image marker.
 #include "formats/jpeg.h"
-ResultCode check_jpeg(Stream*, FileRecord*, bool) { return Passed; }
-UInt read_be16(Stream*, ResultCode*) { return 0; }
+
+#include <cstdint>
+#include <cstring>
+
+#include "formats/detect.h"
+#include "formats/stream_cursor.h"
+#include "run/run_state.h"
+
+namespace {
+
+// Marker codes after their 0xFF (T.81, table B.1).
+const Int MarkerPrefix = 0xFF;
+const Int Dht = 0xC4;
+const Int Jpg = 0xC8;
+const Int Dac = 0xCC;
+const Int Rst0 = 0xD0;
+const Int Rst7 = 0xD7;
+const Int Soi = 0xD8;
+const Int Eoi = 0xD9;
+const Int Sos = 0xDA;
+const Int Dqt = 0xDB;
+const Int Dnl = 0xDC;
+const Int Dri = 0xDD;
+const Int Dhp = 0xDE;
+const Int Exp = 0xDF;
+const Int App0 = 0xE0;
+const Int App15 = 0xEF;
+const Int Jpg0 = 0xF0;
+const Int Jpg13 = 0xFD;
+const Int Com = 0xFE;
+
+const Int HuffmanCounts = 16;  // code counts of one table (T.81 B.2.4.2)
+const Int App0IdentifierBytes = 5;
+const Int JfifMinimumPayload = 14;  // identifier, version, units, densities, thumbnail size
+
+struct WalkState {
+  ResultCode result;
+  Int frame_marker;  // the first SOFn, 0 while none was met
+  bool jfif_seen;
+  bool scan_seen;
+};
+
+// A byte inside a segment: the end of the file fails the check at once and
+// reads as -1, which the tests that follow then see.
+Int segment_byte(Stream* stream, ResultCode* result) {
+  Int byte = stream_getc(stream);
+  if (byte == StreamEof) *result = PrematureEnd;
+  return byte;
+}
+
+void skip_payload(Stream* stream, UInt count, ResultCode* result) {
+  // pixvet2 passes a count of 2^31 or more on as negative, which reads to
+  // the end; in pixvet a count is at most 65535.
+  if (skip_bytes(stream, std::int32_t(count)) != 0) *result = PrematureEnd;
+}
+
+bool is_frame_marker(Int marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != Dht && marker != Jpg && marker != Dac;
+}
+
+// JPG, DAC, DNL, DHP, EXP, APP1-APP15, JPG0, JPG13: passed over whole.
+void skip_by_length(Stream* stream, ResultCode* result) {
+  UInt length = read_be16(stream, result);
+  if (length < 2) {
+    *result = JpegBadLength;
+  } else {
+    skip_payload(stream, UInt(length - 2), result);
+  }
+}
+
+// Frame header (T.81 B.2.2). Every SOFn is read alike; the marker is kept
+// only to catch a second frame.
+void read_frame_header(Stream* stream, Int marker, FileRecord* record, WalkState* walk) {
+  if (walk->frame_marker == 0) {
+    walk->frame_marker = marker;
+  } else {
+    walk->result = JpegSecondFrame;
+  }
+  UInt length = read_be16(stream, &walk->result);
+  // Precision and component count have no end test of their own: the
+  // skip of the component specifications meets the end instead.
+  Int precision = stream_getc(stream);
+  record->height = Int(read_be16(stream, &walk->result));  // 65535 is -1 in pixvet
+  record->width = Int(read_be16(stream, &walk->result));
+  Int components = stream_getc(stream);
+  record->colors = colors_for_bits(std::int32_t(precision) * components);
+  // In pixvet the length arithmetic is 16-bit: a length below 8 becomes a
+  // long skip rather than a read to the end.
+  UInt rest = UInt(length - 8);
+  if (rest != UInt(3 * components)) walk->result = JpegBadFrameLength;
+  skip_payload(stream, rest, &walk->result);
+}
+
+// Huffman tables (T.81 B.2.4.2). A length too short for the tables makes
+// the remaining count wrap; the walk then reads on into what follows until
+// a test fails or the file ends.
+void read_huffman_tables(Stream* stream, ResultCode* result) {
+  UInt remaining = UInt(read_be16(stream, result) - 2);
+  if (remaining == 0) return;
+  while (*result == Passed) {
+    Int table = segment_byte(stream, result);
+    // Class 0 or 1 in the high nibble, identifier 0-3; the end of the file
+    // (-1) fails here too.
+    if ((table & 0xEF) > 3) *result = JpegBadHuffmanTable;
+    std::uint8_t counts[HuffmanCounts] = {};
+    if (stream_read(stream, counts, HuffmanCounts) != HuffmanCounts) {
+      *result = PrematureEnd;
+    }
+    remaining = UInt(remaining - (1 + HuffmanCounts));
+    std::int32_t sum = 0;
+    for (Int i = 0; i < HuffmanCounts; ++i) sum += counts[i];
+    if (sum > 256 || UInt(sum) > remaining) *result = JpegBadHuffmanTable;
+    if (skip_bytes(stream, sum) != 0) *result = PrematureEnd;
+    remaining = UInt(remaining - UInt(sum));
+    if (remaining == 0) return;
+  }
+}
+
+// Quantisation tables (T.81 B.2.4.1): 64 entries of 8 or 16 bits.
+void read_quantisation_tables(Stream* stream, ResultCode* result) {
+  UInt remaining = UInt(read_be16(stream, result) - 2);
+  if (remaining == 0) return;
+  while (*result == Passed) {
+    Int table = segment_byte(stream, result);
+    if ((table & 0x0F) >= 4) *result = JpegBadQuantTable;
+    // Any precision other than 0 counts as 16-bit.
+    bool wide = (table >> 4) != 0;
+    if (skip_bytes(stream, wide ? 128 : 64) != 0) *result = PrematureEnd;
+    remaining = UInt(remaining - (wide ? 129 : 65));
+    if (remaining == 0) return;
+  }
+}
+
+// Restart interval (T.81 B.2.4.4).
+void read_restart_interval(Stream* stream, ResultCode* result) {
+  if (read_be16(stream, result) != 4) *result = JpegBadRestartInterval;
+  read_be16(stream, result);  // the interval itself, whatever the length said
+}
+
+// APP0: the JFIF header ("JFIF\0", JFIF 1.02) or its extension ("JFXX\0").
+void read_app0(Stream* stream, FileRecord* record, WalkState* walk) {
+  UInt rest = UInt(read_be16(stream, &walk->result) - 2);
+  if (rest < UInt(JfifMinimumPayload)) {
+    skip_payload(stream, rest, &walk->result);  // too short to be looked at
+    return;
+  }
+  // No end test here: the skip that follows meets the end.
+  char identifier[App0IdentifierBytes + 1] = {};
+  stream_read(stream, identifier, App0IdentifierBytes);
+  rest = UInt(rest - App0IdentifierBytes);
+  if (std::strcmp(identifier, "JFIF") == 0) {
+    if (walk->jfif_seen) {
+      walk->result = JpegSecondJfif;
+    } else {
+      walk->jfif_seen = true;
+      Int major = segment_byte(stream, &walk->result);
+      Int minor = segment_byte(stream, &walk->result);
+      record->variant = Int(major * 256 + minor);
+      rest = UInt(rest - 2);
+    }
+  } else if (std::strcmp(identifier, "JFXX") == 0) {
+    if (walk->jfif_seen) {
+      record->flags |= JfifExtensions;
+    } else {
+      walk->result = JpegJfxxBeforeJfif;
+    }
+  }
+  skip_payload(stream, rest, &walk->result);
+}
+
+// Comment: offsets of the whole segment, from its marker, when it has text.
+void read_comment(Stream* stream, FileRecord* record, ResultCode* result) {
+  UInt rest = UInt(read_be16(stream, result) - 2);
+  if (rest == 0) return;
+  record->flags |= Comment;
+  record->comment_start = stream_tell(stream) - 4;  // the 0xFF before the 0xFE
+  skip_payload(stream, rest, result);
+  record->comment_end = stream_tell(stream);
+}
+
+// Start of scan: the header is not parsed; everything up to the next marker
+// that is neither a stuffed zero (0xFF 0x00) nor RSTn is scan data.
+void pass_scan(Stream* stream, WalkState* walk) {
+  if (walk->frame_marker == 0 || !walk->jfif_seen) {
+    walk->result = JpegScanTooEarly;
+    return;
+  }
+  walk->scan_seen = true;
+  StreamCursor cursor = take_cursor(stream);
+  Int previous = 0;
+  for (;;) {
+    // Only a byte after 0xFF can end the scan, so the buffered bytes up to
+    // the next 0xFF are passed over at once.
+    std::int32_t buffered = cursor_buffered(&cursor);
+    if (previous != MarkerPrefix && buffered > 0) {
+      const void* prefix = std::memchr(cursor.next, MarkerPrefix, std::size_t(buffered));
+      cursor.next = (prefix != nullptr) ? static_cast<const std::uint8_t*>(prefix) : cursor.end;
+      previous = 0;
+      if (prefix == nullptr) continue;
+    }
+    Int byte = cursor_getc(&cursor);
+    if (byte == StreamEof) {
+      release_cursor(&cursor);
+      walk->result = PrematureEnd;
+      return;
+    }
+    if (previous == MarkerPrefix && byte != 0x00 && (byte < Rst0 || byte > Rst7)) break;
+    previous = byte;
+  }
+  release_cursor(&cursor);
+  // The walk reads the marker again, 0xFF first.
+  stream_seek(stream, -2, SeekCurrent);
+}
+
+}  // namespace
+
+UInt read_be16(Stream* stream, ResultCode* result) {
+  Int high = segment_byte(stream, result);
+  Int low = segment_byte(stream, result);
+  return UInt(high * 256 + low);  // a missing byte counts as -1
+}
+
+ResultCode check_jpeg(Stream* stream, FileRecord* record, bool insertion_mode) {
+  WalkState walk = {Passed, 0, false, false};
+  // Bytes passed over where a marker was expected, since the last 0xFF.
+  std::int32_t junk = 0;
+  stream_seek(stream, 2, SeekStart);  // past SOI
+
+  while (walk.result == Passed) {
+    Int byte = stream_getc(stream);
+    if (byte == StreamEof) break;  // a file may end without EOI
+    if (byte != MarkerPrefix) {
+      ++junk;
+      continue;
+    }
+    if (junk != 0) {
+      record->flags |= Junk;
+      junk = 0;
+    }
+    Int marker = MarkerPrefix;
+    while (marker == MarkerPrefix) marker = stream_getc(stream);  // fill bytes
+    if (marker == StreamEof) continue;  // and the next read ends the walk
+    if (marker == Eoi) {
+      if (!walk.scan_seen) walk.result = JpegEoiBeforeScan;
+      break;
+    }
+
+    if (is_frame_marker(marker)) {
+      read_frame_header(stream, marker, record, &walk);
+      // Measured: -I wants no more, and a new comment goes right here.
+      if (run_state.options.info_only || insertion_mode) return walk.result;
+    } else if (marker == Dht) {
+      read_huffman_tables(stream, &walk.result);
+    } else if (marker == Dqt) {
+      read_quantisation_tables(stream, &walk.result);
+    } else if (marker == Dri) {
+      read_restart_interval(stream, &walk.result);
+    } else if (marker == Sos) {
+      pass_scan(stream, &walk);
+    } else if (marker == App0) {
+      read_app0(stream, record, &walk);
+    } else if (marker == Com) {
+      read_comment(stream, record, &walk.result);
+    } else if (marker >= Rst0 && marker <= Rst7) {
+      walk.result = JpegBadLength;  // a restart marker outside scan data
+    } else if (marker == Soi) {
+      walk.result = JpegSecondSoi;
+    } else if (marker == Jpg || marker == Dac || marker == Dnl || marker == Dhp || marker == Exp ||
+               (marker > App0 && marker <= App15) || marker == Jpg0 || marker == Jpg13) {
+      skip_by_length(stream, &walk.result);
+    } else {
+      walk.result = JpegUnknownMarker;  // 0x00-0xBF, JPG1-JPG12
+    }
+  }
+
+  if (walk.result == Passed && run_state.settings.trim_eof != 0) {
+    // Never negative, so a file that grew since the directory search is
+    // not extended by the cut.
+    std::int32_t after = record->original_size - stream_tell(stream);
+    record->junk_bytes = (after > 0) ? after : 0;
+  }
+  if (walk.result != Passed) return walk.result;
+  if (below_minimum(&run_state.settings.jpeg_min_res, record)) return BelowMinimum;
+  return Passed;
+}

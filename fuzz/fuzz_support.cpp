@@ -1,0 +1,167 @@
+// (fuzz/fuzz_support.cpp)
+// The shared body of the fuzz targets: scratch file, settings, checks.
+#include "fuzz/fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "formats/bmp.h"
+#include "formats/detect.h"
+#include "formats/gif.h"
+#include "formats/jpeg.h"
+#include "platform/platform.h"
+#include "run/run_state.h"
+
+namespace {
+
+char scratch_path[64];
+char disk_buffer[DiskBufferSize];
+
+void require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "broken promise: %s\n", what);
+  std::abort();
+}
+
+void remove_scratch() { unlink(scratch_path); }
+
+void write_scratch(const std::uint8_t* data, std::size_t size) {
+  if (scratch_path[0] == 0) {
+    // In memory where the host has it: each input is written and read three times.
+    std::snprintf(scratch_path, sizeof scratch_path, "/dev/shm/pixvet-fuzz-XXXXXX");
+    int fd = mkstemp(scratch_path);
+    if (fd < 0) {
+      std::snprintf(scratch_path, sizeof scratch_path, "/tmp/pixvet-fuzz-XXXXXX");
+      fd = mkstemp(scratch_path);
+    }
+    require(fd >= 0, "a scratch file");
+    close(fd);
+    std::atexit(remove_scratch);
+  }
+  int fd = open(scratch_path, O_WRONLY | O_TRUNC);
+  require(fd >= 0, "the scratch file opens");
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    require(n > 0, "the scratch file takes the bytes");
+    done += std::size_t(n);
+  }
+  close(fd);
+}
+
+bool is_one_of(ResultCode code, const ResultCode* codes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (codes[i] == code) return true;
+  }
+  return false;
+}
+
+void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, std::int32_t size) {
+  static const ResultCode gif_codes[] = {Passed,
+                                         BelowMinimum,
+                                         PrematureEnd,
+                                         Gif87aUsesGif89aFields,
+                                         GifBadImageDescriptor,
+                                         GifNoImage,
+                                         GifExtensionIn87a,
+                                         GifLiteNotAllowed};
+  static const ResultCode jpeg_codes[] = {Passed,
+                                          BelowMinimum,
+                                          PrematureEnd,
+                                          JpegSecondSoi,
+                                          JpegSecondJfif,
+                                          JpegJfxxBeforeJfif,
+                                          JpegSecondFrame,
+                                          JpegBadFrameLength,
+                                          JpegBadHuffmanTable,
+                                          JpegBadLength,
+                                          JpegScanTooEarly,
+                                          JpegEoiBeforeScan,
+                                          JpegBadQuantTable,
+                                          JpegBadRestartInterval,
+                                          JpegUnknownMarker};
+  static const ResultCode bmp_codes[] = {Passed,           BelowMinimum, PrematureEnd,
+                                         BmpBadHeaderSize, BmpBadPlanes, BmpBadCompression,
+                                         BmpTooManyColors};
+  switch (checker) {
+    case FuzzChecker::Gif:
+      require(is_one_of(result, gif_codes, sizeof gif_codes / sizeof gif_codes[0]), "a GIF code");
+      break;
+    case FuzzChecker::Jpeg:
+      require(is_one_of(result, jpeg_codes, sizeof jpeg_codes / sizeof jpeg_codes[0]),
+              "a JPEG code");
+      break;
+    case FuzzChecker::Bmp:
+      require(is_one_of(result, bmp_codes, sizeof bmp_codes / sizeof bmp_codes[0]), "a BMP code");
+      require(r.variant >= 0 && r.variant <= 2, "a BMP variant");
+      require(r.flags == 0 && r.junk_bytes == 0, "no BMP findings");
+      break;
+  }
+  require(r.junk_bytes >= 0 && r.junk_bytes <= size, "junk within the file");
+  if (r.junk_bytes != 0) {
+    require(result == Passed || result == BelowMinimum || result == GifNoImage ||
+                result == GifLiteNotAllowed,
+            "junk only after a sound walk");
+  }
+  if ((r.flags & Comment) != 0 && result == Passed) {
+    require(r.comment_start >= 0 && r.comment_start < r.comment_end && r.comment_end <= size,
+            "comment offsets inside the file");
+  }
+}
+
+void run_once(FuzzChecker checker, std::int32_t size, bool insertion_mode, bool info_only) {
+  run_state.options.info_only = info_only;
+  Stream* stream = open_shared(scratch_path, "rb", DenyWrite);
+  require(stream != nullptr, "the scratch file opens as a stream");
+  FileRecord record = {};
+  record.original_size = size;
+  ImageFormat format = detect_format(stream);
+  ResultCode result = Passed;
+  switch (checker) {
+    case FuzzChecker::Gif:
+      // Both versions, whatever the signature says.
+      record.format = (format == GIF87a || format == GIF89a) ? format
+                      : (size > 4 && (size & 1) != 0)        ? GIF87a
+                                                             : GIF89a;
+      result = check_gif(stream, &record, insertion_mode);
+      break;
+    case FuzzChecker::Jpeg:
+      record.format = JPEG;
+      result = check_jpeg(stream, &record, insertion_mode);
+      break;
+    case FuzzChecker::Bmp:
+      record.format = BMP;
+      result = check_bmp(stream, &record);
+      break;
+  }
+  std::int32_t position = stream_tell(stream);
+  // The JPEG walk starts at offset 2, past SOI, even in a shorter file.
+  const std::int32_t end = (checker == FuzzChecker::Jpeg && size < 2) ? 2 : size;
+  require(position >= 0 && position <= end, "the walk stays inside the file");
+  check_record(checker, result, record, size);
+  stream_close(stream);
+}
+
+}  // namespace
+
+void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
+  if (size > 1 << 20) return;
+  write_scratch(data, size);
+  run_state = RunState{};
+  run_state.disk_buffer = disk_buffer;
+  run_state.settings.trim_eof = 1;
+  // The last byte picks a minimum and ALLOW_GIFLITE, so those paths run too.
+  Int pick = size > 0 ? Int(data[size - 1]) : Int(0);
+  if ((pick & 1) != 0) run_state.settings.gif_min_res = {64, 64, 256};
+  if ((pick & 2) != 0) run_state.settings.jpeg_min_res = {64, 64, 256};
+  if ((pick & 4) != 0) run_state.settings.bmp_min_res = {64, 64, 256};
+  run_state.settings.allow_giflite = (pick & 8) != 0 ? 1 : 0;
+  const std::int32_t length = std::int32_t(size);
+  run_once(checker, length, false, false);
+  run_once(checker, length, true, false);
+  run_once(checker, length, false, true);
+}

@@ -1,0 +1,138 @@
+// (tests/formats/detect_test.cpp)
+// Tests of format detection and the shared byte readers.
+#include "formats/detect.h"
+
+#include <gtest/gtest.h>
+
+#include "run/run_state.h"
+#include "tests/support/image_builders.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(DetectFormat, NamesTheFormatByItsFirstBytesOnly) {
+  CheckerSetup setup;
+  struct Case {
+    const char* what;
+    Bytes file;
+    ImageFormat want;
+  };
+  const Case cases[] = {
+      {"GIF87a", Bytes("GIF87a").fill(20, 0), GIF87a},
+      {"GIF89a", Bytes("GIF89a").fill(20, 0), GIF89a},
+      {"GIF8 then 8a", Bytes("GIF88a").fill(20, 0), Unknown},
+      {"GIF8 then 7b", Bytes("GIF87b").fill(20, 0), Unknown},
+      {"GIF7 is no GIF", Bytes("GIF79a").fill(20, 0), Unknown},
+      {"lower-case signature", Bytes("gif89a").fill(20, 0), Unknown},
+      {"JPEG", Bytes().u8(0xFF).u8(0xD8).u8(0xFF).fill(20, 0), JPEG},
+      {"SOI without a marker after it", Bytes().u8(0xFF).u8(0xD8).u8(0xFE).fill(20, 0), Unknown},
+      {"BM declaring under 16 MB", Bytes("BM").le32(0x00FFFFFF).fill(20, 0), BMP},
+      {"BM declaring 16 MB", Bytes("BM").le32(0x01000000).fill(20, 0), Unknown},
+      {"bm lower case", Bytes("bm").le32(100).fill(20, 0), Unknown},
+      {"empty file", Bytes(), Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, check_bytes(c.file).format);
+  }
+}
+
+TEST(DetectFormat, ShortFileIsJudgedOnTheBytesItHas) {
+  CheckerSetup setup;
+  struct Case {
+    const char* what;
+    Bytes file;
+    ImageFormat want;
+  };
+  const Case cases[] = {
+      // The zero that BMP needs at offset 5 is not there.
+      {"5 bytes beginning BM", Bytes("BM").fill(3, 0), Unknown},
+      {"6 bytes BM", Bytes("BM").fill(4, 0), BMP},
+      {"GIF89 without its a", Bytes("GIF89"), Unknown},
+      {"GIF8 alone", Bytes("GIF8"), Unknown},
+      {"GIF89a alone", Bytes("GIF89a"), GIF89a},
+      {"3 bytes of JPEG", Bytes().u8(0xFF).u8(0xD8).u8(0xFF), JPEG},
+      {"2 bytes of JPEG", Bytes().u8(0xFF).u8(0xD8), Unknown},
+      {"one byte", Bytes("B"), Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, check_bytes(c.file).format);
+  }
+}
+
+// read_sub_block and skip_bytes over one file; the fixture names each outcome.
+class ByteReaders : public ::testing::Test {
+ protected:
+  Stream* open(const Bytes& file) {
+    write_file(directory_.file("DATA.BIN"), file.data);
+    stream_ = open_shared(directory_.file("DATA.BIN").c_str(), "rb", DenyWrite);
+    EXPECT_NE(nullptr, stream_);
+    return stream_;
+  }
+  void TearDown() override {
+    if (stream_ != nullptr) stream_close(stream_);
+  }
+
+  TempDir directory_;
+  Stream* stream_ = nullptr;
+  char buffer_[256];
+};
+
+TEST_F(ByteReaders, SubBlockStoresDataAndTerminator) {
+  Stream* s = open(Bytes().u8(3).text("abc").u8(255).fill(255, 'x').u8(0));
+  ResultCode result = Passed;
+  EXPECT_EQ(3, read_sub_block(s, buffer_, &result));
+  EXPECT_STREQ("abc", buffer_);
+  EXPECT_EQ(255, read_sub_block(s, buffer_, &result));
+  EXPECT_EQ(std::string(255, 'x'), std::string(buffer_));
+  EXPECT_EQ(0, read_sub_block(s, buffer_, &result));
+  EXPECT_EQ(Passed, result);
+}
+
+TEST_F(ByteReaders, SubBlockCutShortKeepsWhatItReadThenMeetsTheEnd) {
+  Stream* s = open(Bytes().u8(10).text("abcd"));
+  ResultCode result = Passed;
+  EXPECT_EQ(4, read_sub_block(s, buffer_, &result));
+  EXPECT_STREQ("abcd", buffer_);
+  EXPECT_EQ(PrematureEnd, result);
+  result = Passed;
+  buffer_[0] = 'z';
+  EXPECT_EQ(0, read_sub_block(s, buffer_, &result));  // no count byte left
+  EXPECT_STREQ("", buffer_);
+  EXPECT_EQ(PrematureEnd, result);
+}
+
+TEST_F(ByteReaders, SkipNoticesTheEndAndANegativeCountReadsToIt) {
+  Stream* s = open(Bytes().fill(10, 7));
+  EXPECT_EQ(0, skip_bytes(s, 4));
+  EXPECT_EQ(4, stream_tell(s));
+  EXPECT_EQ(0, skip_bytes(s, 0));
+  EXPECT_EQ(-1, skip_bytes(s, 7));  // only 6 left
+  EXPECT_EQ(10, stream_tell(s));
+  stream_seek(s, 2, SeekStart);
+  EXPECT_EQ(-1, skip_bytes(s, -5));
+  EXPECT_EQ(10, stream_tell(s));
+}
+
+TEST_F(ByteReaders, SkipOverARefillEndsAtTheRealEnd) {
+  // Bigger than one stream buffer, so the last buffer is only partly filled.
+  Stream* s = open(Bytes().fill(40000, 3));
+  EXPECT_EQ(0, skip_bytes(s, 39000));
+  EXPECT_EQ(39000, stream_tell(s));
+  stream_seek(s, 0, SeekStart);
+  EXPECT_EQ(-1, skip_bytes(s, 45000));
+  EXPECT_EQ(40000, stream_tell(s));
+}
+
+TEST(ColorsForBits, CountsOf32OrMoreDifferBetweenThePrograms) {
+  EXPECT_EQ(2, colors_for_bits(1));
+  EXPECT_EQ(16777216, colors_for_bits(24));
+  EXPECT_EQ(INT32_MIN, colors_for_bits(31));
+  // pixvet2 shifts by the count modulo 32, pixvet gives 0.
+  EXPECT_EQ((IntBits == 16) ? 0 : 1, colors_for_bits(32));
+  EXPECT_EQ((IntBits == 16) ? 0 : 16, colors_for_bits(36));
+  EXPECT_EQ((IntBits == 16) ? 0 : 16777216, colors_for_bits(-8));
+}
+
+}  // namespace

@@ -1,0 +1,471 @@
+// (tests/formats/gif_test.cpp)
+// Tests of the GIF checker on files built byte by byte.
+#include "formats/gif.h"
+
+#include <gtest/gtest.h>
+
+#include "run/run_state.h"
+#include "tests/support/image_builders.h"
+
+namespace {
+
+const unsigned Trailer = 0x3B;
+
+// Header, 2-colour global table, one 2 x 2 image, trailer.
+Bytes small_gif(const std::string& version) {
+  return gif_screen(version, 2, 2, GlobalTableOf2)
+      .append(gif_color_table(2))
+      .append(gif_image(0, 0, 2, 2))
+      .u8(Trailer);
+}
+
+TEST(CheckGif, SoundFilesPassWithTheirMeasurements) {
+  CheckerSetup setup;
+  struct Case {
+    const char* what;
+    Bytes file;
+    Int width, height;
+    std::int32_t colors;
+    Int images;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"GIF87a", small_gif("87a"), 2, 2, 2, 1, 0},
+      {"GIF89a, graphic control and two images",
+       gif_screen("89a", 320, 200, GlobalTableOf256)
+           .append(gif_color_table(256))
+           .append(gif_graphic_control())
+           .append(gif_image(0, 0, 320, 100))
+           .append(gif_graphic_control())
+           .append(gif_image(0, 100, 320, 100))
+           .u8(Trailer),
+       320, 200, 256, 2, 0},
+      // The count comes from the size bits even without the table.
+      {"no global table",
+       gif_screen("89a", 8, 8, 0x02).append(gif_image(0, 0, 8, 8, 0x80)).u8(Trailer), 8, 8, 8, 1,
+       NoGlobalColorMap | LocalColorMap},
+      {"interlaced image with a local table",
+       gif_screen("87a", 4, 4, GlobalTableOf2)
+           .append(gif_color_table(2))
+           .append(gif_image(1, 1, 3, 3, 0xC1))
+           .u8(Trailer),
+       4, 4, 2, 1, LocalColorMap | Interlaced},
+      {"image exactly filling the screen",
+       gif_screen("89a", 640, 480, GlobalTableOf16)
+           .append(gif_color_table(16))
+           .append(gif_image(0, 0, 640, 480))
+           .u8(Trailer),
+       640, 480, 16, 1, 0},
+      {"unknown extension label in GIF87a",
+       gif_screen("87a", 2, 2, GlobalTableOf2)
+           .append(gif_color_table(2))
+           .append(gif_extension(0x02, "private"))
+           .append(gif_image(0, 0, 2, 2))
+           .u8(Trailer),
+       2, 2, 2, 1, 0},
+      {"sort flag of an image in GIF89a",
+       gif_screen("89a", 2, 2, GlobalTableOf2)
+           .append(gif_color_table(2))
+           .append(gif_image(0, 0, 2, 2, 0x20))
+           .u8(Trailer),
+       2, 2, 2, 1, 0},
+      {"without a trailer", small_gif("89a").prefix(small_gif("89a").size() - 1), 2, 2, 2, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.trim_eof = 1;
+    Checked got = check_bytes(c.file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(c.width, got.record.width);
+    EXPECT_EQ(c.height, got.record.height);
+    EXPECT_EQ(c.colors, got.record.colors);
+    EXPECT_EQ(c.images, got.record.image_count);
+    EXPECT_EQ(c.flags, got.record.flags);
+    EXPECT_EQ(0, got.record.junk_bytes);
+    EXPECT_EQ(0, got.record.variant);
+  }
+}
+
+TEST(CheckGif, EachFaultGivesItsCode) {
+  CheckerSetup setup;
+  const Bytes head89 = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  const Bytes head87 = gif_screen("87a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  const Bytes image = gif_image(0, 0, 4, 4);
+  struct Case {
+    const char* what;
+    Bytes file;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {"shorter than the screen descriptor", gif_screen("89a", 4, 4, 0).prefix(12), PrematureEnd},
+      {"end inside the global table", gif_screen("89a", 4, 4, GlobalTableOf256).fill(700, 0),
+       PrematureEnd},
+      {"end inside a local table",
+       Bytes(head89).u8(0x2C).le16(0).le16(0).le16(4).le16(4).u8(0x81).fill(5, 0), PrematureEnd},
+      {"end inside image data", Bytes(head89).append(image.prefix(image.size() - 2)), PrematureEnd},
+      {"end after an extension introducer", Bytes(head89).append(image).u8(0x21), PrematureEnd},
+      {"end after an extension label", Bytes(head89).append(image).u8(0x21).u8(0xFE), PrematureEnd},
+      {"GIF87a with pixel aspect",
+       gif_screen("87a", 4, 4, GlobalTableOf2, 49)
+           .append(gif_color_table(2))
+           .append(image)
+           .u8(Trailer),
+       Gif87aUsesGif89aFields},
+      {"GIF87a with sort flag",
+       gif_screen("87a", 4, 4, GlobalTableOf2 | 0x08)
+           .append(gif_color_table(2))
+           .append(image)
+           .u8(Trailer),
+       Gif87aUsesGif89aFields},
+      {"image one pixel right of the screen",
+       Bytes(head89).append(gif_image(1, 0, 4, 4)).u8(Trailer), GifBadImageDescriptor},
+      {"image one pixel below the screen", Bytes(head89).append(gif_image(0, 1, 4, 4)).u8(Trailer),
+       GifBadImageDescriptor},
+      {"image far outside, no 16-bit wrap",
+       Bytes(head89).append(gif_image(65535, 0, 2, 2)).u8(Trailer), GifBadImageDescriptor},
+      {"GIF87a image with sort flag", Bytes(head87).append(gif_image(0, 0, 4, 4, 0x20)).u8(Trailer),
+       GifBadImageDescriptor},
+      {"GIF89a image with reserved bit 3",
+       Bytes(head89).append(gif_image(0, 0, 4, 4, 0x08)).u8(Trailer), GifBadImageDescriptor},
+      {"GIF89a image with reserved bit 4",
+       Bytes(head89).append(gif_image(0, 0, 4, 4, 0x10)).u8(Trailer), GifBadImageDescriptor},
+      {"header, screen and trailer only", Bytes(head89).u8(Trailer), GifNoImage},
+      {"extensions but no image", Bytes(head89).append(gif_extension(0xFE, "hi")).u8(Trailer),
+       GifNoImage},
+      {"comment in GIF87a",
+       Bytes(head87).append(gif_extension(0xFE, "hello")).append(image).u8(Trailer),
+       GifExtensionIn87a},
+      {"graphic control in GIF87a",
+       Bytes(head87).append(gif_graphic_control()).append(image).u8(Trailer), GifExtensionIn87a},
+      {"plain text in GIF87a",
+       Bytes(head87).append(gif_extension(0x01, "text")).append(image).u8(Trailer),
+       GifExtensionIn87a},
+      {"application in GIF87a",
+       Bytes(head87).append(gif_extension(0xFF, "NETSCAPE2.0")).append(image).u8(Trailer),
+       GifExtensionIn87a},
+      {"GIFLITE in an application extension",
+       Bytes(head89).append(gif_extension(0xFF, "GIFLITE 1.0")).append(image).u8(Trailer),
+       GifLiteNotAllowed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, check_bytes(c.file).result);
+  }
+}
+
+TEST(CheckGif, ShortHeaderFailsEvenForInformationOnly) {
+  CheckerSetup setup;
+  run_state.options.info_only = true;
+  EXPECT_EQ(PrematureEnd, check_bytes(Bytes("GIF89a").le16(4).le16(4)).result);
+}
+
+TEST(CheckGif, MinimumResolutionFailsOnAnyOfItsThreeValues) {
+  CheckerSetup setup;
+  const Bytes file = gif_screen("89a", 100, 50, GlobalTableOf16)
+                         .append(gif_color_table(16))
+                         .append(gif_image(0, 0, 100, 50))
+                         .u8(Trailer);
+  struct Case {
+    MinResolution minimum;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, Passed},        {{100, 50, 16}, Passed},    {{101, 0, 0}, BelowMinimum},
+      {{0, 51, 0}, BelowMinimum}, {{0, 0, 17}, BelowMinimum}, {{640, 480, 256}, BelowMinimum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.minimum.width << "," << c.minimum.height << "," << c.minimum.colors);
+    run_state.settings.gif_min_res = c.minimum;
+    EXPECT_EQ(c.want, check_bytes(file).result);
+  }
+}
+
+TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
+  CheckerSetup setup;
+  run_state.settings.gif_min_res = {640, 480, 0};
+  const Bytes lite = gif_extension(0xFF, "GIFLITE");
+  const Bytes head89 = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  const Bytes head87 = gif_screen("87a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  struct Case {
+    const char* what;
+    Bytes file;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {"small, no image, GIFLITE", Bytes(head89).append(lite).u8(Trailer), GifLiteNotAllowed},
+      {"small, no image", Bytes(head89).u8(Trailer), GifNoImage},
+      {"small", Bytes(head89).append(gif_image(0, 0, 4, 4)).u8(Trailer), BelowMinimum},
+      // A structural failure keeps its code: the later tests do not run.
+      {"GIF87a fields, no image", gif_screen("87a", 4, 4, 0x08).u8(Trailer),
+       Gif87aUsesGif89aFields},
+      {"GIF89a extension in GIF87a, no image",
+       Bytes(head87).append(gif_graphic_control()).u8(Trailer), GifExtensionIn87a},
+      // Within one block the later failure overwrites the earlier.
+      {"reserved bits, then the end inside the local table",
+       Bytes(head87).u8(0x2C).le16(0).le16(0).le16(4).le16(4).u8(0xA0 | 0x01).fill(3, 0),
+       PrematureEnd},
+      {"GIF87a aspect, then the end inside the global table",
+       gif_screen("87a", 4, 4, GlobalTableOf16, 1).fill(10, 0), PrematureEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Checked got = check_bytes(c.file);
+    EXPECT_EQ(c.want, got.result);
+    if (c.want == Gif87aUsesGif89aFields) {
+      EXPECT_EQ(0, got.record.image_count);
+    }
+  }
+  run_state.settings.allow_giflite = 1;
+  Checked allowed = check_bytes(Bytes(head89).append(lite).u8(Trailer));
+  EXPECT_EQ(GifNoImage, allowed.result);
+  EXPECT_EQ(GifLite, allowed.record.flags & GifLite);
+}
+
+TEST(CheckGif, WalkStopsAtTheFirstFailingBlock) {
+  CheckerSetup setup;
+  // The stray bytes after the failing image are never looked at.
+  Bytes file = gif_screen("89a", 4, 4, GlobalTableOf2)
+                   .append(gif_color_table(2))
+                   .append(gif_image(3, 0, 4, 4))
+                   .text("junk")
+                   .append(gif_extension(0xFE, "late comment"))
+                   .u8(Trailer);
+  Checked got = check_bytes(file);
+  EXPECT_EQ(GifBadImageDescriptor, got.result);
+  EXPECT_EQ(1, got.record.image_count);
+  EXPECT_EQ(0, got.record.flags & (Junk | Comment));
+
+  // Stray bytes before it are flagged whatever the result.
+  Bytes early = gif_screen("89a", 4, 4, GlobalTableOf2)
+                    .append(gif_color_table(2))
+                    .text("xy")
+                    .append(gif_image(3, 0, 4, 4))
+                    .u8(Trailer);
+  got = check_bytes(early);
+  EXPECT_EQ(GifBadImageDescriptor, got.result);
+  EXPECT_EQ(Junk, got.record.flags & Junk);
+}
+
+TEST(CheckGif, StrayBytesBetweenBlocksAreJunkButBytesAfterTheTrailerAreCut) {
+  CheckerSetup setup;
+  const Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  Bytes between = Bytes(head).text("\x01\x02\x00").append(gif_image(0, 0, 4, 4)).u8(Trailer);
+  Bytes after = Bytes(head).append(gif_image(0, 0, 4, 4)).u8(Trailer).text("ZMODEM padding!");
+
+  Checked got = check_bytes(between);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(Junk, got.record.flags);
+  EXPECT_EQ(0, got.record.junk_bytes);
+
+  got = check_bytes(after);  // TRIM_EOF off
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(0, got.record.flags);
+  EXPECT_EQ(0, got.record.junk_bytes);
+
+  run_state.settings.trim_eof = 1;
+  got = check_bytes(after);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(0, got.record.flags);
+  EXPECT_EQ(15, got.record.junk_bytes);
+  EXPECT_EQ(std::int32_t(after.size() - 15), got.position);
+
+  // Cut as well when a test after the walk fails the file.
+  run_state.settings.gif_min_res = {0, 0, 256};
+  got = check_bytes(after);
+  EXPECT_EQ(BelowMinimum, got.result);
+  EXPECT_EQ(15, got.record.junk_bytes);
+
+  // Not after a structural failure.
+  Bytes bad = Bytes(head).append(gif_image(1, 0, 4, 4)).u8(Trailer).text("tail");
+  EXPECT_EQ(0, check_bytes(bad).record.junk_bytes);
+}
+
+TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
+  CheckerSetup setup;
+  const Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  const Bytes first = gif_extension(0xFE, "first comment");
+  const Bytes second = gif_extension(0xFE, std::string(300, 'c'));  // two sub-blocks
+  Bytes file = Bytes(head)
+                   .append(first)
+                   .append(gif_image(0, 0, 4, 4))
+                   .append(second)
+                   .append(gif_graphic_control())
+                   .u8(Trailer);
+  Checked got = check_bytes(file);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(Comment, got.record.flags);
+  const std::int32_t second_at = std::int32_t(file.size() - 1 - 8 - second.size());
+  EXPECT_EQ(second_at, got.record.comment_start);
+  EXPECT_EQ(second_at + std::int32_t(second.size()), got.record.comment_end);
+  EXPECT_EQ(0x21, std::uint8_t(file.data[std::size_t(got.record.comment_start)]));
+  EXPECT_EQ(0xFE, std::uint8_t(file.data[std::size_t(got.record.comment_start) + 1]));
+
+  // In GIF87a it is no comment, only a fault.
+  Bytes old = gif_screen("87a", 4, 4, GlobalTableOf2)
+                  .append(gif_color_table(2))
+                  .append(first)
+                  .append(gif_image(0, 0, 4, 4))
+                  .u8(Trailer);
+  got = check_bytes(old);
+  EXPECT_EQ(GifExtensionIn87a, got.result);
+  EXPECT_EQ(0, got.record.flags & Comment);
+  EXPECT_EQ(0, got.record.comment_start);
+}
+
+TEST(CheckGif, GifLiteIsFoundOnlyWholeInsideOneSubBlockText) {
+  CheckerSetup setup;
+  run_state.settings.allow_giflite = 1;
+  struct Case {
+    const char* what;
+    Bytes extension;
+    bool found;
+  };
+  const Case cases[] = {
+      {"in a comment", gif_extension(0xFE, "made with GIFLITE"), true},
+      {"in an unknown label", gif_extension(0x77, "xGIFLITEx"), true},
+      {"lower case", gif_extension(0xFE, "giflite"), false},
+      {"after a zero byte", gif_extension(0xFE, std::string("ab\0GIFLITE", 10)), false},
+      {"split across two sub-blocks",
+       Bytes().u8(0x21).u8(0xFE).u8(4).text("GIFL").u8(3).text("ITE").u8(0), false},
+      {"in the second sub-block",
+       Bytes().u8(0x21).u8(0xFE).u8(2).text("ab").u8(7).text("GIFLITE").u8(0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = gif_screen("89a", 4, 4, GlobalTableOf2)
+                     .append(gif_color_table(2))
+                     .append(c.extension)
+                     .append(gif_image(0, 0, 4, 4))
+                     .u8(Trailer);
+    Checked got = check_bytes(file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(c.found ? GifLite : 0, got.record.flags & GifLite);
+  }
+  // Image data is not searched.
+  Bytes in_image = gif_screen("89a", 4, 4, GlobalTableOf2)
+                       .append(gif_color_table(2))
+                       .append(gif_image_with_data(0, 0, 4, 4, 0, 2, "GIFLITE"))
+                       .u8(Trailer);
+  EXPECT_EQ(0, check_bytes(in_image).record.flags & GifLite);
+}
+
+TEST(CheckGif, InsertionModeStopsAfterTheGlobalColourTable) {
+  CheckerSetup setup;
+  Bytes with_table = gif_screen("89a", 4, 4, GlobalTableOf16)
+                         .append(gif_color_table(16))
+                         .u8(Trailer);  // no image: the walk would fail it
+  Checked got = check_bytes(with_table, true);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(13 + 48, got.position);
+  EXPECT_EQ(0, got.record.image_count);
+
+  got = check_bytes(gif_screen("89a", 4, 4, NoGlobalTable).u8(Trailer), true);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(13, got.position);
+  EXPECT_EQ(NoGlobalColorMap, got.record.flags);
+}
+
+TEST(CheckGif, InformationOnlyReturnsAfterTheScreenDescriptor) {
+  CheckerSetup setup;
+  run_state.options.info_only = true;
+  run_state.settings.gif_min_res = {1000, 1000, 0};
+  Bytes damaged = gif_screen("87a", 320, 240, GlobalTableOf256 | 0x08, 7).text("rubbish");
+  Checked got = check_bytes(damaged);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(320, got.record.width);
+  EXPECT_EQ(240, got.record.height);
+  EXPECT_EQ(256, got.record.colors);
+  EXPECT_EQ(0, got.record.flags);
+}
+
+TEST(CheckGif, ScreenOf65535IsNegativeInPixvet) {
+  CheckerSetup setup;
+  Bytes file = gif_screen("89a", 65535, 65535, GlobalTableOf2)
+                   .append(gif_color_table(2))
+                   .append(gif_image(0, 0, 2, 2))
+                   .u8(Trailer);
+  Checked got = check_bytes(file);
+  EXPECT_EQ(Passed, got.result);
+  const Int want = (IntBits == 16) ? Int(-1) : Int(65535);
+  EXPECT_EQ(want, got.record.width);
+  EXPECT_EQ(want, got.record.height);
+  // In pixvet the minimum compares against the stored -1.
+  run_state.settings.gif_min_res = {640, 0, 0};
+  EXPECT_EQ((IntBits == 16) ? BelowMinimum : Passed, check_bytes(file).result);
+}
+
+TEST(CheckGif, CutAtEveryLengthEndsWithACodeForACutFile) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  const Bytes sound = gif_screen("89a", 8, 8, GlobalTableOf4)
+                          .append(gif_color_table(4))
+                          .append(gif_extension(0xFE, "a comment"))
+                          .append(gif_graphic_control())
+                          .append(gif_image(0, 0, 8, 8, 0x80))
+                          .u8(Trailer);
+  ASSERT_EQ(Passed, check_bytes(sound).result);
+  for (std::size_t length = 0; length < sound.size(); ++length) {
+    SCOPED_TRACE(length);
+    Checked got = check_bytes(sound.prefix(length));
+    if (length < 6) {
+      EXPECT_EQ(Unknown, got.format);
+      continue;
+    }
+    EXPECT_TRUE(got.result == PrematureEnd || got.result == GifNoImage || got.result == Passed)
+        << got.result;
+    // Only a cut after the last image's data can pass.
+    if (got.result == Passed) {
+      EXPECT_GE(length, sound.size() - 1);
+    }
+    EXPECT_EQ(0, got.record.junk_bytes);
+  }
+}
+
+TEST(CheckGif, CommentAcrossABufferBoundaryIsBoundedExactly) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  run_state.settings.allow_giflite = 1;
+  const Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  // 4096 is pixvet's disk buffer; the host streams refill every 32768.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+    SCOPED_TRACE(boundary);
+    // Sub-blocks of 255 bytes carry the comment over the boundary, with
+    // "GIFLITE" in the block that straddles it.
+    std::string text(boundary + 300, 'x');
+    const std::size_t first_data = head.size() + 3;  // after 0x21, 0xFE and a count
+    const std::size_t block = (boundary - first_data) / 256;
+    const std::size_t data_at = first_data + block * 256;
+    text.replace(block * 255 + (boundary - 3 - data_at), 7, "GIFLITE");
+    Bytes comment = gif_extension(0xFE, text);
+    Bytes file = Bytes(head).append(comment).append(gif_image(0, 0, 4, 4)).u8(Trailer).text("xyz");
+    Checked got = check_bytes(file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(Comment | GifLite, got.record.flags);
+    EXPECT_EQ(std::int32_t(head.size()), got.record.comment_start);
+    EXPECT_EQ(std::int32_t(head.size() + comment.size()), got.record.comment_end);
+    EXPECT_EQ(3, got.record.junk_bytes);
+  }
+}
+
+TEST(CheckGif, ColourTableAcrossABufferBoundaryIsSkippedExactly) {
+  CheckerSetup setup;
+  // Extensions fill the file so that the image descriptor ends 5 bytes
+  // before the boundary and its local table of 768 bytes spans it.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+    SCOPED_TRACE(boundary);
+    Bytes file = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+    while (file.size() + 100 < boundary) file.append(gif_extension(0x99, std::string(50, 'p')));
+    // An extension of n data bytes in one sub-block takes n + 4 bytes.
+    file.append(gif_extension(0x99, std::string(boundary - file.size() - 5 - 10 - 4, 'q')));
+    ASSERT_EQ(boundary - 5, file.size() + 10);
+    file.append(gif_image(0, 0, 4, 4, 0x87)).u8(Trailer);
+    Checked got = check_bytes(file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(LocalColorMap, got.record.flags);
+    EXPECT_EQ(std::int32_t(file.size()), got.position);
+    EXPECT_EQ(PrematureEnd, check_bytes(file.prefix(boundary + 100)).result);
+  }
+}
+
+}  // namespace

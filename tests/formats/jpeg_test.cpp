@@ -1,0 +1,405 @@
+// (tests/formats/jpeg_test.cpp)
+// Tests of the JPEG checker on files built segment by segment.
+#include "formats/jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include "run/run_state.h"
+#include "tests/support/image_builders.h"
+
+namespace {
+
+const unsigned Sof0 = 0xC0;
+const unsigned Sof2 = 0xC2;
+
+// SOI, JFIF, DQT and a baseline greyscale frame of 16 x 8: what precedes
+// the tables and the scan in most fixtures.
+Bytes jpeg_start() {
+  return jpeg_soi().append(jpeg_jfif(1, 2)).append(jpeg_dqt(0)).append(jpeg_sof(Sof0, 8, 8, 16, 1));
+}
+
+// The tables, a scan of two flat blocks and EOI.
+Bytes jpeg_rest() {
+  return jpeg_flat_tables().append(jpeg_sos(1, jpeg_flat_scan(2))).append(jpeg_eoi());
+}
+
+Bytes marker(unsigned code) { return Bytes().u8(0xFF).u8(code); }
+
+TEST(CheckJpeg, SoundFilesPassWithTheirMeasurements) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  struct Case {
+    const char* what;
+    Bytes file;
+    Int width, height;
+    std::int32_t colors;
+    Int variant;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"baseline greyscale", sound_jpeg(16, 8), 16, 8, 256, 0x0102, 0},
+      {"progressive colour, JFIF 1.01",
+       jpeg_soi()
+           .append(jpeg_jfif(1, 1))
+           .append(jpeg_dqt(0))
+           .append(jpeg_dqt(0x11))  // 16-bit table 1
+           .append(jpeg_sof(Sof2, 8, 480, 640, 3))
+           .append(jpeg_flat_tables())
+           .append(jpeg_sos(3, "\x12\x34"))
+           .append(jpeg_sos(3, "\x56"))
+           .append(jpeg_eoi()),
+       640, 480, 16777216, 0x0101, 0},
+      {"JFIF header after the frame, extension, fill bytes and restart interval",
+       jpeg_soi()
+           .append(jpeg_sof(Sof0, 8, 8, 16, 1))
+           .append(jpeg_jfif(1, 2))
+           .append(jpeg_jfxx())
+           .append(Bytes().u8(0xFF).u8(0xFF).u8(0xFF))  // fill bytes before DHT
+           .append(jpeg_flat_tables())
+           .append(Bytes().u8(0xFF).u8(0xDD).be16(4).be16(1))
+           .append(jpeg_sos(1, jpeg_flat_scan(2)))
+           .append(jpeg_eoi()),
+       16, 8, 256, 0x0102, JfifExtensions},
+      {"segments skipped by length",
+       jpeg_start()
+           .append(jpeg_segment(0xE1, "Exif\0\0 data"))
+           .append(jpeg_segment(0xEF, "app15"))
+           .append(jpeg_segment(0xF0, "jpg0"))
+           .append(jpeg_segment(0xFD, "jpg13"))
+           .append(jpeg_segment(0xC8, "jpg"))
+           .append(jpeg_segment(0xCC, "dac"))
+           .append(jpeg_segment(0xDC, "\x00\x08"))
+           .append(jpeg_segment(0xDE, ""))
+           .append(jpeg_segment(0xDF, "\x11"))
+           .append(jpeg_rest()),
+       16, 8, 256, 0x0102, 0},
+      {"ends after the frame header, no scan and no EOI", jpeg_start(), 16, 8, 256, 0x0102, 0},
+      {"ends on a lone 0xFF", jpeg_start().u8(0xFF), 16, 8, 256, 0x0102, 0},
+      {"rubbish without a following marker", jpeg_start().text("ab"), 16, 8, 256, 0x0102, 0},
+      {"12-bit colour", jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(0xC1, 12, 4, 4, 3)), 4, 4,
+       (IntBits == 16) ? 0 : 16, 0x0102, 0},
+      {"8-bit CMYK", jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(0xC1, 8, 4, 4, 4)), 4, 4,
+       (IntBits == 16) ? 0 : 1, 0x0102, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Checked got = check_bytes(c.file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(c.width, got.record.width);
+    EXPECT_EQ(c.height, got.record.height);
+    EXPECT_EQ(c.colors, got.record.colors);
+    EXPECT_EQ(c.variant, got.record.variant);
+    EXPECT_EQ(c.flags, got.record.flags);
+    EXPECT_EQ(0, got.record.junk_bytes);
+    EXPECT_EQ(0, got.record.image_count);
+  }
+}
+
+TEST(CheckJpeg, EachFaultGivesItsCode) {
+  CheckerSetup setup;
+  const std::string table = jpeg_huffman_table(0x00, {1});
+  struct Case {
+    const char* what;
+    Bytes file;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {"end inside a segment", jpeg_start().append(jpeg_flat_tables().prefix(10)), PrematureEnd},
+      {"end inside a length", jpeg_start().u8(0xFF).u8(0xE1).u8(0), PrematureEnd},
+      {"end inside scan data",
+       jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, "\x01\xFF")), PrematureEnd},
+      {"end inside the DHT code counts", jpeg_start().u8(0xFF).u8(0xC4).be16(31).u8(0).fill(5, 0),
+       PrematureEnd},
+      {"second SOI", jpeg_start().append(jpeg_soi()).append(jpeg_rest()), JpegSecondSoi},
+      {"second JFIF header", jpeg_start().append(jpeg_jfif()).append(jpeg_rest()), JpegSecondJfif},
+      {"JFXX before JFIF", jpeg_soi().append(jpeg_jfxx()).append(jpeg_jfif()), JpegJfxxBeforeJfif},
+      {"second frame header", jpeg_start().append(jpeg_sof(0xC1, 8, 8, 16, 1)).append(jpeg_rest()),
+       JpegSecondFrame},
+      {"frame length not 8 + 3 x components",
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_segment(Sof0, Bytes().u8(8).be16(8).be16(8).u8(3).fill(3, 1).data))
+           .append(jpeg_rest()),
+       JpegBadFrameLength},
+      {"DHT class 2",
+       jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x20, {1}))).append(jpeg_rest()),
+       JpegBadHuffmanTable},
+      {"DHT identifier 4", jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x14, {1}))),
+       JpegBadHuffmanTable},
+      {"DHT counts above 256",
+       jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x00, std::vector<unsigned>(16, 17)))),
+       JpegBadHuffmanTable},
+      {"DHT counts above the segment",
+       jpeg_start().append(jpeg_dht(table, int(table.size() + 2 - 1))), JpegBadHuffmanTable},
+      {"length of 1", jpeg_start().u8(0xFF).u8(0xE1).be16(1).append(jpeg_rest()), JpegBadLength},
+      {"length of 0", jpeg_start().u8(0xFF).u8(0xDC).be16(0).append(jpeg_rest()), JpegBadLength},
+      {"restart marker between segments", jpeg_start().append(marker(0xD3)).append(jpeg_rest()),
+       JpegBadLength},
+      {"scan before the frame header",
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_flat_tables())
+           .append(jpeg_sos(1, "\x00"))
+           .append(jpeg_eoi()),
+       JpegScanTooEarly},
+      {"no JFIF header, only APP1",
+       jpeg_soi()
+           .append(jpeg_segment(0xE1, "Exif\0\0"))
+           .append(jpeg_dqt(0))
+           .append(jpeg_sof(Sof0, 8, 8, 16, 1))
+           .append(jpeg_rest()),
+       JpegScanTooEarly},
+      {"JFIF header too short to be looked at",
+       jpeg_soi()
+           .append(jpeg_segment(0xE0, Bytes("JFIF").u8(0).u8(1).u8(2).fill(6, 0).data))
+           .append(jpeg_sof(Sof0, 8, 8, 16, 1))
+           .append(jpeg_rest()),
+       JpegScanTooEarly},
+      {"EOI before any scan", jpeg_start().append(jpeg_eoi()), JpegEoiBeforeScan},
+      {"DQT identifier 4", jpeg_start().append(jpeg_dqt(4)).append(jpeg_rest()), JpegBadQuantTable},
+      {"DRI of length 5", jpeg_start().u8(0xFF).u8(0xDD).be16(5).be16(1).append(jpeg_rest()),
+       JpegBadRestartInterval},
+      {"marker 0x01", jpeg_start().append(marker(0x01)).append(jpeg_rest()), JpegUnknownMarker},
+      {"marker 0xBF", jpeg_start().append(marker(0xBF)).append(jpeg_rest()), JpegUnknownMarker},
+      {"marker 0xF1", jpeg_start().append(marker(0xF1)).append(jpeg_rest()), JpegUnknownMarker},
+      {"marker 0xFC", jpeg_start().append(marker(0xFC)).append(jpeg_rest()), JpegUnknownMarker},
+      // The segment in hand is still read to its end: the end of the file
+      // inside it then decides.
+      {"bad frame length, then the end",
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(marker(Sof0))
+           .be16(17)
+           .u8(8)
+           .be16(8)
+           .be16(8)
+           .u8(1)
+           .fill(2, 0),
+       PrematureEnd},
+      {"bad DHT class, then the end", jpeg_start().u8(0xFF).u8(0xC4).be16(19).u8(0x20).fill(4, 0),
+       PrematureEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, check_bytes(c.file).result);
+  }
+}
+
+TEST(CheckJpeg, ScanDataEndsOnlyAtARealMarker) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  struct Case {
+    const char* what;
+    std::string scan;
+  };
+  const Case cases[] = {
+      {"stuffed zero and restart markers",
+       std::string("\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xD7\x78", 10)},
+      {"fill byte before EOI", std::string("\x12\x34\xFF")},  // EOI follows: FF FF D9
+      {"fill byte before a restart marker inside the scan", std::string("\x12\xFF\xFF\xD0\x34", 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file =
+        jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, c.scan)).append(jpeg_eoi());
+    Checked got = check_bytes(file);
+    // A restart marker after a fill byte ends the scan and is then stray.
+    const bool stray_restart = c.scan.find("\xFF\xFF\xD0") != std::string::npos;
+    EXPECT_EQ(stray_restart ? JpegBadLength : Passed, got.result);
+    if (!stray_restart) {
+      EXPECT_EQ(std::int32_t(file.size()), got.position);
+    }
+    EXPECT_EQ(0, got.record.flags);
+  }
+}
+
+TEST(CheckJpeg, RubbishBetweenSegmentsIsJunkButBytesAfterEoiAreCut) {
+  CheckerSetup setup;
+  Bytes between = jpeg_start().text("\x01\x02").append(jpeg_rest());
+  Bytes after = jpeg_start().append(jpeg_rest()).fill(100, 0x55);
+
+  Checked got = check_bytes(between);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(Junk, got.record.flags);
+
+  got = check_bytes(after);  // TRIM_EOF off
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(0, got.record.flags);
+  EXPECT_EQ(0, got.record.junk_bytes);
+
+  run_state.settings.trim_eof = 1;
+  got = check_bytes(after);
+  EXPECT_EQ(0, got.record.flags);
+  EXPECT_EQ(100, got.record.junk_bytes);
+  EXPECT_EQ(std::int32_t(after.size() - 100), got.position);
+
+  // Cut as well when the minimum fails the file; not after a fault.
+  run_state.settings.jpeg_min_res = {17, 0, 0};
+  got = check_bytes(after);
+  EXPECT_EQ(BelowMinimum, got.result);
+  EXPECT_EQ(100, got.record.junk_bytes);
+  run_state.settings.jpeg_min_res = {};
+  Bytes faulty = jpeg_start().append(jpeg_dqt(5)).append(jpeg_rest()).fill(100, 0x55);
+  EXPECT_EQ(0, check_bytes(faulty).record.junk_bytes);
+}
+
+TEST(CheckJpeg, MinimumResolutionFailsOnAnyOfItsThreeValues) {
+  CheckerSetup setup;
+  const Bytes file = sound_jpeg(64, 32);  // 256 colours
+  struct Case {
+    MinResolution minimum;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, Passed},        {{64, 32, 256}, Passed},     {{65, 0, 0}, BelowMinimum},
+      {{0, 33, 0}, BelowMinimum}, {{0, 0, 257}, BelowMinimum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.minimum.width << "," << c.minimum.height << "," << c.minimum.colors);
+    run_state.settings.jpeg_min_res = c.minimum;
+    EXPECT_EQ(c.want, check_bytes(file).result);
+  }
+}
+
+TEST(CheckJpeg, CommentOffsetsBoundTheLastCommentWithText) {
+  CheckerSetup setup;
+  Bytes head = jpeg_start();
+  Bytes first = jpeg_comment("first");
+  Bytes second = jpeg_comment("12345678");  // length 10
+  Bytes file =
+      Bytes(head).append(first).append(second).append(jpeg_comment("")).append(jpeg_rest());
+  Checked got = check_bytes(file);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(Comment, got.record.flags);
+  EXPECT_EQ(std::int32_t(head.size() + first.size()), got.record.comment_start);
+  EXPECT_EQ(12, got.record.comment_end - got.record.comment_start);
+
+  got = check_bytes(Bytes(head).append(jpeg_comment("")).append(jpeg_rest()));
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(0, got.record.flags);
+  EXPECT_EQ(0, got.record.comment_end);
+}
+
+TEST(CheckJpeg, HuffmanTableLengthMustMatchItsTables) {
+  CheckerSetup setup;
+  const std::string tables =
+      jpeg_huffman_table(0x00, {0, 1, 5, 1, 1, 1, 1, 1, 1}) +                         // 12 values
+      jpeg_huffman_table(0x10, {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D});  // 162
+  ASSERT_EQ(std::size_t(17 + 12 + 17 + 162), tables.size());
+  struct Case {
+    const char* what;
+    int length;
+    bool ends_after;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {"exact", 2 + 17 + 12 + 17 + 162, false, Passed},
+      // The following marker's 0xFF is read as a class byte.
+      {"one byte too long", 2 + 17 + 12 + 17 + 162 + 1, false, JpegBadHuffmanTable},
+      {"one byte too long at the end of the file", 2 + 17 + 12 + 17 + 162 + 1, true, PrematureEnd},
+      // Too short for the first table header: the count wraps and the walk
+      // reads on into the next segment.
+      {"too short for a table", 2 + 10, false, JpegBadHuffmanTable},
+      {"one byte too short", 2 + 17 + 12 + 17 + 162 - 1, false, JpegBadHuffmanTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = jpeg_start().append(jpeg_dht(tables, c.length));
+    // Enough scan data that tables read from it meet no end of file.
+    if (!c.ends_after) file.append(jpeg_sos(1, std::string(1000, '\x11'))).append(jpeg_eoi());
+    EXPECT_EQ(c.want, check_bytes(file).result);
+  }
+}
+
+TEST(CheckJpeg, InformationOnlyAndInsertionModeStopAfterTheFrameHeader) {
+  CheckerSetup setup;
+  run_state.settings.jpeg_min_res = {1000, 1000, 0};
+  // What follows the frame header would fail the file.
+  Bytes head = jpeg_soi()
+                   .append(jpeg_jfif())
+                   .append(jpeg_comment("old"))
+                   .append(jpeg_sof(Sof0, 8, 48, 64, 3));
+  Bytes file = Bytes(head).append(jpeg_dqt(9)).append(jpeg_eoi());
+  Checked got = check_bytes(file, true);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(std::int32_t(head.size()), got.position);
+  EXPECT_EQ(Comment, got.record.flags);
+
+  run_state.options.info_only = true;
+  got = check_bytes(file);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(std::int32_t(head.size()), got.position);
+  EXPECT_EQ(64, got.record.width);
+  EXPECT_EQ(48, got.record.height);
+  EXPECT_EQ(16777216, got.record.colors);
+}
+
+TEST(CheckJpeg, SixteenBitLengthsOfPixvet) {
+  CheckerSetup setup;
+  // A comment length of 0: pixvet skips 65534 bytes and goes on, pixvet2
+  // reads to the end of the file.
+  Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(0).fill(65534, 'c').append(jpeg_rest());
+  Checked got = check_bytes(file);
+  EXPECT_EQ((IntBits == 16) ? Passed : PrematureEnd, got.result);
+  EXPECT_EQ(Comment, got.record.flags);
+
+  Bytes wide = jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(Sof0, 8, 65535, 65535, 1));
+  got = check_bytes(wide);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ((IntBits == 16) ? Int(-1) : Int(65535), got.record.width);
+}
+
+TEST(CheckJpeg, CutAtEveryLengthEndsWithACodeForACutFile) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  const Bytes sound = jpeg_start()
+                          .append(jpeg_comment("comment"))
+                          .append(Bytes().u8(0xFF).u8(0xDD).be16(4).be16(2))
+                          .append(jpeg_flat_tables())
+                          .append(jpeg_sos(1, std::string("\x00\xFF\x00\xFF\xD0\x0F", 6)))
+                          .append(jpeg_eoi());
+  ASSERT_EQ(Passed, check_bytes(sound).result);
+  for (std::size_t length = 0; length < sound.size(); ++length) {
+    SCOPED_TRACE(length);
+    Checked got = check_bytes(sound.prefix(length));
+    if (length < 3) {
+      EXPECT_EQ(Unknown, got.format);
+      continue;
+    }
+    EXPECT_TRUE(got.result == PrematureEnd || got.result == Passed) << got.result;
+    EXPECT_EQ(0, got.record.junk_bytes);
+  }
+}
+
+TEST(CheckJpeg, ScanAcrossABufferBoundaryEndsAtItsMarker) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  const Bytes prefix = jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, ""));
+  struct Case {
+    const char* what;
+    Bytes tail;  // from the byte before the boundary
+  };
+  const Case cases[] = {
+      // The walk steps back over the boundary to read the marker again.
+      {"EOI across the boundary", Bytes().u8(0xFF).u8(0xD9)},
+      {"stuffed zero across the boundary, fill byte before EOI",
+       Bytes().u8(0xFF).u8(0x00).fill(10, 0x21).u8(0xFF).u8(0xFF).u8(0xD9)},
+  };
+  // 4096 is pixvet's disk buffer; the host streams refill every 32768.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+    const std::string scan(boundary - 1 - prefix.size(), '\x21');
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << " at " << boundary);
+      Bytes file = Bytes(prefix).text(scan).append(c.tail);
+      const std::int32_t end = std::int32_t(file.size());
+      file.text("trailing");
+      Checked got = check_bytes(file);
+      EXPECT_EQ(Passed, got.result);
+      EXPECT_EQ(end, got.position);
+      EXPECT_EQ(8, got.record.junk_bytes);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// (tests/formats/samples_test.cpp)
+// Files written by real encoders must pass; the sample upload area and the
+// fuzz seeds are made here from the builders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+#include "tests/support/image_builders.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string source_path(const std::string& relative) {
+  return std::string(PIXVET_SOURCE_DIR) + "/" + relative;
+}
+
+TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  struct Case {
+    const char* file;
+    ImageFormat format;
+    Int width, height;
+    std::int32_t colors;
+    Int variant;
+    std::uint16_t flags;
+  };
+  const Case cases[] = {
+      {"gif87a.gif", GIF87a, 24, 16, 16, 0, 0},
+      {"gif89a_comment.gif", GIF89a, 16, 8, 4, 0, Comment},
+      {"jfif_baseline.jpg", JPEG, 32, 24, 16777216, 0x0101, 0},
+      {"jfif_progressive.jpg", JPEG, 32, 24, 16777216, 0x0101, 0},
+      {"bmp1.bmp", BMP, 16, 8, 2, 1, 0},
+      {"bmp4.bmp", BMP, 16, 8, 16, 1, 0},
+      {"bmp8.bmp", BMP, 16, 16, 256, 1, 0},
+      {"bmp24.bmp", BMP, 16, 8, 16777216, 1, 0},
+      {"bmp_os2.bmp", BMP, 16, 8, 16, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = read_file(source_path(std::string("tests/data/") + c.file));
+    ASSERT_FALSE(bytes.empty());
+    Checked got = check_bytes(Bytes(bytes));
+    EXPECT_EQ(c.format, got.format);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(c.width, got.record.width);
+    EXPECT_EQ(c.height, got.record.height);
+    EXPECT_EQ(c.colors, got.record.colors);
+    EXPECT_EQ(c.variant, got.record.variant);
+    EXPECT_EQ(c.flags, got.record.flags);
+    EXPECT_EQ(0, got.record.junk_bytes);
+    // The walks end at the end of the image, here the end of the file.
+    if (c.format != BMP) {
+      EXPECT_EQ(std::int32_t(bytes.size()), got.position);
+    }
+  }
+}
+
+TEST(EncodedFiles, GifCommentOffsetsBoundTheEncodersCommentBlock) {
+  CheckerSetup setup;
+  const std::string bytes = read_file(source_path("tests/data/gif89a_comment.gif"));
+  Checked got = check_bytes(Bytes(bytes));
+  ASSERT_EQ(Passed, got.result);
+  // Header, screen and a 4-colour table, then the comment of 42 characters.
+  EXPECT_EQ(13 + 12, got.record.comment_start);
+  EXPECT_EQ(13 + 12 + 2 + 1 + 42 + 1, got.record.comment_end);
+}
+
+// ---------------------------------------------------------------- samples
+
+struct Sample {
+  const char* name;
+  Bytes file;
+  ImageFormat format;
+  ResultCode result;
+  std::int32_t junk_bytes;  // with TRIM_EOF on
+};
+
+// A 32 x 16 GIF89a of 16 colours in diagonal bands.
+Bytes sample_gif() {
+  std::vector<unsigned> pixels;
+  for (unsigned y = 0; y < 16; ++y) {
+    for (unsigned x = 0; x < 32; ++x) pixels.push_back(((x + y) / 3) % 16);
+  }
+  return gif_screen("89a", 32, 16, GlobalTableOf16)
+      .append(gif_color_table(16))
+      .append(gif_image_with_data(0, 0, 32, 16, 0, 4, gif_lzw(4, pixels)))
+      .u8(0x3B);
+}
+
+// The sample upload area: what a caller might send, and what becomes of it.
+std::vector<Sample> upload_samples() {
+  const Bytes jpeg = sound_jpeg(32, 16);
+  std::vector<Sample> samples;
+  samples.push_back({"SUNSET.GIF", sample_gif(), GIF89a, Passed, 0});
+  samples.push_back({"HARBOR.JPG", jpeg, JPEG, Passed, 0});
+  // A transfer protocol padded the last block with Ctrl-Z.
+  samples.push_back({"PADDED.GIF", sample_gif().fill(100, 0x1A), GIF89a, Passed, 100});
+  samples.push_back({"PARTIAL.JPG", jpeg.prefix(jpeg.size() - 3), JPEG, PrematureEnd, 0});
+  samples.push_back({"LOGO.BMP",
+                     [] {
+                       BmpFields f;
+                       f.width = 16;
+                       f.height = 16;
+                       f.bits = 4;
+                       return bmp_file(f);
+                     }(),
+                     BMP, Passed, 0});
+  samples.push_back(
+      {"README.TXT", Bytes("Pictures from the harbour festival.\r\n"), Unknown, Passed, 0});
+  return samples;
+}
+
+void expect_sample(const Sample& s, const Bytes& file) {
+  SCOPED_TRACE(s.name);
+  Checked got = check_bytes(file);
+  EXPECT_EQ(s.format, got.format);
+  EXPECT_EQ(s.result, got.result);
+  EXPECT_EQ(s.junk_bytes, got.record.junk_bytes);
+}
+
+TEST(Samples, CommittedUploadAreaIsWhatTheBuildersMake) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  for (const Sample& s : upload_samples()) {
+    SCOPED_TRACE(s.name);
+    const std::string committed = read_file(source_path(std::string("examples/upload/") + s.name));
+    EXPECT_BYTES_EQ(s.file.data, committed);
+    expect_sample(s, Bytes(committed));
+  }
+}
+
+// Writes the sample upload area into $PIXVET_SAMPLES_OUT, run as
+//   PIXVET_SAMPLES_OUT=examples/upload build/pixvet2_formats_tests
+//   --gtest_also_run_disabled_tests --gtest_filter=Samples.DISABLED_WriteUploadArea
+TEST(Samples, DISABLED_WriteUploadArea) {
+  CheckerSetup setup;
+  run_state.settings.trim_eof = 1;
+  const char* out = std::getenv("PIXVET_SAMPLES_OUT");
+  ASSERT_NE(nullptr, out) << "set PIXVET_SAMPLES_OUT to the target folder";
+  for (const Sample& s : upload_samples()) {
+    expect_sample(s, s.file);
+    write_file(std::string(out) + "/" + s.name, s.file.data);
+    EXPECT_EQ(s.file.data, read_file(std::string(out) + "/" + s.name));
+  }
+}
+
+// Writes a seed corpus for the fuzz targets into $PIXVET_SAMPLES_OUT: one
+// sound file of each shape the builders make, each checked to pass.
+TEST(Samples, DISABLED_WriteFuzzSeeds) {
+  CheckerSetup setup;
+  const char* out = std::getenv("PIXVET_SAMPLES_OUT");
+  ASSERT_NE(nullptr, out) << "set PIXVET_SAMPLES_OUT to the target folder";
+  BmpFields old_header;
+  old_header.header_size = 12;
+  BmpFields new_header;
+  new_header.header_size = 64;
+  new_header.bits = 24;
+  const std::vector<std::pair<const char*, Bytes>> seeds = {
+      {"gif87a.gif", gif_screen("87a", 4, 4, GlobalTableOf2)
+                         .append(gif_color_table(2))
+                         .append(gif_extension(0x02, "private"))
+                         .append(gif_image(0, 0, 4, 4))
+                         .u8(0x3B)},
+      {"gif89a.gif", gif_screen("89a", 8, 8, GlobalTableOf4)
+                         .append(gif_color_table(4))
+                         .append(gif_extension(0xFE, "a comment"))
+                         .append(gif_graphic_control())
+                         .append(gif_extension(0xFF, "NETSCAPE2.0"))
+                         .append(gif_image(0, 0, 8, 4, 0xC0))
+                         .append(gif_image(0, 4, 8, 4))
+                         .u8(0x3B)},
+      {"gif_bands.gif", sample_gif()},
+      {"jpeg_baseline.jpg", sound_jpeg(16, 8)},
+      {"jpeg_progressive.jpg", jpeg_soi()
+                                   .append(jpeg_jfif(1, 1))
+                                   .append(jpeg_jfxx())
+                                   .append(jpeg_comment("a comment"))
+                                   .append(jpeg_dqt(0))
+                                   .append(jpeg_dqt(0x11))
+                                   .append(jpeg_sof(0xC2, 8, 16, 16, 3))
+                                   .append(Bytes().u8(0xFF).u8(0xDD).be16(4).be16(1))
+                                   .append(jpeg_flat_tables())
+                                   .append(jpeg_sos(3, std::string("\x12\xFF\x00\xFF\xD1\x34", 6)))
+                                   .append(jpeg_segment(0xE1, "Exif"))
+                                   .append(jpeg_sos(3, "\x56"))
+                                   .append(jpeg_eoi())},
+      {"bmp_windows.bmp", bmp_file(BmpFields())},
+      {"bmp_os2_old.bmp", bmp_file(old_header)},
+      {"bmp_os2_new.bmp", bmp_file(new_header)},
+  };
+  for (const auto& [name, file] : seeds) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Passed, check_bytes(file).result);
+    write_file(std::string(out) + "/" + name, file.data);
+  }
+}
+
+}  // namespace

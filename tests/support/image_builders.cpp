@@ -1,0 +1,262 @@
+// (tests/support/image_builders.cpp)
+// GIF, JPEG and BMP byte strings for fixtures, and check_bytes.
+#include "tests/support/image_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "formats/bmp.h"
+#include "formats/detect.h"
+#include "formats/gif.h"
+#include "formats/jpeg.h"
+#include "platform/platform.h"
+#include "run/run_state.h"
+#include "tests/support/temp_dir.h"
+
+// ---------------------------------------------------------------- GIF
+
+Bytes gif_screen(const std::string& version, unsigned width, unsigned height, unsigned packed,
+                 unsigned aspect) {
+  return Bytes("GIF" + version).le16(width).le16(height).u8(packed).u8(0).u8(aspect);
+}
+
+Bytes gif_color_table(unsigned entries) {
+  Bytes table;
+  for (unsigned i = 0; i < entries; ++i) {
+    unsigned grey = entries > 1 ? i * 255 / (entries - 1) : 0;
+    table.u8(grey).u8(grey).u8(grey);
+  }
+  return table;
+}
+
+Bytes gif_sub_blocks(const std::string& data) {
+  Bytes blocks;
+  for (std::size_t at = 0; at < data.size(); at += 255) {
+    std::string part = data.substr(at, 255);
+    blocks.u8(unsigned(part.size())).text(part);
+  }
+  return blocks.u8(0);
+}
+
+Bytes gif_extension(unsigned label, const std::string& data) {
+  return Bytes().u8(0x21).u8(label).append(gif_sub_blocks(data));
+}
+
+Bytes gif_graphic_control() { return Bytes().u8(0x21).u8(0xF9).u8(4).u8(0).le16(10).u8(0).u8(0); }
+
+std::string gif_lzw(unsigned min_code_size, const std::vector<unsigned>& pixels) {
+  const unsigned clear = 1u << min_code_size;
+  const unsigned width = min_code_size + 1;
+  // A decoder widens its codes once its table fills; clearing this often
+  // keeps every code at the first width, whichever way it counts.
+  const unsigned per_clear = clear - 3;
+  std::string out;
+  std::uint32_t bits = 0;
+  unsigned held = 0;
+  auto put = [&](unsigned code) {
+    bits |= std::uint32_t(code) << held;
+    held += width;
+    while (held >= 8) {
+      out.push_back(char(bits & 0xFF));
+      bits >>= 8;
+      held -= 8;
+    }
+  };
+  unsigned since_clear = per_clear;
+  for (unsigned pixel : pixels) {
+    if (since_clear == per_clear) {
+      put(clear);
+      since_clear = 0;
+    }
+    put(pixel);
+    ++since_clear;
+  }
+  put(clear + 1);  // end of information
+  if (held > 0) out.push_back(char(bits & 0xFF));
+  return out;
+}
+
+Bytes gif_image_with_data(unsigned left, unsigned top, unsigned width, unsigned height,
+                          unsigned packed, unsigned min_code_size, const std::string& data) {
+  Bytes image = Bytes().u8(0x2C).le16(left).le16(top).le16(width).le16(height).u8(packed);
+  if (packed & 0x80) image.append(gif_color_table(2u << (packed & 0x07)));
+  return image.u8(min_code_size).append(gif_sub_blocks(data));
+}
+
+Bytes gif_image(unsigned left, unsigned top, unsigned width, unsigned height, unsigned packed) {
+  std::vector<unsigned> pixels(std::size_t(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = unsigned(i % 2);
+  return gif_image_with_data(left, top, width, height, packed, 2, gif_lzw(2, pixels));
+}
+
+Bytes sound_gif(unsigned width, unsigned height) {
+  return gif_screen("89a", width, height, GlobalTableOf4)
+      .append(gif_color_table(4))
+      .append(gif_image(0, 0, width, height))
+      .u8(0x3B);
+}
+
+// ---------------------------------------------------------------- JPEG
+
+Bytes jpeg_soi() { return Bytes().u8(0xFF).u8(0xD8); }
+Bytes jpeg_eoi() { return Bytes().u8(0xFF).u8(0xD9); }
+
+Bytes jpeg_segment(unsigned marker, const std::string& payload) {
+  return Bytes().u8(0xFF).u8(marker).be16(unsigned(payload.size() + 2)).text(payload);
+}
+
+Bytes jpeg_jfif(unsigned major, unsigned minor) {
+  // Identifier, version, units 0, density 1:1, no thumbnail.
+  Bytes payload = Bytes("JFIF").u8(0).u8(major).u8(minor).u8(0).be16(1).be16(1).u8(0).u8(0);
+  return jpeg_segment(0xE0, payload.data);
+}
+
+Bytes jpeg_jfxx() {
+  // Extension code 0x13 (RGB thumbnail) of 0 x 0 pixels, padded to the
+  // 14 payload bytes below which an APP0 segment is not looked at.
+  Bytes payload = Bytes("JFXX").u8(0).u8(0x13).u8(0).u8(0).fill(6, 0);
+  return jpeg_segment(0xE0, payload.data);
+}
+
+Bytes jpeg_dqt(unsigned id) {
+  // A non-zero precision nibble means 16-bit entries.
+  return jpeg_segment(0xDB, Bytes().u8(id).fill((id >> 4) != 0 ? 128 : 64, 1).data);
+}
+
+Bytes jpeg_sof(unsigned marker, unsigned precision, unsigned height, unsigned width,
+               unsigned components) {
+  Bytes payload = Bytes().u8(precision).be16(height).be16(width).u8(components);
+  for (unsigned c = 1; c <= components; ++c) payload.u8(c).u8(0x11).u8(0);
+  return jpeg_segment(marker, payload.data);
+}
+
+std::string jpeg_huffman_table(unsigned class_id, const std::vector<unsigned>& counts) {
+  Bytes table = Bytes().u8(class_id);
+  unsigned total = 0;
+  for (unsigned i = 0; i < 16; ++i) {
+    unsigned count = i < counts.size() ? counts[i] : 0;
+    table.u8(count);
+    total += count;
+  }
+  for (unsigned v = 0; v < total; ++v) table.u8(v);
+  return table.data;
+}
+
+Bytes jpeg_dht(const std::string& tables, int length) {
+  unsigned field = length < 0 ? unsigned(tables.size() + 2) : unsigned(length);
+  return Bytes().u8(0xFF).u8(0xC4).be16(field).text(tables);
+}
+
+Bytes jpeg_flat_tables() {
+  return jpeg_dht(jpeg_huffman_table(0x00, {1}) + jpeg_huffman_table(0x10, {1}));
+}
+
+Bytes jpeg_sos(unsigned components, const std::string& scan) {
+  Bytes header = Bytes().u8(0xFF).u8(0xDA).be16(6 + 2 * components).u8(components);
+  for (unsigned c = 1; c <= components; ++c) header.u8(c).u8(0x00);
+  return header.u8(0).u8(63).u8(0).text(scan);
+}
+
+Bytes jpeg_comment(const std::string& text) { return jpeg_segment(0xFE, text); }
+
+std::string jpeg_flat_scan(unsigned blocks) {
+  // Each block is the DC code "0" (no difference) and the AC code "0"
+  // (end of block); the last byte is padded with 1 bits.
+  std::string scan;
+  unsigned bits = 2 * blocks;
+  for (unsigned whole = bits / 8; whole > 0; --whole) scan.push_back('\0');
+  if (bits % 8 != 0) scan.push_back(char(0xFF >> (bits % 8)));
+  return scan;
+}
+
+Bytes sound_jpeg(unsigned width, unsigned height) {
+  unsigned blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  return jpeg_soi()
+      .append(jpeg_jfif(1, 2))
+      .append(jpeg_dqt(0))
+      .append(jpeg_sof(0xC0, 8, height, width, 1))
+      .append(jpeg_flat_tables())
+      .append(jpeg_sos(1, jpeg_flat_scan(blocks)))
+      .append(jpeg_eoi());
+}
+
+// ---------------------------------------------------------------- BMP
+
+Bytes bmp_file(const BmpFields& fields) {
+  const bool old_header = fields.header_size == 12;
+  const unsigned palette_entries =
+      fields.bits <= 8 ? (fields.colors_used > 0 ? unsigned(fields.colors_used) : 1u << fields.bits)
+                       : 0;
+  const unsigned entry_size = old_header ? 3 : 4;
+  const std::uint32_t rows = std::uint32_t(std::abs(fields.height));
+  const std::uint32_t row_size = ((std::uint32_t(fields.width) * fields.bits + 31) / 32) * 4;
+  const std::uint32_t pixel_offset = 14 + fields.header_size + palette_entries * entry_size;
+  const std::uint32_t total = pixel_offset + rows * row_size;
+
+  Bytes info = Bytes().le32(fields.header_size);
+  if (old_header) {
+    info.le16(unsigned(fields.width)).le16(unsigned(fields.height));
+    info.le16(std::uint16_t(fields.planes)).le16(fields.bits);
+  } else {
+    info.le32(std::uint32_t(fields.width)).le32(std::uint32_t(fields.height));
+    info.le16(std::uint16_t(fields.planes)).le16(fields.bits);
+    info.le32(std::uint32_t(fields.compression)).le32(rows * row_size);
+    info.le32(2835).le32(2835);  // 72 dots per inch
+    info.le32(std::uint32_t(fields.colors_used)).le32(0);
+  }
+  if (info.size() < fields.header_size) info.fill(fields.header_size - info.size(), 0);
+  info = info.prefix(fields.header_size);
+
+  std::uint32_t size_field = fields.file_size < 0 ? total : std::uint32_t(fields.file_size);
+  Bytes file = Bytes("BM").le32(size_field).le32(0).le32(pixel_offset).append(info);
+  for (unsigned i = 0; i < palette_entries; ++i) {
+    unsigned grey = palette_entries > 1 ? i * 255 / (palette_entries - 1) : 0;
+    file.u8(grey).u8(grey).u8(grey);
+    if (!old_header) file.u8(0);
+  }
+  return file.fill(std::size_t(rows) * row_size, 0);
+}
+
+// ---------------------------------------------------------------- checking
+
+CheckerSetup::CheckerSetup() : disk_buffer_(DiskBufferSize) {
+  run_state = RunState{};
+  run_state.disk_buffer = disk_buffer_.data();
+}
+
+CheckerSetup::~CheckerSetup() { run_state = RunState{}; }
+
+Checked check_bytes(const Bytes& file, bool insertion_mode) {
+  static TempDir directory;
+  const std::string path = directory.file("UPLOAD.BIN");
+  write_file(path, file.data);
+
+  Checked checked = {};
+  checked.record.original_size = std::int32_t(file.size());
+  Stream* stream = open_shared(path.c_str(), "rb", DenyWrite);
+  if (stream == nullptr) {
+    ADD_FAILURE() << "cannot open " << path;
+    return checked;
+  }
+  checked.format = detect_format(stream);
+  checked.record.format = checked.format;
+  switch (checked.format) {
+    case GIF87a:
+    case GIF89a:
+      checked.result = check_gif(stream, &checked.record, insertion_mode);
+      break;
+    case JPEG:
+      checked.result = check_jpeg(stream, &checked.record, insertion_mode);
+      break;
+    case BMP:
+      checked.result = check_bmp(stream, &checked.record);
+      break;
+    default:
+      checked.result = Passed;
+      break;
+  }
+  checked.position = stream_tell(stream);
+  stream_close(stream);
+  return checked;
+}
