@@ -1,8 +1,269 @@
 // (comments/comment.cpp)
-// Placeholder until the comment features land.
+// Copying a file's comment into the comment log, and rewriting the comment
+// block of a graphic through its work file without ever losing the graphic.
 #include "comments/comment.h"
-void extract_comment(Stream*, const FileRecord*) {}
-char* strip_carriage_returns(char* text) { return text; }
-Int replace_comment(const char*, FileRecord*) { return 0; }
-Int copy_span(Stream*, Stream*, std::int32_t) { return 0; }
-Int write_comment_block(Stream*, const FileRecord*) { return 0; }
+
+#include <cstdio>
+#include <cstring>
+
+#include "comments/expand.h"
+#include "formats/detect.h"
+#include "formats/gif.h"
+#include "formats/jpeg.h"
+#include "report/report.h"
+#include "run/lifecycle.h"
+#include "run/run_state.h"
+
+namespace {
+
+const char* const WorkFileName = "~PIXVET.CMT";
+const std::int32_t WholeFile = 2147483647;  // a copy count that means "to the end"
+const Int SubBlockMax = 255;                // GIF89a data sub-blocks carry 1 to 255 bytes
+
+// Writes text to the comment log as it stands, CRs removed; returns true
+// when a zero byte ended it before length bytes.
+bool log_comment_text(char* text, std::int32_t length) {
+  bool ended = std::int32_t(std::strlen(text)) < length;
+  stream_puts(run_state.comment_log_stream, strip_carriage_returns(text));
+  return ended;
+}
+
+void extract_gif_comment(Stream* stream) {
+  ResultCode ignored = Passed;
+  // read_sub_block gives 0 for the terminator and at the end of the file.
+  for (;;) {
+    Int count = read_sub_block(stream, run_state.disk_buffer, &ignored);
+    if (count == 0) break;
+    log_comment_text(run_state.disk_buffer, count);
+  }
+}
+
+void extract_jpeg_comment(Stream* stream) {
+  ResultCode ignored = Passed;
+  // The checker failed any COM length below 2, so no wrap reaches here.
+  UInt text_length = UInt(read_be16(stream, &ignored) - 2);
+  if (text_length > 4096) {
+    error_report(Error, "JPEG comment too long to extract (length=%u)", unsigned(text_length));
+    return;
+  }
+  // disk_buffer has no room for 4096 bytes and a terminator, so the text
+  // goes out in two pieces at most; a zero byte ends what is written.
+  std::int32_t remaining = std::int32_t(text_length);
+  bool ended = false;
+  while (remaining > 0) {
+    std::int32_t piece = remaining;
+    if (piece > DiskBufferSize - 1) piece = DiskBufferSize - 1;
+    std::int32_t got = stream_read(stream, run_state.disk_buffer, piece);
+    if (got <= 0) break;
+    run_state.disk_buffer[got] = 0;
+    if (!ended) ended = log_comment_text(run_state.disk_buffer, got);
+    remaining -= got;
+    if (got < piece) break;
+  }
+}
+
+}  // namespace
+
+void extract_comment(Stream* stream, const FileRecord* record) {
+  Stream* log = run_state.comment_log_stream;
+  if (log == nullptr || run_state.disk_buffer == nullptr) return;
+  stream_printf(log, "***** Comment extracted from:  %s *****\n", record->name);
+  // Both blocks open with two bytes (0x21 0xFE, or 0xFF 0xFE) before their text.
+  if (stream_seek(stream, record->comment_start + 2, SeekStart) == 0) {
+    if (record->format == GIF87a || record->format == GIF89a) {
+      extract_gif_comment(stream);
+    } else if (record->format == JPEG) {
+      extract_jpeg_comment(stream);
+    }
+  }
+  stream_puts(log, "\n");
+}
+
+char* strip_carriage_returns(char* text) {
+  char* to = text;
+  for (const char* from = text; *from != 0; ++from) {
+    if (*from != '\r') *to++ = *from;
+  }
+  *to = 0;
+  return text;
+}
+
+Int copy_span(Stream* source, Stream* target, std::int32_t count) {
+  while (count != 0) {
+    std::int32_t got = stream_read(source, run_state.disk_buffer, DiskBufferSize);
+    if (got <= 0) return 0;
+    std::int32_t want = (got < count) ? got : count;
+    if (stream_write(target, run_state.disk_buffer, want) != want) return -1;
+    count -= want;
+  }
+  return 0;
+}
+
+Int write_comment_block(Stream* target, const FileRecord* record) {
+  const char* text = run_state.comment_buffer;
+  if (text == nullptr) return 0;
+  std::int32_t length = std::int32_t(std::strlen(text));
+
+  if (record->format == JPEG) {
+    // COM segment (T.81 B.2.4.5): the length counts itself, not the marker.
+    std::uint8_t head[4] = {0xFF, 0xFE, std::uint8_t((length + 2) >> 8), std::uint8_t(length + 2)};
+    if (stream_write(target, head, 4) != 4) return -1;
+    if (stream_write(target, text, length) != length) return -1;
+    return 0;
+  }
+  if (record->format != GIF87a && record->format != GIF89a) return 0;
+
+  // Comment Extension (GIF89a, section 24): data sub-blocks, then the
+  // block terminator.
+  const std::uint8_t head[2] = {0x21, 0xFE};
+  if (stream_write(target, head, 2) != 2) return -1;
+  while (length > 0) {
+    std::int32_t piece = (length > SubBlockMax) ? SubBlockMax : length;
+    if (stream_putc(target, Int(piece)) == StreamEof) return -1;
+    if (stream_write(target, text, piece) != piece) return -1;
+    text += piece;
+    length -= piece;
+  }
+  if (stream_putc(target, 0x00) == StreamEof) return -1;
+  return 0;
+}
+
+namespace {
+
+// Where a new block goes in the work file: after the global colour table
+// (GIF), after the first frame header (JPEG), at the start (BMP); -1 when
+// the work file cannot be positioned.
+std::int32_t insertion_point(Stream* work, FileRecord* record) {
+  // Only the stream's position is wanted; the results were known before.
+  if (record->format == GIF87a || record->format == GIF89a) {
+    check_gif(work, record, true);
+  } else if (record->format == JPEG) {
+    check_jpeg(work, record, true);
+  } else {
+    return 0;
+  }
+  return stream_tell(work);
+}
+
+// Writes the new graphic from the work file: everything before the old
+// block or the insertion point, the new block, the rest. 0, or -1 as soon
+// as a seek, read or write fails.
+Int write_new_graphic(Stream* work, Stream* target, FileRecord* record, bool strip,
+                      bool has_template) {
+  if (strip) {
+    if (stream_seek(work, 0, SeekStart) != 0) return -1;
+    if (copy_span(work, target, record->comment_start) != 0) return -1;
+    if (stream_seek(work, record->comment_end, SeekStart) != 0) return -1;
+    if (has_template && write_comment_block(target, record) != 0) return -1;
+  } else {
+    std::int32_t point = insertion_point(work, record);
+    if (point < 0) return -1;
+    if (stream_seek(work, 0, SeekStart) != 0) return -1;
+    if (copy_span(work, target, point) != 0) return -1;
+    if (record->format == GIF87a) {
+      // A comment extension needs version 89a (GIF89a, section 17).
+      if (stream_seek(target, 4, SeekStart) != 0) return -1;
+      if (stream_putc(target, '9') == StreamEof) return -1;
+      if (stream_seek(target, 0, SeekEnd) != 0) return -1;
+    }
+    // copy_span reads whole blocks, so the work stream stands past point.
+    if (stream_seek(work, point, SeekStart) != 0) return -1;
+    if (write_comment_block(target, record) != 0) return -1;
+  }
+  if (copy_span(work, target, WholeFile) != 0) return -1;
+  // copy_span takes a short read for the end of the file; a failed read
+  // would otherwise pass for one.
+  if (stream_error(work) != 0 || stream_error(target) != 0) return -1;
+  if (stream_flush(target) != 0) return -1;
+  return 0;
+}
+
+// Copies the last component of path (the name as the directory search
+// found it, spelled as it is on disk) into buffer; 0, or -1 when it does
+// not fit.
+Int own_name(const char* path, char* buffer, std::int32_t size) {
+  const char* name = path;
+  for (const char* at = path; *at != 0; ++at) {
+    if (*at == '\\' || *at == '/' || *at == ':') name = at + 1;
+  }
+  if (true_name(name, buffer, size) == 0) return 0;
+  if (std::int32_t(std::strlen(name)) >= size) return -1;
+  snprintf(buffer, size_t(size), "%s", name);
+  return 0;
+}
+
+// Takes the rewrite back: the partial new file goes, the work file gets
+// the graphic's name again. The streams are closed by then.
+void restore_graphic(const char* name) {
+  delete_file(name);
+  if (rename_file(WorkFileName, name) != 0) {
+    error_report(Error, "Can't restore graphic file '%s' (kept as %s)", name, WorkFileName);
+  }
+}
+
+}  // namespace
+
+Int replace_comment(const char* full_path, FileRecord* record) {
+  bool is_jpeg = record->format == JPEG;
+  Int strip_setting =
+      is_jpeg ? run_state.settings.jpeg_strip_cmt : run_state.settings.gif_strip_cmt;
+  bool strip = (record->flags & Comment) != 0 && strip_setting != 0;
+  const char* template_text = is_jpeg ? run_state.jpeg_template : run_state.gif_template;
+  bool has_template = template_text != nullptr && run_state.comment_buffer != nullptr;
+  if (!strip && !has_template) return 0;
+
+  // Work beside the graphic, so the rename never crosses a drive. The
+  // graphic is renamed under its name on disk, never the upper-cased one,
+  // so that it keeps its spelling.
+  char name[MaxPath + 1];
+  if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
+      rename_file(name, WorkFileName) != 0) {
+    error_report(Error, "Can't create backup graphic file (comment)");
+    change_to_directory_of(run_state.start_directory);
+    return CommentBackupFailed;
+  }
+
+  if (has_template) {
+    std::memset(run_state.comment_buffer, 0, size_t(CommentBufferSize));
+    std::memcpy(run_state.comment_buffer, template_text, size_t(TemplateSize));
+    expand_variables(record, run_state.comment_buffer, CommentBufferSize);
+  }
+
+  Stream* work = open_shared(WorkFileName, "rb", DenyReadWrite);
+  Stream* target = (work != nullptr) ? open_shared(name, "wb", DenyReadWrite) : nullptr;
+  if (work == nullptr || target == nullptr) {
+    error_report(Error, "Can't open graphic work file(s)");
+    if (work != nullptr) stream_close(work);
+    // A failed open leaves nothing behind, so whatever holds the name now
+    // is not ours to delete.
+    if (rename_file(WorkFileName, name) != 0) {
+      error_report(Error, "Can't restore graphic file '%s' (kept as %s)", name, WorkFileName);
+    }
+    change_to_directory_of(run_state.start_directory);
+    return CommentOpenFailed;
+  }
+
+  Int code = write_new_graphic(work, target, record, strip, has_template);
+  std::int32_t length = -1;
+  if (code == 0) {
+    length = file_length(target);
+    if (length < 0) code = -1;
+  }
+  if (code == 0 && run_state.options.retain_dates) {
+    set_file_stamp(target, record->stamp_date, record->stamp_time);
+  }
+  // The close writes what is left, so a full disk may show only here.
+  if (stream_close(target) != 0) code = -1;
+  stream_close(work);
+
+  if (code != 0) {
+    error_report(Error, "Can't write new graphic file '%s' (comment)", name);
+    restore_graphic(name);
+    change_to_directory_of(run_state.start_directory);
+    return CommentWriteFailed;
+  }
+  record->new_size = length;
+  delete_file(WorkFileName);
+  change_to_directory_of(run_state.start_directory);
+  return 0;
+}

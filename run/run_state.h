@@ -39,6 +39,7 @@ enum StepFailure : Int {
   DescriptionWriteFailed = 132,  // the rewrite failed; the old file was given back
   CommentBackupFailed = 160,
   CommentOpenFailed = 163,
+  CommentWriteFailed = 164,  // the new graphic could not be written; the old one is back
 };
 
 struct RunOptions {

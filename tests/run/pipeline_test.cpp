@@ -14,6 +14,7 @@
 #include "run/run_state.h"
 #include "tests/run/run_harness.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -218,4 +219,26 @@ TEST_F(PipelineTest, PathsBeyondTheBuildsLimitAreRefusedWhole) {
   RunResult result = run(spec);
   EXPECT_NE(std::string::npos, result.console.find("ERROR: Path too long: '"));
   EXPECT_EQ(std::string::npos, result.console.find("No files found"));
+}
+
+TEST_F(PipelineTest, JunkIsCutUnlessReadOnlyMediaWereMet) {
+  config("LOG_MODE verbose\n");
+  const Bytes gif = sound_gif();
+  const std::string junk(100, 'j');
+  make_directory(dir.file("ro"));
+  write_file(dir.file("ro/a.txt"), "a");
+  chmod(dir.file("ro/a.txt").c_str(), 0444);
+  for (bool read_only_first : {false, true}) {
+    SCOPED_TRACE(read_only_first);
+    write_file(dir.file("up/pic.gif"), gif.data + junk);
+    write_file(dir.file("list.txt"), read_only_first ? "ro/*.txt\nup/*.gif\n" : "up/*.gif\n");
+    RunResult result = run("@list.txt");
+    EXPECT_EQ(0, result.code);
+    if (read_only_first) {
+      EXPECT_EQ(gif.data + junk, read_file(dir.file("up/pic.gif")));
+    } else {
+      EXPECT_EQ(gif.data, read_file(dir.file("up/pic.gif")));
+      EXPECT_NE(std::string::npos, result.console.find("         Trimmed 100 bytes of junk...\n"));
+    }
+  }
 }

@@ -1,0 +1,570 @@
+// (tests/comments/comment_test.cpp)
+// Comment extraction into the comment log, the comment block writer, and
+// the rewrite of a graphic through its work file, failures included.
+#include "comments/comment.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run/run_state.h"
+#include "tests/run/run_harness.h"
+#include "tests/support/bytes.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_timing.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A 2x2 GIF: header and logical screen descriptor (packed 0x80: a global
+// table of two colours), the table, one image, the trailer.
+Bytes gif_screen(const char* version, unsigned packed) {
+  return Bytes().text("GIF").text(version).le16(2).le16(2).u8(packed).u8(0).u8(0);
+}
+Bytes gif_table() { return Bytes().fill(3, 0x00).fill(3, 0xFF); }
+Bytes gif_image() {
+  return Bytes().u8(0x2C).le16(0).le16(0).le16(2).le16(2).u8(0)
+      .u8(2).u8(2).u8(0x4C).u8(0x01).u8(0);  // LZW size, one sub-block, terminator
+}
+Bytes gif_comment(const std::string& text) {
+  return Bytes().u8(0x21).u8(0xFE).u8(unsigned(text.size())).text(text).u8(0);
+}
+const std::size_t GifTableEnd = 19;  // 13 bytes of header and screen, 6 of table
+
+// A baseline JFIF file: SOI, APP0, DQT, SOF0 at 89, DHT at 102, SOS, data, EOI.
+Bytes jpeg_start() {
+  return Bytes().u8(0xFF).u8(0xD8)
+      .u8(0xFF).u8(0xE0).be16(16).text(std::string("JFIF", 5)).u8(1).u8(2).u8(0)
+      .be16(1).be16(1).u8(0).u8(0)
+      .u8(0xFF).u8(0xDB).be16(67).u8(0).fill(64, 1);
+}
+Bytes jpeg_frame() {
+  return Bytes().u8(0xFF).u8(0xC0).be16(11).u8(8).be16(2).be16(2).u8(1).u8(1).u8(0x11).u8(0);
+}
+Bytes jpeg_rest() {
+  return Bytes().u8(0xFF).u8(0xC4).be16(20).u8(0).u8(1).fill(15, 0).u8(0)
+      .u8(0xFF).u8(0xDA).be16(8).u8(1).u8(1).u8(0).u8(0).u8(63).u8(0)
+      .u8(0x12).u8(0x34)
+      .u8(0xFF).u8(0xD9);
+}
+Bytes jpeg_comment(const std::string& text) {
+  return Bytes().u8(0xFF).u8(0xFE).be16(unsigned(text.size() + 2)).text(text);
+}
+const std::size_t JpegFrameEnd = 102;
+
+std::string current_directory() {
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) : std::string();
+}
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CommentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_state = RunState{};
+    run_state.disk_buffer = disk_;
+    run_state.comment_buffer = comment_;
+    start_ = current_directory();
+    snprintf(run_state.start_directory, sizeof run_state.start_directory, "%s/",
+             start_.c_str());
+    snprintf(run_state.settings.board_name, sizeof run_state.settings.board_name, "Owl");
+  }
+  void TearDown() override {
+    if (run_state.comment_log_stream != nullptr) stream_close(run_state.comment_log_stream);
+    run_state = RunState{};
+  }
+
+  void use_template(char* buffer, char** slot, const std::string& text) {
+    std::memset(buffer, 0, TemplateSize);
+    std::memcpy(buffer, text.data(), text.size());
+    *slot = buffer;
+  }
+  void gif_template(const std::string& text) {
+    use_template(gif_template_, &run_state.gif_template, text);
+  }
+  void jpeg_template(const std::string& text) {
+    use_template(jpeg_template_, &run_state.jpeg_template, text);
+  }
+
+  FileRecord record_of(ImageFormat format, std::uint16_t flags = 0, std::size_t start = 0,
+                       std::size_t end = 0) {
+    FileRecord record;
+    std::memset(&record, 0, sizeof record);
+    snprintf(record.name, sizeof record.name, "SUNSET.GIF");
+    record.format = format;
+    record.flags = flags;
+    record.comment_start = std::int32_t(start);
+    record.comment_end = std::int32_t(end);
+    return record;
+  }
+
+  char disk_[DiskBufferSize];
+  char comment_[CommentBufferSize];
+  char gif_template_[TemplateSize];
+  char jpeg_template_[TemplateSize];
+  std::string start_;
+  TempDir dir_;
+  FakeTiming timing_;
+};
+
+// ---------------------------------------------------------------- extraction
+
+class ExtractComment : public CommentTest {
+ protected:
+  // Extracts from file with record and returns what the comment log got.
+  std::string extract(const Bytes& file, const FileRecord& record) {
+    write_file(dir_.file("pic"), file.data);
+    run_state.comment_log_stream = open_shared(dir_.file("cmt.log").c_str(), "at", DenyWrite);
+    EXPECT_NE(nullptr, run_state.comment_log_stream);
+    Stream* stream = open_shared(dir_.file("pic").c_str(), "rb", DenyReadWrite);
+    EXPECT_NE(nullptr, stream);
+    if (stream == nullptr || run_state.comment_log_stream == nullptr) return "";
+    extract_comment(stream, &record);
+    stream_close(stream);
+    stream_close(run_state.comment_log_stream);
+    run_state.comment_log_stream = nullptr;
+    return read_file(dir_.file("cmt.log"));
+  }
+  const std::string header_ = "***** Comment extracted from:  SUNSET.GIF *****\r\n";
+};
+
+TEST_F(ExtractComment, GifTextGoesOutSubBlockBySubBlockWithSingleLineEnds) {
+  std::string second("line two\r\nab\0cd", 15);  // text after a zero stays out
+  Bytes file = gif_screen("89a", 0x80).append(gif_table())
+                   .u8(0x21).u8(0xFE)
+                   .u8(10).text("line one\r\n")
+                   .u8(unsigned(second.size())).text(second)
+                   .u8(3).text("end")
+                   .u8(0)
+                   .append(gif_image()).u8(0x3B);
+  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, file.size() - 13);
+  EXPECT_BYTES_EQ(header_ + "line one\r\nline two\r\nabend\r\n", extract(file, record));
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+TEST_F(ExtractComment, CutGifCommentWritesWhatWasThere) {
+  Bytes file = gif_screen("89a", 0x80).append(gif_table())
+                   .u8(0x21).u8(0xFE).u8(20).text("only part");
+  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, file.size());
+  EXPECT_BYTES_EQ(header_ + "only part\r\n", extract(file, record));
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+TEST_F(ExtractComment, JpegTextUpTo4096BytesIsWritten) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"exactly 4096", std::string(4096, 'a'), std::string(4096, 'a')},
+      {"CR LF across the buffer's end", std::string(4094, 'b') + "\r\n",
+       std::string(4094, 'b') + "\r\n"},
+      {"a zero byte ends it", std::string(10, 'c') + std::string(1, '\0') + std::string(4085, 'd'),
+       std::string(10, 'c')},
+      {"a zero byte in the second piece", std::string(4095, 'e') + std::string(1, '\0'),
+       std::string(4095, 'e')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(dir_.file("cmt.log").c_str());
+    Bytes file = jpeg_start().append(jpeg_comment(c.text)).append(jpeg_frame()).append(jpeg_rest());
+    FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + c.text.size());
+    EXPECT_BYTES_EQ(header_ + c.logged + "\r\n", extract(file, record));
+  }
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+TEST_F(ExtractComment, JpegTextOf4097BytesIsReportedAndLeftOut) {
+  std::string text(4097, 'a');
+  Bytes file = jpeg_start().append(jpeg_comment(text)).append(jpeg_frame()).append(jpeg_rest());
+  FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + text.size());
+  ConsoleCapture console;
+  EXPECT_BYTES_EQ(header_ + "\r\n", extract(file, record));
+  EXPECT_NE(std::string::npos,
+            console.text().find("ERROR: JPEG comment too long to extract (length=4097)"));
+  EXPECT_EQ(1u, timing_.pauses.size());
+}
+
+TEST_F(ExtractComment, CutJpegCommentWritesWhatWasThere) {
+  Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(102).text("half");
+  FileRecord record = record_of(JPEG, Comment, 89, file.size());
+  EXPECT_BYTES_EQ(header_ + "half\r\n", extract(file, record));
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+TEST(StripCarriageReturns, RemovesEveryCrInPlace) {
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", ""}, {"\r", ""}, {"a\r\nb\r\n", "a\nb\n"}, {"\r\r\rx\ry\r", "xy"}, {"no cr", "no cr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "%s", c.text);
+    EXPECT_EQ(buffer, strip_carriage_returns(buffer));
+    EXPECT_STREQ(c.want, buffer);
+  }
+}
+
+// ---------------------------------------------------------------- writing blocks
+
+TEST_F(CommentTest, WriteCommentBlockFormsEachFormatsBlock) {
+  auto sub_blocks = [](const std::string& text) {
+    Bytes block = Bytes().u8(0x21).u8(0xFE);
+    for (std::size_t at = 0; at < text.size(); at += 255) {
+      std::string piece = text.substr(at, 255);
+      block.u8(unsigned(piece.size())).text(piece);
+    }
+    return block.u8(0);
+  };
+  struct Case {
+    const char* what;
+    ImageFormat format;
+    std::string text;
+    Bytes want;
+  };
+  const std::string t255(255, 'x'), t256(256, 'y'), t600(600, 'z'), t300(300, 'j');
+  const Case cases[] = {
+      {"GIF, empty", GIF89a, "", Bytes().u8(0x21).u8(0xFE).u8(0)},
+      {"GIF, 255", GIF89a, t255, Bytes().u8(0x21).u8(0xFE).u8(255).text(t255).u8(0)},
+      {"GIF87a, 256", GIF87a, t256,
+       Bytes().u8(0x21).u8(0xFE).u8(255).text(t256.substr(0, 255)).u8(1).text("y").u8(0)},
+      {"GIF, 600", GIF89a, t600, sub_blocks(t600)},
+      {"JPEG, 300", JPEG, t300, Bytes().u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)},
+      {"JPEG, empty", JPEG, "", Bytes().u8(0xFF).u8(0xFE).u8(0x00).u8(0x02)},
+      {"BMP", BMP, "text", Bytes()},
+      {"Unknown", Unknown, "text", Bytes()},
+  };
+  // The 600-byte text, spelled out once: 255, 255 and 90.
+  EXPECT_EQ(2u + 256 + 256 + 91 + 1, sub_blocks(t600).size());
+  EXPECT_EQ(90u, unsigned(std::uint8_t(sub_blocks(t600).data[2 + 256 + 256])));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(comment_, 0, sizeof comment_);
+    std::memcpy(comment_, c.text.data(), c.text.size());
+    Stream* target = open_shared(dir_.file("block").c_str(), "wb", DenyReadWrite);
+    ASSERT_NE(nullptr, target);
+    FileRecord record = record_of(c.format);
+    EXPECT_EQ(0, write_comment_block(target, &record));
+    stream_close(target);
+    EXPECT_BYTES_EQ(c.want.data, read_file(dir_.file("block")));
+  }
+}
+
+TEST_F(CommentTest, CopySpanCopiesUpToTheCountOrTheSourcesEnd) {
+  std::string source_bytes;
+  for (int i = 0; i < 10000; ++i) source_bytes.push_back(char(i * 7 + i / 256));
+  write_file(dir_.file("source"), source_bytes);
+  const std::int32_t counts[] = {0, 1, 4095, 4096, 4097, 10000, 10001, 2147483647};
+  for (std::int32_t count : counts) {
+    SCOPED_TRACE(count);
+    Stream* source = open_shared(dir_.file("source").c_str(), "rb", DenyWrite);
+    Stream* target = open_shared(dir_.file("target").c_str(), "wb", DenyReadWrite);
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(nullptr, target);
+    EXPECT_EQ(0, copy_span(source, target, count));
+    stream_close(target);
+    stream_close(source);
+    std::size_t want = std::min<std::size_t>(std::size_t(count), source_bytes.size());
+    EXPECT_BYTES_EQ(source_bytes.substr(0, want), read_file(dir_.file("target")));
+  }
+}
+
+TEST_F(CommentTest, CopySpanGivesMinusOneWhenTheTargetRefuses) {
+  write_file(dir_.file("source"), std::string(100, 's'));
+  write_file(dir_.file("target"), "kept");
+  Stream* source = open_shared(dir_.file("source").c_str(), "rb", DenyWrite);
+  Stream* target = open_shared(dir_.file("target").c_str(), "rb", DenyWrite);  // no writing
+  ASSERT_NE(nullptr, source);
+  ASSERT_NE(nullptr, target);
+  EXPECT_EQ(-1, copy_span(source, target, 100));
+  stream_close(target);
+  stream_close(source);
+  EXPECT_EQ("kept", read_file(dir_.file("target")));
+}
+
+// ---------------------------------------------------------------- rewriting
+
+class ReplaceComment : public CommentTest {
+ protected:
+  // Rewrites dir/sunset.gif holding file; returns replace_comment's code.
+  Int rewrite(const Bytes& file, FileRecord* record, const std::string& name = "sunset.gif") {
+    write_file(dir_.file("sunset.gif"), file.data);
+    record->new_size = std::int32_t(file.size());
+    return replace_comment(dir_.file(name).c_str(), record);
+  }
+  std::string graphic() { return read_file(dir_.file("sunset.gif")); }
+};
+
+TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
+  const std::string t10 = "0123456789";
+  const std::string t300(300, 'k');
+  Bytes gif89_with_comment = gif_screen("89a", 0x80).append(gif_table())
+                                 .append(gif_comment("hello")).append(gif_image()).u8(0x3B);
+  const std::size_t gif_comment_end = GifTableEnd + 9;
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  Bytes gif87_89 = gif_screen("89a", 0x80).append(gif_table());
+  Bytes jpeg = jpeg_start().append(jpeg_frame()).append(jpeg_rest());
+  Bytes jpeg_with_comment =
+      jpeg_start().append(jpeg_frame()).append(jpeg_comment("old one")).append(jpeg_rest());
+  const std::size_t jpeg_comment_end = JpegFrameEnd + 4 + 7;
+  Bytes bmp = Bytes().text("BM").le32(30).le32(0).le32(26).le32(12).fill(10, 0);
+
+  struct Case {
+    const char* what;
+    Bytes file;
+    FileRecord record;
+    Int gif_strip;
+    Int jpeg_strip;
+    const char* gif_text;   // none: no GIF template
+    const char* jpeg_text;  // none: no JPEG template
+    Bytes want;
+  };
+  const Case cases[] = {
+      {"GIF89a losing its comment", gif89_with_comment,
+       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 1, 0, nullptr, nullptr,
+       gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
+      {"GIF89a comment replaced in place, with @-variables", gif89_with_comment,
+       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 1, 0, "by @BOARDNAME@", nullptr,
+       gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("by Owl"))
+           .append(gif_image()).u8(0x3B)},
+      {"GIF89a keeping its comment, a new one inserted", gif89_with_comment,
+       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 0, 1, "new", nullptr,
+       gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("new"))
+           .append(gif_comment("hello")).append(gif_image()).u8(0x3B)},
+      {"GIF87a gaining a 10-byte comment", gif87, record_of(GIF87a), 0, 0, t10.c_str(), nullptr,
+       Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B)},
+      {"GIF87a without a global table", gif_screen("87a", 0x00).append(gif_image()).u8(0x3B),
+       record_of(GIF87a), 0, 0, "x", nullptr,
+       gif_screen("89a", 0x00).append(gif_comment("x")).append(gif_image()).u8(0x3B)},
+      {"JPEG gaining a 300-byte comment", jpeg, record_of(JPEG), 0, 0, nullptr, t300.c_str(),
+       jpeg_start().append(jpeg_frame()).u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)
+           .append(jpeg_rest())},
+      {"JPEG comment replaced in place", jpeg_with_comment,
+       record_of(JPEG, Comment, JpegFrameEnd, jpeg_comment_end), 0, 1, "gif text", "new text",
+       jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest())},
+      {"JPEG losing its comment", jpeg_with_comment,
+       record_of(JPEG, Comment, JpegFrameEnd, jpeg_comment_end), 1, 1, nullptr, nullptr, jpeg},
+      {"BMP passed through by a GIF template", bmp, record_of(BMP), 0, 0, "gif text", nullptr,
+       bmp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.gif_strip_cmt = c.gif_strip;
+    run_state.settings.jpeg_strip_cmt = c.jpeg_strip;
+    run_state.gif_template = nullptr;
+    run_state.jpeg_template = nullptr;
+    if (c.gif_text != nullptr) gif_template(c.gif_text);
+    if (c.jpeg_text != nullptr) jpeg_template(c.jpeg_text);
+    FileRecord record = c.record;
+    EXPECT_EQ(0, rewrite(c.file, &record));
+    EXPECT_BYTES_EQ(c.want.data, graphic());
+    EXPECT_EQ(std::int32_t(c.want.size()), record.new_size);
+    EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+    EXPECT_EQ(start_, current_directory());
+  }
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+TEST_F(ReplaceComment, GrowsByTheBlockAndNewSizeSeesTheSizeBeforeIt) {
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  gif_template("@NSIZE@ @OSIZE@");
+  FileRecord record = record_of(GIF87a);
+  record.original_size = 1000;  // as found, before a junk cut
+  EXPECT_EQ(0, rewrite(gif87, &record));
+  std::string text = std::to_string(gif87.size()) + " 1000";
+  EXPECT_EQ(std::int32_t(gif87.size() + 4 + text.size()), record.new_size);
+  EXPECT_EQ('9', graphic()[4]);
+  EXPECT_EQ(text, graphic().substr(GifTableEnd + 3, text.size()));
+}
+
+TEST_F(ReplaceComment, NothingToDoLeavesTheFileAlone) {
+  Bytes gif = gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("keep"))
+                  .append(gif_image()).u8(0x3B);
+  run_state.jpeg_template = nullptr;
+  jpeg_template("for JPEG files only");
+  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 8);
+  struct stat before;
+  write_file(dir_.file("sunset.gif"), gif.data);
+  ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &before));
+  EXPECT_EQ(0, replace_comment(dir_.file("sunset.gif").c_str(), &record));
+  struct stat after;
+  ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);  // not even rewritten
+  EXPECT_BYTES_EQ(gif.data, graphic());
+}
+
+TEST_F(ReplaceComment, KeepsTheGraphicsNameAsSpelledOnDisk) {
+  const char* given_names[] = {"sunset.gif", "SUNSET.GIF"};
+  for (const char* given : given_names) {
+    SCOPED_TRACE(given);
+    gif_template("hi");
+    FileRecord record = record_of(GIF87a);
+    Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+    EXPECT_EQ(0, rewrite(gif87, &record, given));
+    EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+    EXPECT_EQ(gif87.size() + 6, graphic().size());
+  }
+}
+
+TEST_F(ReplaceComment, WorkFileAlreadyPresentFailsWith160AndChangesNothing) {
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  write_file(dir_.file("~PIXVET.CMT"), "someone else's");
+  gif_template("hi");
+  FileRecord record = record_of(GIF87a);
+  ConsoleCapture console;
+  EXPECT_EQ(160, rewrite(gif87, &record));
+  EXPECT_BYTES_EQ(gif87.data, graphic());
+  EXPECT_EQ("someone else's", read_file(dir_.file("~PIXVET.CMT")));
+  EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
+  EXPECT_NE(std::string::npos,
+            console.text().find("ERROR: Can't create backup graphic file (comment)"));
+  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(start_, current_directory());
+}
+
+TEST_F(ReplaceComment, RefusedOpenAfterTheRenameGivesTheGraphicBack) {
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  write_file(dir_.file("sunset.gif"), gif87.data);
+  // Another reader (another node) holds the graphic: the rename goes
+  // through, the exclusive open of the work file is refused.
+  Stream* reader = open_shared(dir_.file("sunset.gif").c_str(), "rb", DenyWrite);
+  ASSERT_NE(nullptr, reader);
+  gif_template("hi");
+  FileRecord record = record_of(GIF87a);
+  record.new_size = std::int32_t(gif87.size());
+  ConsoleCapture console;
+  EXPECT_EQ(163, replace_comment(dir_.file("sunset.gif").c_str(), &record));
+  stream_close(reader);
+  EXPECT_BYTES_EQ(gif87.data, graphic());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open graphic work file(s)"));
+  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(start_, current_directory());
+}
+
+TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  gif_template("dated");
+  for (bool retain : {true, false}) {
+    SCOPED_TRACE(retain);
+    run_state.options.retain_dates = retain;
+    FileRecord record = record_of(GIF87a);
+    record.stamp_date = pack_date(1999, 12, 31);
+    record.stamp_time = pack_time(23, 58, 30);
+    EXPECT_EQ(0, rewrite(gif87, &record));
+    struct stat info;
+    ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &info));
+    std::tm when;
+    localtime_r(&info.st_mtime, &when);
+    if (retain) {
+      EXPECT_EQ(1999, when.tm_year + 1900);
+      EXPECT_EQ(12, when.tm_mon + 1);
+      EXPECT_EQ(31, when.tm_mday);
+      EXPECT_EQ(23, when.tm_hour);
+      EXPECT_EQ(58, when.tm_min);
+      EXPECT_EQ(30, when.tm_sec);
+    } else {
+      EXPECT_NE(1999, when.tm_year + 1900);
+    }
+  }
+}
+
+// The rewrite under a file-size limit below the new file's size: the write
+// fails for real, and the graphic must come back whole under its name.
+TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  gif_template(std::string(TemplateSize - 1, 't'));
+  const rlim_t limits[] = {10, rlim_t(gif87.size()), rlim_t(gif87.size() + 2000)};
+  for (rlim_t limit : limits) {
+    SCOPED_TRACE(limit);
+    write_file(dir_.file("sunset.gif"), gif87.data);
+    FileRecord record = record_of(GIF87a);
+    record.new_size = std::int32_t(gif87.size());
+    std::fflush(nullptr);
+    stream_flush(console());
+    pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit size_limit = {limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(90);
+      Int code = replace_comment(dir_.file("sunset.gif").c_str(), &record);
+      if (current_directory() != start_) _exit(91);
+      if (record.new_size != std::int32_t(gif87.size())) _exit(92);
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(164, WEXITSTATUS(status));
+    EXPECT_BYTES_EQ(gif87.data, graphic());
+    EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- whole runs
+
+// The real program of this build: the comment of an upload goes to the
+// comment log and is replaced; a JPEG gains one; both keep their names.
+TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
+  write_file(dir_.file("PIXVET.CFG"),
+             "CMT_LOG_FILE CMT.LOG\r\nGIF_STRIP_CMT Y\r\nGIF_CMT_TPL GIF.TPL\r\n"
+             "JPEG_CMT_TPL JPEG.TPL\r\nBOARD_NAME Night Owl\r\nSYSOP_NAME Ann Op\r\n");
+  write_file(dir_.file("GIF.TPL"), "Checked for @BOARDNAME@\r\nby @SYSOPNAME@\r\n");
+  write_file(dir_.file("JPEG.TPL"), "@FILENAME@ @WID@x@HGT@");
+  make_directory(dir_.file("up"));
+  Bytes screen = gif_screen("89a", 0x80).append(gif_table());
+  write_file(dir_.file("up/sunset.gif"),
+             Bytes(screen).append(gif_comment("hello\r\nworld")).append(gif_image()).u8(0x3B).data);
+  write_file(dir_.file("up/photo.jpg"), jpeg_start().append(jpeg_frame()).append(jpeg_rest()).data);
+
+  RunResult run = run_real_program({"-CPIXVET.CFG", "-Fup/*.*", "-Q"}, dir_.path());
+  EXPECT_EQ(0, run.code) << run.console;
+  EXPECT_EQ(std::string::npos, run.console.find("ERROR")) << run.console;
+
+  EXPECT_BYTES_EQ(Bytes(screen).append(gif_comment("Checked for Night Owl\nby Ann Op\n"))
+                      .append(gif_image()).u8(0x3B).data,
+                  read_file(dir_.file("up/sunset.gif")));
+  EXPECT_BYTES_EQ(jpeg_start().append(jpeg_frame()).append(jpeg_comment("PHOTO.JPG 2x2"))
+                      .append(jpeg_rest()).data,
+                  read_file(dir_.file("up/photo.jpg")));
+  EXPECT_EQ((std::vector<std::string>{"photo.jpg", "sunset.gif"}), names_in(dir_.file("up")));
+
+  std::string log = read_file(dir_.file("CMT.LOG"));
+  const std::string extracted =
+      "***** Comment extracted from:  SUNSET.GIF *****\r\nhello\r\nworld\r\n";
+  ASSERT_GE(log.size(), extracted.size());
+  EXPECT_EQ(extracted, log.substr(log.size() - extracted.size()));
+  EXPECT_EQ(0u, log.find(IntBits == 16 ? "PixVet 1.20 Session: " : "PixVet/2 1.20 Session: "));
+}
+
+}  // namespace
