@@ -94,7 +94,7 @@ TEST_F(PipelineTest, ListLinesOfBlanksAndLeadingBlanksAreSpecificationsAsTheySta
   write_file(dir.file("list.txt"), "   \n  up/*.txt\n");
   RunResult result = run("@list.txt");
   EXPECT_NE(std::string::npos, result.console.find("No files found matching ' '"));
-  // Leading blanks stay in the specification; the search skips them as an
+  // Leading blanks stay in the list line as given; the search skips them as an
   // open does.
   EXPECT_NE(std::string::npos, result.console.find("   Checking:    up/*.txt\n"));
 }
