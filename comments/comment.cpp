@@ -40,7 +40,8 @@ void extract_gif_comment(Stream* stream) {
 
 void extract_jpeg_comment(Stream* stream) {
   ResultCode ignored = Passed;
-  // The checker failed any COM length below 2, so no wrap reaches here.
+  // A length field below 2, which pixvet's 16-bit walk lets through, wraps
+  // to more than 4096 here and is refused as too long.
   UInt text_length = UInt(read_be16(stream, &ignored) - 2);
   if (text_length > 4096) {
     error_report(Error, "JPEG comment too long to extract (length=%u)", unsigned(text_length));
@@ -192,13 +193,28 @@ Int own_name(const char* path, char* buffer, std::int32_t size) {
   return 0;
 }
 
-// Takes the rewrite back: the partial new file goes, the work file gets
-// the graphic's name again. The streams are closed by then.
-void restore_graphic(const char* name) {
-  delete_file(name);
-  if (rename_file(WorkFileName, name) != 0) {
-    error_report(Error, "Can't restore graphic file '%s' (kept as %s)", name, WorkFileName);
+// Gives the work file the graphic's name again, after the partial new file
+// (if any) is gone. Done before any report, whose pause would otherwise
+// leave the graphic missing under its name. The streams are closed by then.
+bool restore_graphic(const char* name, bool remove_partial) {
+  if (remove_partial) delete_file(name);
+  return rename_file(WorkFileName, name) == 0;
+}
+
+void report_kept(const char* name) {
+  error_report(Error, "Can't restore graphic file '%s' (kept as %s)", name, WorkFileName);
+}
+
+// The work file's full name, for the operator: the graphic's directory as
+// given, then the work name.
+void report_leftover(const char* full_path) {
+  std::int32_t prefix = 0;
+  for (std::int32_t at = 0; full_path[at] != 0; ++at) {
+    char c = full_path[at];
+    if (c == '\\' || c == '/' || c == ':') prefix = at + 1;
   }
+  error_report(Warning, "Can't delete graphic work file '%.*s%s'", int(prefix), full_path,
+               WorkFileName);
 }
 
 }  // namespace
@@ -232,13 +248,12 @@ Int replace_comment(const char* full_path, FileRecord* record) {
   Stream* work = open_shared(WorkFileName, "rb", DenyReadWrite);
   Stream* target = (work != nullptr) ? open_shared(name, "wb", DenyReadWrite) : nullptr;
   if (work == nullptr || target == nullptr) {
-    error_report(Error, "Can't open graphic work file(s)");
     if (work != nullptr) stream_close(work);
     // A failed open leaves nothing behind, so whatever holds the name now
     // is not ours to delete.
-    if (rename_file(WorkFileName, name) != 0) {
-      error_report(Error, "Can't restore graphic file '%s' (kept as %s)", name, WorkFileName);
-    }
+    bool restored = restore_graphic(name, false);
+    error_report(Error, "Can't open graphic work file(s)");
+    if (!restored) report_kept(name);
     change_to_directory_of(run_state.start_directory);
     return CommentOpenFailed;
   }
@@ -257,13 +272,16 @@ Int replace_comment(const char* full_path, FileRecord* record) {
   stream_close(work);
 
   if (code != 0) {
+    bool restored = restore_graphic(name, true);
     error_report(Error, "Can't write new graphic file '%s' (comment)", name);
-    restore_graphic(name);
+    if (!restored) report_kept(name);
     change_to_directory_of(run_state.start_directory);
     return CommentWriteFailed;
   }
   record->new_size = length;
-  delete_file(WorkFileName);
+  // Left behind, the work file would make every later rewrite in this
+  // directory fail its rename.
+  if (delete_file(WorkFileName) != 0) report_leftover(full_path);
   change_to_directory_of(run_state.start_directory);
   return 0;
 }

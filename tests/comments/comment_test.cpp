@@ -77,6 +77,24 @@ std::vector<std::string> names_in(const std::string& directory) {
   return names;
 }
 
+// Notes, at each pause of an error report, what the graphic's directory
+// holds and what sunset.gif holds then: a report must not pause while the
+// graphic is away from its name.
+class WatchingTiming : public FakeTiming {
+ public:
+  explicit WatchingTiming(const std::string& directory) : directory_(directory) {}
+  void pause(Int kind, std::int16_t ticks) override {
+    FakeTiming::pause(kind, ticks);
+    names_seen.push_back(names_in(directory_));
+    graphics_seen.push_back(read_file(directory_ + "/sunset.gif"));
+  }
+  std::vector<std::vector<std::string>> names_seen;
+  std::vector<std::string> graphics_seen;
+
+ private:
+  std::string directory_;
+};
+
 class CommentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -194,15 +212,34 @@ TEST_F(ExtractComment, JpegTextUpTo4096BytesIsWritten) {
   EXPECT_TRUE(timing_.pauses.empty());
 }
 
-TEST_F(ExtractComment, JpegTextOf4097BytesIsReportedAndLeftOut) {
-  std::string text(4097, 'a');
-  Bytes file = jpeg_start().append(jpeg_comment(text)).append(jpeg_frame()).append(jpeg_rest());
-  FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + text.size());
-  ConsoleCapture console;
-  EXPECT_BYTES_EQ(header_ + "\r\n", extract(file, record));
-  EXPECT_NE(std::string::npos,
-            console.text().find("ERROR: JPEG comment too long to extract (length=4097)"));
-  EXPECT_EQ(1u, timing_.pauses.size());
+// A length field below 2 (which pixvet's 16-bit walk can pass on) wraps to
+// a large text length and is refused like any other too long.
+TEST_F(ExtractComment, JpegTextOver4096BytesIsReportedAndLeftOut) {
+  struct Case {
+    unsigned length_field;
+    std::string text;
+    const char* reported;
+  };
+  const Case cases[] = {
+      {4099, std::string(4097, 'a'), "4097"},
+      {0, "xy", (IntBits == 16) ? "65534" : "4294967294"},
+      {1, "xy", (IntBits == 16) ? "65535" : "4294967295"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.length_field);
+    std::remove(dir_.file("cmt.log").c_str());
+    Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(c.length_field).text(c.text)
+                     .append(jpeg_frame()).append(jpeg_rest());
+    FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + c.text.size());
+    FakeTiming timing;
+    ConsoleCapture console;
+    EXPECT_BYTES_EQ(header_ + "\r\n", extract(file, record));
+    EXPECT_NE(std::string::npos,
+              console.text().find(std::string("ERROR: JPEG comment too long to extract (length=") +
+                                  c.reported + ")"))
+        << console.text();
+    EXPECT_EQ(1u, timing.pauses.size());
+  }
 }
 
 TEST_F(ExtractComment, CutJpegCommentWritesWhatWasThere) {
@@ -457,13 +494,16 @@ TEST_F(ReplaceComment, RefusedOpenAfterTheRenameGivesTheGraphicBack) {
   FileRecord record = record_of(GIF87a);
   record.new_size = std::int32_t(gif87.size());
   ConsoleCapture console;
+  WatchingTiming watch(dir_.path());
   EXPECT_EQ(163, replace_comment(dir_.file("sunset.gif").c_str(), &record));
   stream_close(reader);
   EXPECT_BYTES_EQ(gif87.data, graphic());
   EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
   EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open graphic work file(s)"));
-  EXPECT_EQ(1u, timing_.pauses.size());
+  ASSERT_EQ(1u, watch.pauses.size());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, watch.names_seen[0]);
+  EXPECT_BYTES_EQ(gif87.data, watch.graphics_seen[0]);
   EXPECT_EQ(start_, current_directory());
 }
 
@@ -494,6 +534,31 @@ TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
   }
 }
 
+// A work file that cannot be deleted would refuse the rename of every later
+// rewrite in that directory, so the operator is told where it is. A
+// read-only graphic hands its attribute on to the work file, which the
+// delete then refuses.
+TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndTheRewriteStands) {
+  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+  gif_template("hi");
+  write_file(dir_.file("sunset.gif"), gif87.data);
+  ASSERT_EQ(0, chmod(dir_.file("sunset.gif").c_str(), 0444));
+  FileRecord record = record_of(GIF87a);
+  ConsoleCapture console;
+  EXPECT_EQ(0, replace_comment(dir_.file("sunset.gif").c_str(), &record));
+  Bytes want = gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("hi"))
+                   .append(gif_image()).u8(0x3B);
+  EXPECT_BYTES_EQ(want.data, graphic());
+  EXPECT_EQ(std::int32_t(want.size()), record.new_size);
+  EXPECT_BYTES_EQ(gif87.data, read_file(dir_.file("~PIXVET.CMT")));
+  EXPECT_NE(std::string::npos,
+            console.text().find("WARNING: Can't delete graphic work file '" +
+                                dir_.file("~PIXVET.CMT") + "'"))
+      << console.text();
+  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(start_, current_directory());
+}
+
 // The rewrite under a file-size limit below the new file's size: the write
 // fails for real, and the graphic must come back whole under its name.
 TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
@@ -513,9 +578,16 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
       signal(SIGXFSZ, SIG_IGN);
       struct rlimit size_limit = {limit, limit};
       if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(90);
+      WatchingTiming watch(dir_.path());
       Int code = replace_comment(dir_.file("sunset.gif").c_str(), &record);
       if (current_directory() != start_) _exit(91);
       if (record.new_size != std::int32_t(gif87.size())) _exit(92);
+      // The graphic is whole under its name before the report pauses.
+      if (watch.names_seen.size() != 1 ||
+          watch.names_seen[0] != std::vector<std::string>{"sunset.gif"} ||
+          watch.graphics_seen[0] != gif87.data) {
+        _exit(93);
+      }
       _exit(code);
     }
     int status = 0;
