@@ -207,7 +207,7 @@ bool names_file(const char* line, const char* name) {
 
 // Copies the backup into the new file, rewriting every entry of the file.
 // 0, or -1 when a write or a reposition failed.
-Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record, Int* matches) {
+Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record, bool* matched) {
   char line[LineRead + 1];
   std::int32_t line_start = 0;
   Int length = 0;
@@ -215,7 +215,7 @@ Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* reco
   while (read_piece(line, Int(sizeof line), backup, &length) != nullptr) {
     if (at_line_start && !holds_zero(line, length) && classify_line(line) == Entry &&
         names_file(line, record->name)) {
-      ++*matches;
+      *matched = true;  // told, not counted: a count in a word wraps to 0
       if (stream_seek(backup, line_start, SeekStart) != 0) return -1;
       if (rewrite_entry(backup, description, record) != 0) return -1;
       at_line_start = true;
@@ -375,8 +375,8 @@ Int update_description(const char* description_path, FileRecord* record) {
     return back_to_start(DescriptionOpenFailed);
   }
 
-  Int matches = 0;
-  Int code = copy_rewriting_entries(backup, description, record, &matches);
+  bool matched = false;
+  Int code = copy_rewriting_entries(backup, description, record, &matched);
   // A failed read would leave the copy short; a failed flush, a full disk.
   if (stream_error(backup) != 0 || stream_error(description) != 0) code = -1;
   if (stream_close(description) != 0) code = -1;
@@ -388,7 +388,7 @@ Int update_description(const char* description_path, FileRecord* record) {
     return back_to_start(DescriptionWriteFailed);
   }
 
-  if (matches == 0) record->flags |= NoDescription;
+  if (!matched) record->flags |= NoDescription;
   delete_file(WorkName);
   return back_to_start(0);
 }

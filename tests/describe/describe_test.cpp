@@ -366,6 +366,16 @@ TEST_F(UpdateDescription, ZeroBytesAreCopiedAsRead) {
   }
 }
 
+TEST_F(UpdateDescription, EntryFoundHoweverOftenItRepeats) {
+  // A list naming the file 65536 times still names it.
+  std::snprintf(record_.name, sizeof record_.name, "%s", "A");
+  std::string old;
+  for (int i = 0; i < 65536; ++i) old += "A 1\r\n";
+  const std::string got = update(old);
+  EXPECT_EQ(std::size_t(65536) * (35 + Bar.size() + 15), got.size());
+  EXPECT_EQ(0, record_.flags & NoDescription);
+}
+
 TEST_F(UpdateDescription, LeftOverWorkFileStopsTheUpdate) {
   write_file(work_path(), "earlier run\r\n");
   ConsoleCapture console;
