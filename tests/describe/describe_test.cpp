@@ -406,6 +406,7 @@ TEST_F(UpdateDescription, LockedListGetsItsNameBack) {
   const Int code = update_description(path.c_str(), &record_);
   stream_close(other);
   EXPECT_EQ(DescriptionOpenFailed, code);
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open/lock description file(s)"));
   EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_EQ(start_, current_directory());
