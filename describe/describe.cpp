@@ -29,18 +29,33 @@ const Int NewNameMax = RecordNameMax + 4;  // a name without a dot gains ".BAD"
 // Room to expand one line in; never held across calls.
 char scratch[ScratchSize];
 
-bool ends_line(const char* piece) {
-  const std::size_t length = std::strlen(piece);
-  return length > 0 && piece[length - 1] == '\n';
+bool ends_line(const char* piece, Int length) { return length > 0 && piece[length - 1] == '\n'; }
+
+// A zero byte (a crash can leave blocks of them) makes a piece no text line:
+// it is copied by its length, never read as a string.
+bool holds_zero(const char* piece, Int length) { return std::strlen(piece) != std::size_t(length); }
+
+Int put_piece(Stream* out, const char* piece, Int length) {
+  return (stream_write(out, piece, length) == length) ? Int(0) : Int(-1);
 }
 
-// One read of at most size - 1 bytes; none only at the end of the file or
-// on a read error. A Ctrl-Z ends a text read without ending the file, and
-// the lines after it belong to the board as much as those before.
-char* read_piece(char* buffer, Int size, Stream* s) {
+// One read of at most size - 1 bytes, up to and including a line end; none
+// only at the end of the file or on a read error. *length counts the bytes
+// read, zero bytes included. A Ctrl-Z ends a text read without ending the
+// file, and the lines after it belong to the board as much as those before.
+char* read_piece(char* buffer, Int size, Stream* s, Int* length) {
   for (;;) {
     const std::int32_t before = stream_tell(s);
-    if (stream_gets(buffer, size, s) != nullptr) return buffer;
+    Int count = 0;
+    while (count < size - 1) {
+      const Int c = stream_getc(s);
+      if (c == StreamEof) break;
+      buffer[count++] = char(c);
+      if (c == '\n') break;
+    }
+    buffer[count] = '\0';
+    *length = count;
+    if (count > 0) return buffer;
     if (stream_error(s) != 0 || before < 0) return nullptr;
     const std::int32_t after = stream_tell(s);
     if (after <= before || after >= file_length(s)) return nullptr;
@@ -52,10 +67,11 @@ char* read_piece(char* buffer, Int size, Stream* s) {
 // when a write failed.
 Int copy_rest_of_line(Stream* in, Stream* out, bool* ended) {
   char piece[LineRead + 1];
+  Int length = 0;
   *ended = false;
-  while (read_piece(piece, Int(sizeof piece), in) != nullptr) {
-    if (out != nullptr && stream_puts(out, piece) != 0) return -1;
-    if (ends_line(piece)) {
+  while (read_piece(piece, Int(sizeof piece), in, &length) != nullptr) {
+    if (out != nullptr && put_piece(out, piece, length) != 0) return -1;
+    if (ends_line(piece, length)) {
       *ended = true;
       return 0;
     }
@@ -121,27 +137,48 @@ Int write_info_line(Stream* out, const FileRecord* record, bool with_lead_in) {
 }
 
 // INFO_POS on: the old text moves to a continuation line, which is
-// expanded like the information; none when there is no text. A line too
-// long to expand whole has its tail copied as read. *line_ended says
-// whether the old line has been read up to its line end, and then whether
-// the text written ended with one.
+// expanded like the information; none when there is no text. What cannot
+// be expanded with it (past the buffer, or from a zero byte on) follows as
+// read. *line_ended says whether the old line has been read up to its line
+// end, and then whether the text written ended with one.
 Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record, const char* old_text,
-                        bool* line_ended) {
+                        Int old_length, bool* line_ended) {
+  char piece[LineRead + 1];
+  const char* tail = nullptr;  // written as read, after the expanded part
+  Int tail_length = 0;
   const std::size_t lead_in = make_lead_in(scratch, InfoLineMax + 1);
-  std::snprintf(scratch + lead_in, sizeof scratch - lead_in, "%s", old_text);
-  std::size_t length = lead_in + std::strlen(scratch + lead_in);
-  while (!*line_ended && sizeof scratch - length > 1 &&
-         read_piece(scratch + length, Int(sizeof scratch - length), in) != nullptr) {
-    *line_ended = ends_line(scratch + length);
-    length += std::strlen(scratch + length);
+  std::size_t length = lead_in;
+  if (holds_zero(old_text, old_length)) {
+    tail = old_text;
+    tail_length = old_length;
+  } else {
+    std::memcpy(scratch + length, old_text, std::size_t(old_length) + 1);
+    length += std::size_t(old_length);
+  }
+  while (tail == nullptr && !*line_ended && sizeof scratch - length > 1) {
+    const std::size_t room = sizeof scratch - length;
+    Int piece_length = 0;
+    if (read_piece(piece, Int(room < sizeof piece ? room : sizeof piece), in, &piece_length) ==
+        nullptr) {
+      break;
+    }
+    *line_ended = ends_line(piece, piece_length);
+    if (holds_zero(piece, piece_length)) {
+      tail = piece;
+      tail_length = piece_length;
+    } else {
+      std::memcpy(scratch + length, piece, std::size_t(piece_length) + 1);
+      length += std::size_t(piece_length);
+    }
   }
   const char* text = scratch + lead_in;
-  if (text[0] == '\0' || std::strcmp(text, "\n") == 0) {
+  if (tail == nullptr && (text[0] == '\0' || std::strcmp(text, "\n") == 0)) {
     *line_ended = true;  // nothing written, nothing left open
     return 0;
   }
   expand_variables(record, scratch, std::int32_t(sizeof scratch));
   if (stream_puts(out, scratch) != 0) return -1;
+  if (tail != nullptr && put_piece(out, tail, tail_length) != 0) return -1;
   if (!*line_ended) return copy_rest_of_line(in, out, line_ended);
   return 0;
 }
@@ -170,19 +207,21 @@ bool names_file(const char* line, const char* name) {
 
 // Copies the backup into the new file, rewriting every entry of the file.
 // 0, or -1 when a write or a reposition failed.
-Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record, Int* matches) {
+Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record, bool* matched) {
   char line[LineRead + 1];
   std::int32_t line_start = 0;
+  Int length = 0;
   bool at_line_start = true;  // the rest of a long line is no line of its own
-  while (read_piece(line, Int(sizeof line), backup) != nullptr) {
-    if (at_line_start && classify_line(line) == Entry && names_file(line, record->name)) {
-      ++*matches;
+  while (read_piece(line, Int(sizeof line), backup, &length) != nullptr) {
+    if (at_line_start && !holds_zero(line, length) && classify_line(line) == Entry &&
+        names_file(line, record->name)) {
+      *matched = true;  // told, not counted: a count in a word wraps to 0
       if (stream_seek(backup, line_start, SeekStart) != 0) return -1;
       if (rewrite_entry(backup, description, record) != 0) return -1;
       at_line_start = true;
     } else {
-      if (stream_puts(description, line) != 0) return -1;
-      at_line_start = ends_line(line);
+      if (put_piece(description, line, length) != 0) return -1;
+      at_line_start = ends_line(line, length);
     }
     line_start = stream_tell(backup);
     if (line_start < 0) return -1;
@@ -250,8 +289,9 @@ Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
   make_new_name(record, new_name, sizeof new_name);
 
   char first[LineRead + 1];
-  if (read_piece(first, Int(sizeof first), backup) == nullptr) return -1;
-  bool line_ended = ends_line(first);
+  Int first_length = 0;
+  if (read_piece(first, Int(sizeof first), backup, &first_length) == nullptr) return -1;
+  bool line_ended = ends_line(first, first_length);
   bool open_line = false;  // the last text written still lacks its line end
 
   if (keep) {
@@ -263,19 +303,25 @@ Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
     next_word(&words, old_size, sizeof old_size);
     next_word(&words, date_word, sizeof date_word);
     // A line that does not reach the text column has no old text.
-    const std::size_t length = std::strlen(first);
-    const char* old_text = (length > std::size_t(TextColumn)) ? first + TextColumn : "";
+    const char* old_text = "";
+    Int old_length = 0;
+    if (first_length > TextColumn) {
+      old_text = first + TextColumn;
+      old_length = Int(first_length - TextColumn);
+    }
 
     if (stream_printf(out, "%-12s %8ld  %8s  ", new_name, long(record->new_size), date_word) < 0) {
       return -1;
     }
     if (settings.info_pos != 0) {
       if (write_info_line(out, record, false) != 0) return -1;
-      if (write_old_text_line(backup, out, record, old_text, &line_ended) != 0) return -1;
+      if (write_old_text_line(backup, out, record, old_text, old_length, &line_ended) != 0) {
+        return -1;
+      }
       open_line = !line_ended;
     } else {
-      if (stream_puts(out, old_text) != 0) return -1;
-      if (old_text[0] == '\0' && line_ended && stream_puts(out, "\n") != 0) return -1;
+      if (put_piece(out, old_text, old_length) != 0) return -1;
+      if (old_length == 0 && line_ended && stream_puts(out, "\n") != 0) return -1;
       if (!line_ended && copy_rest_of_line(backup, out, &line_ended) != 0) return -1;
       open_line = !line_ended;
     }
@@ -287,13 +333,14 @@ Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
     const std::int32_t at = stream_tell(backup);
     if (at < 0) return -1;
     char line[LineRead + 1];
-    if (read_piece(line, Int(sizeof line), backup) == nullptr) break;
-    if (classify_line(line) != Continuation) {
+    Int length = 0;
+    if (read_piece(line, Int(sizeof line), backup, &length) == nullptr) break;
+    if (holds_zero(line, length) || classify_line(line) != Continuation) {
       if (stream_seek(backup, at, SeekStart) != 0) return -1;
       break;
     }
-    if (out != nullptr && stream_puts(out, line) != 0) return -1;
-    bool ended = ends_line(line);
+    if (out != nullptr && put_piece(out, line, length) != 0) return -1;
+    bool ended = ends_line(line, length);
     if (!ended && copy_rest_of_line(backup, out, &ended) != 0) return -1;
     if (out != nullptr) open_line = !ended;
   }
@@ -328,8 +375,8 @@ Int update_description(const char* description_path, FileRecord* record) {
     return back_to_start(DescriptionOpenFailed);
   }
 
-  Int matches = 0;
-  Int code = copy_rewriting_entries(backup, description, record, &matches);
+  bool matched = false;
+  Int code = copy_rewriting_entries(backup, description, record, &matched);
   // A failed read would leave the copy short; a failed flush, a full disk.
   if (stream_error(backup) != 0 || stream_error(description) != 0) code = -1;
   if (stream_close(description) != 0) code = -1;
@@ -341,7 +388,7 @@ Int update_description(const char* description_path, FileRecord* record) {
     return back_to_start(DescriptionWriteFailed);
   }
 
-  if (matches == 0) record->flags |= NoDescription;
+  if (!matched) record->flags |= NoDescription;
   delete_file(WorkName);
   return back_to_start(0);
 }

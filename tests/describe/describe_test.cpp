@@ -323,6 +323,59 @@ TEST_F(UpdateDescription, LinesAfterACtrlZAreKept) {
   EXPECT_BYTES_EQ("Header\r\n" + Around, update("Header\r\n\x1A" + Around));
 }
 
+TEST_F(UpdateDescription, ZeroBytesAreCopiedAsRead) {
+  // A crash can leave zero bytes in a file; they are bytes of the list like
+  // any other, and a line holding one is no entry or continuation.
+  struct Case {
+    const char* what;
+    Int info_pos;
+    std::string old;
+    std::string want;
+    bool matched;
+  };
+  const std::string zero(1, '\0');
+  const std::string stained =
+      "HARBOR.JPG      20480  05-18-96  Boats" + zero + "at dawn" + zero + "\r\n";
+  const std::string sunset = "SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n";
+  const std::string info = Bar + "(640x480x256)\r\n";
+  const std::string long_text = std::string(300, 'x') + zero + "y";
+  const Case cases[] = {
+      {"a stained line before the entry, a block of zeros after it", 0,
+       stained + SunsetEntry + std::string(300, '\0'),
+       stained + sunset + Bar + "Taken from the pier\r\n" + info + std::string(300, '\0'), true},
+      {"a stained entry line stays as it is", 0,
+       "SUNSET.GIF 1000 05-17-96" + zero + "\r\n" + Around,
+       "SUNSET.GIF 1000 05-17-96" + zero + "\r\n" + Around, false},
+      {"a stained continuation ends the entry", 0,
+       "SUNSET.GIF       1000  05-17-96  A sunset over the sea\r\n" + Bar + zero + "\r\n",
+       sunset + info + Bar + zero + "\r\n", true},
+      {"a zero in the rest of a long first line", 0,
+       "SUNSET.GIF       1000  05-17-96  " + long_text + "\r\n" + Around,
+       "SUNSET.GIF     123456  05-17-96  " + long_text + "\r\n" + info + Around, true},
+      {"the same, information first", 1,
+       "SUNSET.GIF       1000  05-17-96  " + long_text + "\r\n" + Around,
+       "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar + long_text + "\r\n" + Around,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.info_pos = c.info_pos;
+    record_.flags = 0;
+    EXPECT_BYTES_EQ(c.want, update(c.old));
+    EXPECT_EQ(c.matched, (record_.flags & NoDescription) == 0);
+  }
+}
+
+TEST_F(UpdateDescription, EntryFoundHoweverOftenItRepeats) {
+  // A list naming the file 65536 times still names it.
+  std::snprintf(record_.name, sizeof record_.name, "%s", "A");
+  std::string old;
+  for (int i = 0; i < 65536; ++i) old += "A 1\r\n";
+  const std::string got = update(old);
+  EXPECT_EQ(std::size_t(65536) * (35 + Bar.size() + 15), got.size());
+  EXPECT_EQ(0, record_.flags & NoDescription);
+}
+
 TEST_F(UpdateDescription, LeftOverWorkFileStopsTheUpdate) {
   write_file(work_path(), "earlier run\r\n");
   ConsoleCapture console;
@@ -353,6 +406,7 @@ TEST_F(UpdateDescription, LockedListGetsItsNameBack) {
   const Int code = update_description(path.c_str(), &record_);
   stream_close(other);
   EXPECT_EQ(DescriptionOpenFailed, code);
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open/lock description file(s)"));
   EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_EQ(start_, current_directory());
