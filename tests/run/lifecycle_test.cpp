@@ -195,6 +195,23 @@ TEST_F(RunTest, ConfigurationIsFoundBesideTheProgram) {
   EXPECT_EQ(5, run.code);
 }
 
+TEST_F(RunTest, ProgramDirectoryIsTakenWholeFromALongPath) {
+  // 136 characters up to the program's name: longer than pixvet's split_path
+  // keeps of a directory, short enough for its full paths.
+  std::string home = dir.path() + "/";
+  ASSERT_LT(home.size(), 120u);
+  home += std::string(135 - home.size(), 'p') + "/";
+  ASSERT_EQ(136u, home.size());
+  make_directory(home);
+  write_file(home + "B.CFG", "FAIL_ERRLEV 6\n");
+  run_state = RunState{};
+  EXPECT_EQ(0, start_up((home + "pixvet").c_str(), "B.CFG"));
+  EXPECT_EQ(home, std::string(run_state.program_directory));
+  EXPECT_EQ(6, run_state.settings.fail_errlev);
+  release_block(run_state.disk_buffer);
+  run_state.disk_buffer = nullptr;
+}
+
 TEST(ChangeToDirectoryOf, MakesTheDirectoryPartCurrent) {
   TempDir dir;
   make_directory(dir.file("Up/Sub"));
