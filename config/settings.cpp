@@ -196,9 +196,11 @@ Int read_configuration(const char* path) {
   Stream* file = open_shared(path, "rt", DenyWrite);
   if (file == nullptr) {
     char beside_program[MaxPath + 1];
-    Int written = Int(snprintf(beside_program, sizeof beside_program, "%s%s",
-                               run_state.program_directory, path));
-    if (written >= 0 && written < Int(sizeof beside_program)) {
+    // The length stays a C int: in a 16-bit Int a long path could wrap into
+    // range, and the cut path would name another file.
+    int written = snprintf(beside_program, sizeof beside_program, "%s%s",
+                           run_state.program_directory, path);
+    if (written >= 0 && written < int(sizeof beside_program)) {
       file = open_shared(beside_program, "rt", DenyWrite);
     }
   }

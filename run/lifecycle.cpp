@@ -89,11 +89,17 @@ void take_start_directory() {
   }
 }
 
+// The drive and directory of the program's own path, taken whole: split_path
+// cuts a long directory, and a cut one would name another place. Empty when
+// it does not fit.
 void take_program_directory(const char* own_path) {
-  PathParts parts;
-  split_path(own_path, &parts);
-  snprintf(run_state.program_directory, sizeof run_state.program_directory, "%s%s",
-           parts.drive, parts.dir);
+  std::size_t length = (own_path[0] != 0 && own_path[1] == ':') ? 2 : 0;
+  for (std::size_t i = length; own_path[i] != 0; ++i) {
+    if (is_separator(own_path[i])) length = i + 1;
+  }
+  if (length >= sizeof run_state.program_directory) length = 0;
+  std::memcpy(run_state.program_directory, own_path, length);
+  run_state.program_directory[length] = 0;
 }
 
 // Opens a log for appending and writes its header; none when it failed.

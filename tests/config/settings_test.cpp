@@ -231,3 +231,17 @@ TEST(TrimBlanks, CutsTheEndButNeverTheFirstCharacter) {
     EXPECT_STREQ(c.want, line);
   }
 }
+
+TEST_F(ReadConfiguration, AnOverlongPathIsNotCutToAnotherFile) {
+  // Its first characters name a real file; the whole path names none. In
+  // pixvet the length does not fit the plain integer.
+  std::string head;
+  while (head.size() < std::size_t(MaxPath) - 5) head += "./";
+  head = head.substr(0, std::size_t(MaxPath) - 5) + "A.CFG";
+  ASSERT_EQ(std::size_t(MaxPath), head.size());
+  write_file(dir.file("A.CFG"), "FAIL_ERRLEV 6\n");
+  ScopedDirectory here(dir.path());
+  std::string path = head + std::string(65536, 'x');
+  ConsoleCapture capture;
+  EXPECT_EQ(102, read_configuration(path.c_str()));
+}

@@ -50,10 +50,18 @@ TEST_F(RunTest, FewerThanTwoArgumentsPrintUsageAndEndWith99) {
   for (auto args : {std::vector<std::string>{}, std::vector<std::string>{"-Cpixvet.cfg"}}) {
     RunResult run = run_in_process(args);
     EXPECT_EQ(99, run.code);
-    EXPECT_EQ(0u, run.console.find(banner() + "Command-line syntax:\n\n" + command +
-                                   " -Cconfig.ext -Fd:\\path\\graphic.ext"));
-    EXPECT_TRUE(ends_with(run.console, "   -Q  quiets beep on error  [optional]\n"));
-    EXPECT_EQ(std::string::npos, run.console.find(" ran "));
+    // Batch authors read this text; every byte of it stays as shipped.
+    EXPECT_EQ(banner() + "Command-line syntax:\n\n" + command +
+                  " -Cconfig.ext -Fd:\\path\\graphic.ext [-Dd:\\path\\descrip.ext] [-I]\n"
+                  "   [-R] [-Q]\n\n"
+                  "   -C  filename of the configuration file\n"
+                  "   -F  full path and filename of the graphic file(s) to be checked (a list\n"
+                  "       file may be passed denoted by a '@' prefix)\n"
+                  "   -D  full path and filename of the description file to be updated  [optional]\n"
+                  "   -I  extract image parameters only (no checking)  [optional]\n"
+                  "   -R  retain original graphic file date stamp(s)  [optional]\n"
+                  "   -Q  quiets beep on error  [optional]\n",
+              run.console);
   }
 }
 
@@ -193,6 +201,23 @@ TEST_F(RunTest, ConfigurationIsFoundBesideTheProgram) {
   RunResult run = run_in_process({"-C" + name, "-Fup/*.*"});
   unlink((beside + name).c_str());
   EXPECT_EQ(5, run.code);
+}
+
+TEST_F(RunTest, ProgramDirectoryIsTakenWholeFromALongPath) {
+  // 136 characters up to the program's name: longer than pixvet's split_path
+  // keeps of a directory, short enough for its full paths.
+  std::string home = dir.path() + "/";
+  ASSERT_LT(home.size(), 120u);
+  home += std::string(135 - home.size(), 'p') + "/";
+  ASSERT_EQ(136u, home.size());
+  make_directory(home);
+  write_file(home + "B.CFG", "FAIL_ERRLEV 6\n");
+  run_state = RunState{};
+  EXPECT_EQ(0, start_up((home + "pixvet").c_str(), "B.CFG"));
+  EXPECT_EQ(home, std::string(run_state.program_directory));
+  EXPECT_EQ(6, run_state.settings.fail_errlev);
+  release_block(run_state.disk_buffer);
+  run_state.disk_buffer = nullptr;
 }
 
 TEST(ChangeToDirectoryOf, MakesTheDirectoryPartCurrent) {

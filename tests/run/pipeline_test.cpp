@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include <string>
@@ -239,6 +240,30 @@ TEST_F(PipelineTest, JunkIsCutUnlessReadOnlyMediaWereMet) {
     } else {
       EXPECT_EQ(gif.data, read_file(dir.file("up/pic.gif")));
       EXPECT_NE(std::string::npos, result.console.find("         Trimmed 100 bytes of junk...\n"));
+    }
+  }
+}
+
+TEST_F(PipelineTest, RetainedDateSurvivesTheJunkCut) {
+  config("");
+  const Bytes gif = sound_gif();
+  const time_t old_stamp = 946684710;  // an even second, as the stamp words hold it
+  for (bool retain : {true, false}) {
+    SCOPED_TRACE(retain);
+    const std::string path = dir.file("up/pic.gif");
+    write_file(path, gif.data + std::string(50, 'j'));
+    struct utimbuf times = {old_stamp, old_stamp};
+    ASSERT_EQ(0, utime(path.c_str(), &times));
+    RunResult result = run("up/*.gif", retain ? std::vector<std::string>{"-R"}
+                                               : std::vector<std::string>{});
+    EXPECT_EQ(0, result.code);
+    EXPECT_EQ(gif.data, read_file(path));
+    struct stat after;
+    ASSERT_EQ(0, stat(path.c_str(), &after));
+    if (retain) {
+      EXPECT_EQ(old_stamp, after.st_mtime);
+    } else {
+      EXPECT_NE(old_stamp, after.st_mtime);
     }
   }
 }
