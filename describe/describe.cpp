@@ -389,6 +389,10 @@ Int update_description(const char* description_path, FileRecord* record) {
   }
 
   if (!matched) record->flags |= NoDescription;
-  delete_file(WorkName);
+  // A work file left behind stops every later update with 130: say so now.
+  if (delete_file(WorkName) != 0) {
+    error_report(Warning, "Can't delete description work file '%.*s%s'",
+                 int(name - path), path, WorkName);
+  }
   return back_to_start(0);
 }

@@ -4,6 +4,7 @@
 #include "describe/describe.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -385,6 +386,23 @@ TEST_F(UpdateDescription, LeftOverWorkFileStopsTheUpdate) {
   EXPECT_NE(std::string::npos, console.text().find("Can't create backup description file"));
   EXPECT_EQ(1u, timing_.pauses.size());
   EXPECT_EQ(0, record_.flags & NoDescription);
+}
+
+TEST_F(UpdateDescription, UndeletedWorkFileIsReportedAndTheUpdateStands) {
+  // A read-only list hands its attribute to the work file, whose delete is
+  // then refused; the new list is written all the same.
+  write_file(list_path(), SunsetEntry);
+  chmod(list_path().c_str(), 0444);
+  ConsoleCapture console;
+  const std::string path = upper(list_path());
+  EXPECT_EQ(0, update_description(path.c_str(), &record_));
+  EXPECT_EQ(start_, current_directory());
+  EXPECT_EQ(0u, read_file(list_path()).find("SUNSET.GIF     123456  05-17-96  A sunset"));
+  EXPECT_EQ(SunsetEntry, read_file(work_path()));
+  EXPECT_NE(std::string::npos,
+            console.text().find("WARNING: Can't delete description work file '" +
+                                area_.file("up/~PIXVET.DSC") + "'"));
+  EXPECT_EQ(1u, timing_.pauses.size());
 }
 
 TEST_F(UpdateDescription, MissingListIsReported) {
