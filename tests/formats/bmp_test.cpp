@@ -80,6 +80,8 @@ TEST(CheckBmp, EachFaultGivesItsCodeAndTheLastInOrderWins) {
       {"300 colours used of 256", with(base, [](BmpFields* f) { f->colors_used = 300; }),
        BmpTooManyColors},
       {"256 colours used of 256", with(base, [](BmpFields* f) { f->colors_used = 256; }), Passed},
+      // Compared as signed numbers, 0xFFFFFFFF is -1.
+      {"colours used 0xFFFFFFFF", with(base, [](BmpFields* f) { f->colors_used = -1; }), Passed},
       {"size field one short",
        with(base, [](BmpFields* f) { f->file_size = bmp_file(*f).size() - 1; }), PrematureEnd},
       {"planes 2 and compression 5",

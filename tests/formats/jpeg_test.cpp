@@ -126,6 +126,8 @@ TEST(CheckJpeg, EachFaultGivesItsCode) {
        JpegBadHuffmanTable},
       {"DHT identifier 4", jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x14, {1}))),
        JpegBadHuffmanTable},
+      {"DHT class 0, identifier 4", jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x04, {1}))),
+       JpegBadHuffmanTable},
       {"DHT counts above 256",
        jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x00, std::vector<unsigned>(16, 17)))),
        JpegBadHuffmanTable},
@@ -146,6 +148,12 @@ TEST(CheckJpeg, EachFaultGivesItsCode) {
        jpeg_soi()
            .append(jpeg_segment(0xE1, "Exif\0\0"))
            .append(jpeg_dqt(0))
+           .append(jpeg_sof(Sof0, 8, 8, 16, 1))
+           .append(jpeg_rest()),
+       JpegScanTooEarly},
+      {"JFIF identifier without its zero byte",
+       jpeg_soi()
+           .append(jpeg_segment(0xE0, Bytes("JFIFX").u8(1).u8(2).fill(9, 0).data))
            .append(jpeg_sof(Sof0, 8, 8, 16, 1))
            .append(jpeg_rest()),
        JpegScanTooEarly},
@@ -301,14 +309,48 @@ TEST(CheckJpeg, HuffmanTableLengthMustMatchItsTables) {
       // Too short for the first table header: the count wraps and the walk
       // reads on into the next segment.
       {"too short for a table", 2 + 10, false, JpegBadHuffmanTable},
+      {"empty", 2, false, Passed},
       {"one byte too short", 2 + 17 + 12 + 17 + 162 - 1, false, JpegBadHuffmanTable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Bytes file = jpeg_start().append(jpeg_dht(tables, c.length));
+    Bytes file = jpeg_start().append(jpeg_dht(c.length == 2 ? std::string() : tables, c.length));
     // Enough scan data that tables read from it meet no end of file.
     if (!c.ends_after) file.append(jpeg_sos(1, std::string(1000, '\x11'))).append(jpeg_eoi());
     EXPECT_EQ(c.want, check_bytes(file).result);
+  }
+}
+
+TEST(CheckJpeg, QuantisationTableLengthMustMatchItsTables) {
+  CheckerSetup setup;
+  // An 8-bit and a 16-bit table in one segment.
+  const Bytes tables = Bytes().u8(0x00).fill(64, 1).u8(0x11).fill(128, 1);
+  struct Case {
+    const char* what;
+    Bytes segment;
+    bool ends_after;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {"two tables", Bytes().u8(0xFF).u8(0xDB).be16(2 + 65 + 129).append(tables), false, Passed},
+      {"empty", Bytes().u8(0xFF).u8(0xDB).be16(2), false, Passed},
+      // The following marker's 0xFF is read as a table identifier.
+      {"one byte too long", Bytes().u8(0xFF).u8(0xDB).be16(2 + 65 + 129 + 1).append(tables), false,
+       JpegBadQuantTable},
+      {"one byte too long at the end of the file",
+       Bytes().u8(0xFF).u8(0xDB).be16(2 + 65 + 129 + 1).append(tables), true, PrematureEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file = jpeg_start().append(c.segment);
+    // Enough scan data that a table read from it meets no end of file.
+    if (!c.ends_after) {
+      file.append(jpeg_flat_tables()).append(jpeg_sos(1, std::string(1000, '\x11')));
+      file.append(jpeg_eoi());
+    }
+    Checked got = check_bytes(file);
+    EXPECT_EQ(c.want, got.result);
+    EXPECT_EQ(0, got.record.flags);
   }
 }
 
