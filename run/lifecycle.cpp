@@ -89,17 +89,12 @@ void take_start_directory() {
   }
 }
 
-// The drive and directory of the program's own path, taken whole: split_path
-// cuts a long directory, and a cut one would name another place. Empty when
-// it does not fit.
+// Empty when the program's directory does not fit.
 void take_program_directory(const char* own_path) {
-  std::size_t length = (own_path[0] != 0 && own_path[1] == ':') ? 2 : 0;
-  for (std::size_t i = length; own_path[i] != 0; ++i) {
-    if (is_separator(own_path[i])) length = i + 1;
+  if (take_directory_part(own_path, run_state.program_directory,
+                          std::int32_t(sizeof run_state.program_directory)) != 0) {
+    run_state.program_directory[0] = 0;
   }
-  if (length >= sizeof run_state.program_directory) length = 0;
-  std::memcpy(run_state.program_directory, own_path, length);
-  run_state.program_directory[length] = 0;
 }
 
 // Opens a log for appending and writes its header; none when it failed.
@@ -210,23 +205,26 @@ Int finish_run(Int code) {
 
 Int change_to_directory_of(const char* path) {
   if (path == nullptr || path[0] == 0) return 0;
-  const char* rest = path;
-  if (path[1] == ':') {
-    set_current_drive(Int(upper(path[0]) - 'A' + 1));
-    rest = path + 2;
+  char part[HeldDirectoryMax + 2];
+  if (take_directory_part(path, part, std::int32_t(sizeof part)) != 0) return -1;
+  char* directory = part;
+  if (part[0] != 0 && part[1] == ':') {
+    set_current_drive(Int(upper(part[0]) - 'A' + 1));
+    directory = part + 2;
   }
-  // The directory is taken here rather than from split_path, which cuts long
-  // parts: a cut directory would name another place.
-  const char* last = nullptr;
-  for (const char* p = rest; *p != 0; ++p) {
-    if (is_separator(*p)) last = p;
-  }
-  if (last == nullptr) return 0;
-  std::size_t length = std::size_t(last - rest) + 1;
-  char directory[HeldDirectoryMax + 2];
-  if (length > 1) --length;  // the trailing separator, but not a root's only one
-  if (length >= sizeof directory) return -1;
-  std::memcpy(directory, rest, length);
-  directory[length] = 0;
+  std::size_t length = std::strlen(directory);
+  if (length == 0) return 0;
+  if (length > 1) directory[length - 1] = 0;  // the trailing separator, but not a root's only one
   return set_current_directory(directory) != 0 ? Int(-1) : Int(0);
+}
+
+Int take_directory_part(const char* path, char* buffer, std::int32_t size) {
+  std::size_t length = (path[0] != 0 && path[1] == ':') ? 2 : 0;
+  for (std::size_t i = length; path[i] != 0; ++i) {
+    if (is_separator(path[i])) length = i + 1;
+  }
+  if (size <= 0 || length >= std::size_t(size)) return -1;
+  std::memcpy(buffer, path, length);
+  buffer[length] = 0;
+  return 0;
 }

@@ -14,6 +14,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
+#include "run/lifecycle.h"
 #include "run/record.h"
 #include "run/run_state.h"
 
@@ -29,22 +30,7 @@ struct SpecState {
   bool write_test_pending;
 };
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// The drive and directory of spec, whole; false when it does not fit.
-bool take_prefix(const char* spec, char* prefix, std::size_t size) {
-  std::size_t length = 0;
-  if (spec[0] != 0 && spec[1] == ':') length = 2;
-  for (std::size_t i = length; spec[i] != 0; ++i) {
-    if (is_separator(spec[i])) length = i + 1;
-  }
-  if (length >= size) return false;
-  std::memcpy(prefix, spec, length);
-  prefix[length] = 0;
-  return true;
-}
 
 // The read-only rule: nothing is cut, restamped or rewritten for the rest
 // of the run.
@@ -194,7 +180,7 @@ Int process_file_spec(const char* spec, const char* description_path) {
   PathParts parts;
   split_path(spec, &parts);
   if (std::strlen(spec) > std::size_t(MaxPath) ||
-      !take_prefix(spec, state.prefix, sizeof state.prefix) ||
+      take_directory_part(spec, state.prefix, std::int32_t(sizeof state.prefix)) != 0 ||
       std::strlen(parts.drive) + std::strlen(parts.dir) != std::strlen(state.prefix)) {
     error_report(Error, "Path too long: '%s'", spec);
     return 0;
