@@ -95,7 +95,12 @@ Bytes sample_gif() {
 std::vector<Sample> upload_samples() {
   const Bytes jpeg = sound_jpeg(32, 16);
   std::vector<Sample> samples;
-  samples.push_back({"SUNSET.GIF", sample_gif(), GIF89a, Passed, 0});
+  // The caller's own comment, for the comment log and the strip to show.
+  const Bytes sunset = gif_screen("89a", 32, 16, GlobalTableOf16)
+                           .append(gif_color_table(16))
+                           .append(gif_extension(0xFE, "Sunset from the lighthouse pier.\r\n"))
+                           .append(Bytes(sample_gif().data.substr(13 + 48)));
+  samples.push_back({"SUNSET.GIF", sunset, GIF89a, Passed, 0});
   samples.push_back({"HARBOR.JPG", jpeg, JPEG, Passed, 0});
   // A transfer protocol padded the last block with Ctrl-Z.
   samples.push_back({"PADDED.GIF", sample_gif().fill(100, 0x1A), GIF89a, Passed, 100});
