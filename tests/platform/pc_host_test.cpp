@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,12 +48,39 @@ TEST(HostPc, AnswersAsPlainDos5) {
   EXPECT_STREQ("DOS v5+", environment_text(environment_kind()));
 }
 
-TEST(HostPc, TickWordIsTheLowWordOfTheCountSinceMidnight) {
+// Under a zone 13 hours east of UTC, so that a count from UTC midnight or
+// from the start of the process is far off.
+TEST(HostPc, TickWordIsTheLowWordOfTheCountSinceLocalMidnight) {
+  const char* old_zone = getenv("TZ");
+  const std::string saved = (old_zone != nullptr) ? old_zone : "";
+  setenv("TZ", "PXV-13", 1);
+  tzset();
+
   host::HostPc pc(-1);
   PcRegisters r = {0x0000, 0, 0, 0};
   pc.interrupt(ClockInterrupt, &r);
   const std::uint32_t count = (std::uint32_t(r.cx) << 16) | r.dx;
-  EXPECT_LT(count, host::TicksPerDay);
+  const time_t now = time(nullptr);
+  tm local;
+  const bool converted = localtime_r(&now, &local) != nullptr;
+  if (old_zone != nullptr) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  ASSERT_TRUE(converted);
+
+  const std::uint64_t seconds = std::uint64_t(local.tm_hour) * 3600 +
+                                std::uint64_t(local.tm_min) * 60 + std::uint64_t(local.tm_sec);
+  const std::uint32_t want = std::uint32_t(seconds * host::TimerInputHz / host::TimerTickDivisor);
+  ASSERT_LT(count, host::TicksPerDay);
+  // Whole seconds on both sides: about 18 ticks apart at most, either way
+  // round midnight.
+  const std::uint32_t apart = (want >= count) ? want - count : count - want;
+  EXPECT_LE(std::min(apart, host::TicksPerDay - apart), 40u)
+      << "count " << count << ", from local time " << want;
+
   const std::uint16_t word = pc.peek_word(BiosDataSegment, BiosTickOffset);
   EXPECT_LE(std::uint16_t(word - r.dx), 1);  // at most a tick apart
 }
