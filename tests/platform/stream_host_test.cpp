@@ -1,6 +1,7 @@
 // (tests/platform/stream_host_test.cpp)
 // Streams on real files: the six open modes, text translation both ways,
 // positions in text mode, switching between reading and writing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,6 +92,31 @@ TEST(OpenShared, BadArgumentsFailCleanly) {
   EXPECT_EQ(0, close_all_files());
 }
 
+TEST(OpenShared, FifoIsRefusedInEveryMode) {
+  // Even with a writer and a reader present, which would let the open through.
+  TempDir dir;
+  std::string path = dir.file("PIPE.GIF");
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0666));
+  int other_end = open(path.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(other_end, 0);
+  for (const char* mode : {"rt", "rb", "r+b", "wt", "wb", "at"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(nullptr, open_shared(path.c_str(), mode, DenyWrite));
+  }
+  close(other_end);
+  EXPECT_EQ(0, close_all_files());
+}
+
+TEST(OpenShared, CreatedFileIsWritableWhateverTheUmask) {
+  TempDir dir;
+  mode_t previous = umask(0277);
+  Stream* s = open_shared(dir.file("NEW.TXT").c_str(), "wt", DenyReadWrite);
+  umask(previous);
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(0, stream_close(s));
+  EXPECT_EQ(0, test_writable(dir.file("NEW.TXT").c_str()));
+}
+
 TEST(OpenShared, LeadingBlanksAreSkipped) {
   TempDir dir;
   write_file(dir.file("F.DAT"), "x");
@@ -112,6 +138,13 @@ TEST(TextStream, ReadDropsCarriageReturnAndStopsAtControlZ) {
       {"CR CR LF", "A\r\r\nB", "A\r\nB"},
       {"bare CR takes the next byte", "A\rB", "AB"},
       {"CR at the end", "A\r", "A"},
+      {"CR takes a Ctrl-Z as a byte",
+       std::string("A\r\x1A"
+                   "B",
+                   4),
+       std::string("A\x1A"
+                   "B",
+                   3)},
       {"Ctrl-Z ends the read",
        std::string("AB\x1A"
                    "CD",
@@ -139,6 +172,9 @@ TEST(TextStream, LinesGoOnAfterControlZ) {
   char line[32];
   ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
   EXPECT_STREQ("AB", line);
+  EXPECT_EQ(3, stream_tell(s));  // just past the Ctrl-Z
+  ASSERT_EQ(0, stream_seek(s, 2, SeekStart));
+  EXPECT_EQ(StreamEof, stream_getc(s));  // the Ctrl-Z again, met by a seek
   ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
   EXPECT_STREQ("CD\n", line);
   EXPECT_EQ(nullptr, stream_gets(line, sizeof line, s));
@@ -262,8 +298,19 @@ TEST(TextStream, AppendWritesAlwaysGoToTheEnd) {
   stream_puts(s, "one\n");
   ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
   stream_puts(s, "two\n");
+  ASSERT_EQ(0, stream_flush(s));
+  EXPECT_EQ(15, stream_tell(s));
+  // Another node appends meanwhile: nothing of its line is overwritten, and
+  // the position follows the end of the file.
+  int other = open(dir.file("PIXVET.LOG").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(7, write(other, "node2\r\n", 7));
+  close(other);
+  stream_puts(s, "three\n");
+  ASSERT_EQ(0, stream_flush(s));
+  EXPECT_EQ(29, stream_tell(s));
   EXPECT_EQ(0, stream_close(s));
-  EXPECT_EQ("old\r\none\r\ntwo\r\n", read_file(dir.file("PIXVET.LOG")));
+  EXPECT_EQ("old\r\none\r\ntwo\r\nnode2\r\nthree\r\n", read_file(dir.file("PIXVET.LOG")));
 }
 
 TEST(Stream, LineReadStopsAtItsSize) {
@@ -279,6 +326,23 @@ TEST(Stream, LineReadStopsAtItsSize) {
   EXPECT_STREQ("G\n", line);
   EXPECT_EQ(nullptr, stream_gets(line, sizeof line, s));
   stream_close(s);
+
+  // The smallest sizes: 1 reads nothing, 2 one byte; neither writes past them.
+  Stream* t = open_with(dir, "T.TXT", "AB\r\n", "rt");
+  ASSERT_NE(nullptr, t);
+  char tiny[3] = {'x', 'x', 'x'};
+  EXPECT_EQ(tiny, stream_gets(tiny, 1, t));
+  EXPECT_EQ('\0', tiny[0]);
+  EXPECT_EQ('x', tiny[1]);
+  EXPECT_EQ(0, stream_tell(t));
+  for (const char* want : {"A", "B", "\n"}) {
+    SCOPED_TRACE(want);
+    ASSERT_EQ(tiny, stream_gets(tiny, 2, t));
+    EXPECT_STREQ(want, tiny);
+    EXPECT_EQ('x', tiny[2]);
+  }
+  EXPECT_EQ(nullptr, stream_gets(tiny, 2, t));
+  stream_close(t);
 }
 
 TEST(Stream, LongFormattedWrite) {
