@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -494,6 +495,61 @@ TEST(FileStamp, WrittenStampReadsBack) {
     EXPECT_EQ(time, got_time);
     stream_close(r);
   }
+}
+
+// Puts the host in another time zone for its lifetime.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* saved = std::getenv("TZ");
+    had_ = saved != nullptr;
+    if (had_) previous_ = saved;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had_) {
+      setenv("TZ", previous_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_;
+  std::string previous_;
+};
+
+TEST(FileStamp, StampIsLocalTimeOfTheHost) {
+  ScopedTimeZone east("XST-3");  // three hours east of UTC: a UTC stamp shows
+  TempDir dir;
+  Stream* s = open_with(dir, "PIC.GIF", "GIF89a", "r+b");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(0, set_file_stamp(s, pack_date(1996, 3, 7), pack_time(14, 5, 8)));
+  EXPECT_EQ(0, stream_close(s));
+  struct stat info;
+  ASSERT_EQ(0, stat(dir.file("PIC.GIF").c_str(), &info));
+  std::tm utc = {};
+  utc.tm_year = 1996 - 1900;
+  utc.tm_mon = 2;
+  utc.tm_mday = 7;
+  utc.tm_hour = 11;
+  utc.tm_min = 5;
+  utc.tm_sec = 8;
+  EXPECT_EQ(timegm(&utc), info.st_mtime);
+
+  // And back: a moment the host wrote reads as its local time.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {timegm(&utc) + 1, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, dir.file("PIC.GIF").c_str(), times, 0));
+  Stream* r = open_shared(dir.file("PIC.GIF").c_str(), "rb", DenyWrite);
+  ASSERT_NE(nullptr, r);
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  EXPECT_EQ(0, get_file_stamp(r, &date, &time));
+  EXPECT_EQ(pack_date(1996, 3, 7), date);
+  EXPECT_EQ(pack_time(14, 5, 8), time);  // 9 s reads as 8: two-second steps
+  stream_close(r);
 }
 
 TEST(FileStamp, PendingBytesDoNotMoveTheStamp) {
