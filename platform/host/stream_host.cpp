@@ -59,9 +59,13 @@ std::int64_t position_of(const HostStream* h) {
 
 bool write_all(HostStream* h, const std::uint8_t* data, std::int32_t count) {
   std::int64_t offset = h->buffer_pos;
+  // An appending write goes to the end as it is at that moment, also when
+  // another process appended meanwhile, and moves the descriptor's offset
+  // there for the next tell; pwrite promises neither on every host.
+  const bool at_offset = !h->sequential && !h->append;
   while (count > 0) {
-    ssize_t done = h->sequential ? write(h->fd, data, size_t(count))
-                                 : pwrite(h->fd, data, size_t(count), off_t(offset));
+    ssize_t done = at_offset ? pwrite(h->fd, data, size_t(count), off_t(offset))
+                             : write(h->fd, data, size_t(count));
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) return false;
     data += done;
@@ -215,7 +219,8 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
 
   struct stat info;
   bool exists = stat(host_path, &info) == 0;
-  if (exists && S_ISDIR(info.st_mode)) return nullptr;
+  // A FIFO would hang the first read or write; it is no file to check.
+  if (exists && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) return nullptr;
   // The read-only attribute: refused even for root, as DOS refuses it.
   if (exists && rule->writes && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
     return nullptr;
@@ -236,7 +241,7 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
 
   // O_NONBLOCK only kept the open of a FIFO from hanging.
   int status = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || status < 0 ||
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || status < 0 ||
       fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     close(fd);
     if (created) unlink(host_path);

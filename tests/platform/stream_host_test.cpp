@@ -1,10 +1,12 @@
 // (tests/platform/stream_host_test.cpp)
 // Streams on real files: the six open modes, text translation both ways,
 // positions in text mode, switching between reading and writing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -91,6 +93,31 @@ TEST(OpenShared, BadArgumentsFailCleanly) {
   EXPECT_EQ(0, close_all_files());
 }
 
+TEST(OpenShared, FifoIsRefusedInEveryMode) {
+  // Even with a writer and a reader present, which would let the open through.
+  TempDir dir;
+  std::string path = dir.file("PIPE.GIF");
+  ASSERT_EQ(0, mkfifo(path.c_str(), 0666));
+  int other_end = open(path.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(other_end, 0);
+  for (const char* mode : {"rt", "rb", "r+b", "wt", "wb", "at"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(nullptr, open_shared(path.c_str(), mode, DenyWrite));
+  }
+  close(other_end);
+  EXPECT_EQ(0, close_all_files());
+}
+
+TEST(OpenShared, CreatedFileIsWritableWhateverTheUmask) {
+  TempDir dir;
+  mode_t previous = umask(0277);
+  Stream* s = open_shared(dir.file("NEW.TXT").c_str(), "wt", DenyReadWrite);
+  umask(previous);
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(0, stream_close(s));
+  EXPECT_EQ(0, test_writable(dir.file("NEW.TXT").c_str()));
+}
+
 TEST(OpenShared, LeadingBlanksAreSkipped) {
   TempDir dir;
   write_file(dir.file("F.DAT"), "x");
@@ -112,6 +139,13 @@ TEST(TextStream, ReadDropsCarriageReturnAndStopsAtControlZ) {
       {"CR CR LF", "A\r\r\nB", "A\r\nB"},
       {"bare CR takes the next byte", "A\rB", "AB"},
       {"CR at the end", "A\r", "A"},
+      {"CR takes a Ctrl-Z as a byte",
+       std::string("A\r\x1A"
+                   "B",
+                   4),
+       std::string("A\x1A"
+                   "B",
+                   3)},
       {"Ctrl-Z ends the read",
        std::string("AB\x1A"
                    "CD",
@@ -139,6 +173,9 @@ TEST(TextStream, LinesGoOnAfterControlZ) {
   char line[32];
   ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
   EXPECT_STREQ("AB", line);
+  EXPECT_EQ(3, stream_tell(s));  // just past the Ctrl-Z
+  ASSERT_EQ(0, stream_seek(s, 2, SeekStart));
+  EXPECT_EQ(StreamEof, stream_getc(s));  // the Ctrl-Z again, met by a seek
   ASSERT_NE(nullptr, stream_gets(line, sizeof line, s));
   EXPECT_STREQ("CD\n", line);
   EXPECT_EQ(nullptr, stream_gets(line, sizeof line, s));
@@ -262,8 +299,19 @@ TEST(TextStream, AppendWritesAlwaysGoToTheEnd) {
   stream_puts(s, "one\n");
   ASSERT_EQ(0, stream_seek(s, 0, SeekStart));
   stream_puts(s, "two\n");
+  ASSERT_EQ(0, stream_flush(s));
+  EXPECT_EQ(15, stream_tell(s));
+  // Another node appends meanwhile: nothing of its line is overwritten, and
+  // the position follows the end of the file.
+  int other = open(dir.file("PIXVET.LOG").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(7, write(other, "node2\r\n", 7));
+  close(other);
+  stream_puts(s, "three\n");
+  ASSERT_EQ(0, stream_flush(s));
+  EXPECT_EQ(29, stream_tell(s));
   EXPECT_EQ(0, stream_close(s));
-  EXPECT_EQ("old\r\none\r\ntwo\r\n", read_file(dir.file("PIXVET.LOG")));
+  EXPECT_EQ("old\r\none\r\ntwo\r\nnode2\r\nthree\r\n", read_file(dir.file("PIXVET.LOG")));
 }
 
 TEST(Stream, LineReadStopsAtItsSize) {
@@ -279,6 +327,23 @@ TEST(Stream, LineReadStopsAtItsSize) {
   EXPECT_STREQ("G\n", line);
   EXPECT_EQ(nullptr, stream_gets(line, sizeof line, s));
   stream_close(s);
+
+  // The smallest sizes: 1 reads nothing, 2 one byte; neither writes past them.
+  Stream* t = open_with(dir, "T.TXT", "AB\r\n", "rt");
+  ASSERT_NE(nullptr, t);
+  char tiny[3] = {'x', 'x', 'x'};
+  EXPECT_EQ(tiny, stream_gets(tiny, 1, t));
+  EXPECT_EQ('\0', tiny[0]);
+  EXPECT_EQ('x', tiny[1]);
+  EXPECT_EQ(0, stream_tell(t));
+  for (const char* want : {"A", "B", "\n"}) {
+    SCOPED_TRACE(want);
+    ASSERT_EQ(tiny, stream_gets(tiny, 2, t));
+    EXPECT_STREQ(want, tiny);
+    EXPECT_EQ('x', tiny[2]);
+  }
+  EXPECT_EQ(nullptr, stream_gets(tiny, 2, t));
+  stream_close(t);
 }
 
 TEST(Stream, LongFormattedWrite) {
@@ -430,6 +495,61 @@ TEST(FileStamp, WrittenStampReadsBack) {
     EXPECT_EQ(time, got_time);
     stream_close(r);
   }
+}
+
+// Puts the host in another time zone for its lifetime.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* saved = std::getenv("TZ");
+    had_ = saved != nullptr;
+    if (had_) previous_ = saved;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had_) {
+      setenv("TZ", previous_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool had_;
+  std::string previous_;
+};
+
+TEST(FileStamp, StampIsLocalTimeOfTheHost) {
+  ScopedTimeZone east("XST-3");  // three hours east of UTC: a UTC stamp shows
+  TempDir dir;
+  Stream* s = open_with(dir, "PIC.GIF", "GIF89a", "r+b");
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(0, set_file_stamp(s, pack_date(1996, 3, 7), pack_time(14, 5, 8)));
+  EXPECT_EQ(0, stream_close(s));
+  struct stat info;
+  ASSERT_EQ(0, stat(dir.file("PIC.GIF").c_str(), &info));
+  std::tm utc = {};
+  utc.tm_year = 1996 - 1900;
+  utc.tm_mon = 2;
+  utc.tm_mday = 7;
+  utc.tm_hour = 11;
+  utc.tm_min = 5;
+  utc.tm_sec = 8;
+  EXPECT_EQ(timegm(&utc), info.st_mtime);
+
+  // And back: a moment the host wrote reads as its local time.
+  struct timespec times[2] = {{0, UTIME_OMIT}, {timegm(&utc) + 1, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, dir.file("PIC.GIF").c_str(), times, 0));
+  Stream* r = open_shared(dir.file("PIC.GIF").c_str(), "rb", DenyWrite);
+  ASSERT_NE(nullptr, r);
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  EXPECT_EQ(0, get_file_stamp(r, &date, &time));
+  EXPECT_EQ(pack_date(1996, 3, 7), date);
+  EXPECT_EQ(pack_time(14, 5, 8), time);  // 9 s reads as 8: two-second steps
+  stream_close(r);
 }
 
 TEST(FileStamp, PendingBytesDoNotMoveTheStamp) {
