@@ -11,8 +11,6 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 bool is_space(char c) {
@@ -36,7 +34,7 @@ Int text_to_int(const char* text) { return Int(text_to_number(text)); }
 
 void copy_cut(char* field, std::size_t size, const char* value, bool upper_case) {
   std::size_t i = 0;
-  for (; value[i] != 0 && i + 1 < size; ++i) field[i] = upper_case ? upper(value[i]) : value[i];
+  for (; value[i] != 0 && i + 1 < size; ++i) field[i] = upper_case ? upper_letter(value[i]) : value[i];
   field[i] = 0;
 }
 
@@ -48,7 +46,7 @@ void set_defaults(Settings* settings) {
   settings->sec_desc_char = '|';
 }
 
-bool first_is(const char* value, char letter) { return upper(value[0]) == letter; }
+bool first_is(const char* value, char letter) { return upper_letter(value[0]) == letter; }
 
 // Stores one keyword's value; 0, or the exit code of a bad minimum line.
 Int store_setting(Settings* s, const char* keyword, const char* value) {
@@ -148,7 +146,7 @@ bool split_line(char* line, char** keyword, char** value) {
   if (*p == 0 || *p == ';' || *p == '\n' || *p == '\r') return false;
   *keyword = p;
   while (*p != 0 && !is_blank_or_tab(*p)) {
-    *p = upper(*p);
+    *p = upper_letter(*p);
     ++p;
   }
   if (*p != 0) *p++ = 0;

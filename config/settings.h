@@ -56,6 +56,9 @@ struct Settings {
 // into run_state.settings. 0, or the exit code 102, 121, 122 or 123.
 Int read_configuration(const char* path);
 
+// The letter upper-cased; only a to z change, as every path and keyword is.
+inline char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
 // Cuts blanks, tabs and line-end characters from the end of line, never its
 // first character.
 void trim_blanks(char* line);

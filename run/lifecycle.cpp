@@ -27,10 +27,8 @@ const char* const UsageFormat =
     "   -R  retain original graphic file date stamp(s)  [optional]\n"
     "   -Q  quiets beep on error  [optional]";
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 void upper_in_place(char* text) {
-  for (; *text != 0; ++text) *text = upper(*text);
+  for (; *text != 0; ++text) *text = upper_letter(*text);
 }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
@@ -45,7 +43,7 @@ Int read_switches(int argc, char** argv) {
   RunOptions* options = &run_state.options;
   for (int i = 1; i < argc; ++i) {
     char* argument = argv[i];
-    char letter = std::strlen(argument) >= 2 ? upper(argument[1]) : 0;
+    char letter = std::strlen(argument) >= 2 ? upper_letter(argument[1]) : 0;
     switch (letter) {
       case 'C':
       case 'F':
@@ -209,7 +207,7 @@ Int change_to_directory_of(const char* path) {
   if (take_directory_part(path, part, std::int32_t(sizeof part)) != 0) return -1;
   char* directory = part;
   if (part[0] != 0 && part[1] == ':') {
-    set_current_drive(Int(upper(part[0]) - 'A' + 1));
+    set_current_drive(Int(upper_letter(part[0]) - 'A' + 1));
     directory = part + 2;
   }
   std::size_t length = std::strlen(directory);

@@ -30,8 +30,6 @@ struct SpecState {
   bool write_test_pending;
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // The read-only rule: nothing is cut, restamped or rewritten for the rest
 // of the run.
 void disable_rewriting() {
@@ -148,7 +146,9 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
   }
 
   std::size_t i = 0;
-  for (; found->name[i] != 0 && i < sizeof record.name - 1; ++i) record.name[i] = upper(found->name[i]);
+  for (; found->name[i] != 0 && i < sizeof record.name - 1; ++i) {
+    record.name[i] = upper_letter(found->name[i]);
+  }
   record.name[i] = 0;
   record.original_size = std::int32_t(found->size);
   check_open_file(stream, full_path, &record);

@@ -1,6 +1,6 @@
-// (platform/dos/files_dos.cpp)
-// DOS form of the file, search, path and memory services, in pixvet only:
-// 8.3 names, 143-character paths. The host stand-in does the work on Linux.
+// (platform/host/forms_host.cpp)
+// The file, search and path services as both programs give them: each build's
+// limits (target.h: path length, name length, 8.3 only) over the host's work.
 #include "platform/host/host.h"
 #include "platform/platform.h"
 
@@ -43,13 +43,3 @@ void split_path(const char* path, PathParts* parts) {
 }
 
 Int program_path(char* buffer, std::int32_t size) { return host::program_path(buffer, size); }
-
-// Every block comes from the program's one 64 KB data segment.
-const std::int32_t LargestBlock = 0xFFF0;
-
-void* allocate_block(std::int32_t size) {
-  if (size > LargestBlock) return nullptr;
-  return host::allocate_block(size);
-}
-
-void release_block(void* block) { host::release_block(block); }
