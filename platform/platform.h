@@ -118,6 +118,9 @@ Int stream_seek(Stream* s, std::int32_t offset, SeekOrigin origin);
 std::int32_t stream_tell(Stream* s);
 // Writes out buffered data; 0 or StreamEof.
 Int stream_flush(Stream* s);
+// Writes out buffered data and has the system put the file's bytes on the
+// disk, so that a power cut after it cannot take them; 0 or StreamEof.
+Int stream_sync(Stream* s);
 // 1 when a read or write of the stream has failed, else 0.
 Int stream_error(Stream* s);
 // Flushes and closes; 0, or StreamEof when the flush or close failed. The
@@ -148,11 +151,36 @@ Int delete_file(const char* path);
 // rest as given), in the same form; 0, or -1 when it does not fit.
 Int true_name(const char* path, char* buffer, std::int32_t size);
 
+// Puts the file at new_path in the place of the file at target_path in one
+// step, so that the name never stands for a part of either. target_path
+// must name a regular file, the one held open by held when held is given;
+// the new file takes over its access rights and owner and is on the disk
+// before the name moves. 0, or nonzero with both files as they were.
+Int replace_file(const char* new_path, const char* target_path, Stream* held);
+
+// ---------------------------------------------------------------- identity
+
+// What tells one file from every other on the system, whatever its name.
+struct FileId {
+  std::uint64_t volume;
+  std::uint64_t number;
+};
+
+inline bool same_file(const FileId& a, const FileId& b) {
+  return a.volume == b.volume && a.number == b.number;
+}
+
+// The file that path names (links followed); 0, or -1 when there is none.
+Int path_file_id(const char* path, FileId* id);
+// The open stream's file; 0, or -1.
+Int stream_file_id(Stream* s, FileId* id);
+
 // ---------------------------------------------------------------- search
 
 struct SearchRecord {
   char name[SearchNameMax + 1];  // name and extension, as on disk
-  std::uint32_t size;
+  FileId id;
+  std::uint32_t size;            // UINT32_MAX for 4 GiB and more
   std::uint8_t attributes;
   std::uint16_t write_date;
   std::uint16_t write_time;
@@ -228,5 +256,39 @@ class TimingServices {
 
 // Puts services in place (none: the program's own); returns the previous.
 TimingServices* replace_timing(TimingServices* services);
+
+// ---------------------------------------------------------------- faults
+
+// The file operations, as a test counts and fails them.
+enum class FileOperation : Int {
+  Open = 0,             // open_shared
+  Read = 1,             // each read from the file into a stream's buffer
+  Write = 2,            // each write of a stream's buffered bytes to the file
+  Flush = 3,            // stream_flush
+  Sync = 4,             // the disk write of stream_sync and replace_file
+  Close = 5,            // stream_close, close_all_files
+  Rename = 6,           // rename_file
+  Replace = 7,          // replace_file
+  Delete = 8,           // delete_file
+  SetSize = 9,          // set_file_size
+  SetStamp = 10,        // set_file_stamp
+  ChangeDirectory = 11, // set_current_directory
+  Search = 12,          // find_first
+};
+const Int FileOperationCount = 13;
+
+// Lets a test make any one call of a file operation fail, as a full disk,
+// a bad sector or a vanished network drive would. The console is never
+// counted.
+class FileFaults {
+ public:
+  virtual ~FileFaults() {}
+  // 0 lets the call go ahead; else the call fails with that system error
+  // number, as the system would fail it.
+  virtual Int before(FileOperation operation) = 0;
+};
+
+// Puts faults in place (none: every call goes ahead); returns the previous.
+FileFaults* replace_file_faults(FileFaults* faults);
 
 #endif  // PIXVET_PLATFORM_PLATFORM_H_

@@ -6,6 +6,7 @@ set(PLATFORM_HOST_SOURCES
   platform/host/search_host.cpp
   platform/host/process_host.cpp
   platform/host/forms_host.cpp
+  platform/host/fault_host.cpp
 )
 set(PLATFORM_OS2_SOURCES
   platform/os2/memory_os2.cpp

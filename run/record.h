@@ -77,6 +77,7 @@ struct FileRecord {
   Int variant;                   // JPEG: JFIF version; BMP: header variant
   std::int32_t comment_start;
   std::int32_t comment_end;
+  Int disposed;                  // what was done with a failed file: a Disposition
 };
 
 // "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"; "Unknown" outside the table.

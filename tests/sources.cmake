@@ -5,6 +5,7 @@ set(TEST_SUPPORT_SOURCES
   tests/support/fake_timing.cpp
   tests/support/console_capture.cpp
   tests/support/image_builders.cpp
+  tests/support/file_faults.cpp
 )
 set(TEST_FOLDERS run config formats comments describe report platform)
 foreach(folder IN LISTS TEST_FOLDERS)

@@ -16,6 +16,12 @@ Int rename_file(const char* old_path, const char* new_path) {
 
 Int delete_file(const char* path) { return host::delete_file(path, MaxPath); }
 
+Int replace_file(const char* new_path, const char* target_path, Stream* held) {
+  return host::replace_file(new_path, target_path, host::stream_descriptor(held), MaxPath);
+}
+
+Int path_file_id(const char* path, FileId* id) { return host::path_file_id(path, id, MaxPath); }
+
 Int true_name(const char* path, char* buffer, std::int32_t size) {
   return host::true_name(path, buffer, size, MaxPath);
 }

@@ -21,6 +21,9 @@ const std::int32_t HostPathMax = 4096;
 // the file; none on any failure, with nothing left open.
 Stream* open_stream(const char* path, const char* mode, ShareMode share, std::int32_t max_path);
 
+// The descriptor of an open stream; -1 for none.
+int stream_descriptor(Stream* s);
+
 // Takes the sharing locks of a new open of a regular file on descriptor fd,
 // open for reading and/or writing; false when another open of the file
 // conflicts with it, in this process or another.
@@ -35,9 +38,16 @@ bool take_sharing(int fd, bool reads, bool writes, ShareMode share);
 Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
                  char* same_form, std::int32_t same_form_size);
 
+// True when the test's fault seam fails this call of operation (errno is
+// set then); the call must then fail as the system would have failed it.
+bool injected_fault(FileOperation operation);
+
 Int test_writable(const char* path, std::int32_t max_path);
 Int rename_file(const char* old_path, const char* new_path, std::int32_t max_path);
 Int delete_file(const char* path, std::int32_t max_path);
+Int replace_file(const char* new_path, const char* target_path, int held_fd,
+                 std::int32_t max_path);
+Int path_file_id(const char* path, FileId* id, std::int32_t max_path);
 Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t max_path);
 
 // A directory search. name_max is the longest name the record can take;

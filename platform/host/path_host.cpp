@@ -163,6 +163,9 @@ Int rename_file(const char* old_path, const char* new_path, std::int32_t max_pat
   // a differently cased twin counts as existing too.
   struct stat info;
   if (lstat(new_host, &info) == 0 || lstat(old_host, &info) != 0) return -1;
+  // DOS renames files only; a device, link or directory stays where it is.
+  if (!S_ISREG(info.st_mode)) return -1;
+  if (injected_fault(FileOperation::Rename)) return -1;
   if (renameat2(AT_FDCWD, old_host, AT_FDCWD, new_host, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // A file system without no-replace renames: checked above, then plain.
@@ -176,10 +179,87 @@ Int delete_file(const char* path, std::int32_t max_path) {
     return -1;
   }
   struct stat info;
-  if (lstat(host_path, &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+  // Only files are deleted; a device or link named like one stays.
+  if (lstat(host_path, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
   // DOS refuses to delete a read-only file.
-  if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) return -1;
+  if ((info.st_mode & S_IWUSR) == 0) return -1;
+  if (injected_fault(FileOperation::Delete)) return -1;
   return unlink(host_path) == 0 ? 0 : -1;
+}
+
+Int replace_file(const char* new_path, const char* target_path, int held_fd,
+                 std::int32_t max_path) {
+  char new_host[HostPathMax + 1];
+  char target_host[HostPathMax + 1];
+  if (new_path == nullptr || target_path == nullptr) return -1;
+  if (resolve_path(skip_blanks(new_path), max_path, new_host, sizeof new_host, nullptr, 0) != 0 ||
+      resolve_path(skip_blanks(target_path), max_path, target_host, sizeof target_host, nullptr,
+                   0) != 0) {
+    return -1;
+  }
+  struct stat fresh;
+  struct stat target;
+  if (lstat(new_host, &fresh) != 0 || !S_ISREG(fresh.st_mode)) return -1;
+  if (lstat(target_host, &target) != 0 || !S_ISREG(target.st_mode)) return -1;
+  if (fresh.st_dev == target.st_dev && fresh.st_ino == target.st_ino) return -1;
+  // The name must still stand for the file the caller holds, not for a
+  // twin of another spelling or a file put there since.
+  if (held_fd >= 0) {
+    struct stat held;
+    if (fstat(held_fd, &held) != 0 || held.st_dev != target.st_dev ||
+        held.st_ino != target.st_ino) {
+      return -1;
+    }
+  }
+  if (injected_fault(FileOperation::Replace)) return -1;
+  int fd = open(new_host, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  bool ok = fchmod(fd, target.st_mode & 07777) == 0;
+  // Only root can give a file away; anyone else's new file is already theirs.
+  if (ok && geteuid() == 0 && (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)) {
+    ok = fchown(fd, target.st_uid, target.st_gid) == 0;
+  }
+  if (ok && injected_fault(FileOperation::Sync)) ok = false;
+  if (ok && fsync(fd) != 0) ok = false;
+  close(fd);
+  if (!ok) {
+    chmod(new_host, fresh.st_mode & 07777);
+    return -1;
+  }
+  if (rename(new_host, target_host) != 0) {
+    chmod(new_host, fresh.st_mode & 07777);
+    return -1;
+  }
+  // The rename itself reaches the disk with its directory.
+  char directory[HostPathMax + 1];
+  std::memcpy(directory, target_host, std::strlen(target_host) + 1);
+  char* slash = std::strrchr(directory, '/');
+  if (slash == nullptr) {
+    std::memcpy(directory, ".", 2);
+  } else if (slash == directory) {
+    directory[1] = '\0';
+  } else {
+    *slash = '\0';
+  }
+  int directory_fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory_fd >= 0) {
+    fsync(directory_fd);
+    close(directory_fd);
+  }
+  return 0;
+}
+
+Int path_file_id(const char* path, FileId* id, std::int32_t max_path) {
+  char host_path[HostPathMax + 1];
+  if (path == nullptr || id == nullptr) return -1;
+  if (resolve_path(skip_blanks(path), max_path, host_path, sizeof host_path, nullptr, 0) != 0) {
+    return -1;
+  }
+  struct stat info;
+  if (stat(host_path, &info) != 0) return -1;
+  id->volume = std::uint64_t(info.st_dev);
+  id->number = std::uint64_t(info.st_ino);
+  return 0;
 }
 
 Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t max_path) {
@@ -212,6 +292,7 @@ Int set_current_directory(const char* path, std::int32_t max_path) {
   // "C:" alone names the current directory of the one drive.
   if (path[0] != '\0' && path[1] == ':' && path[2] == '\0') return 0;
   if (resolve_path(path, max_path, host_path, sizeof host_path, nullptr, 0) != 0) return -1;
+  if (injected_fault(FileOperation::ChangeDirectory)) return -1;
   return chdir(host_path) == 0 ? 0 : -1;
 }
 

@@ -20,6 +20,7 @@ const std::int32_t EntryNameMax = 255;
 
 struct Entry {
   char name[EntryNameMax + 1];
+  FileId id;
   std::uint32_t size;
   std::uint8_t attributes;
   std::uint16_t write_date;
@@ -82,6 +83,7 @@ void fill_record(SearchRecord* record, const Entry& entry, std::int32_t name_max
   if (length > size_t(name_max)) length = size_t(name_max);
   std::memcpy(record->name, entry.name, length);
   record->name[length] = '\0';
+  record->id = entry.id;
   record->size = entry.size;
   record->attributes = entry.attributes;
   record->write_date = entry.write_date;
@@ -124,6 +126,8 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     }
     Entry* entry = &state->entries[state->count++];
     std::memcpy(entry->name, name, length + 1);
+    entry->id.volume = std::uint64_t(info.st_dev);
+    entry->id.number = std::uint64_t(info.st_ino);
     entry->size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : std::uint32_t(info.st_size);
     entry->attributes = ArchiveAttribute;
     if ((info.st_mode & S_IWUSR) == 0 || read_only_volume) entry->attributes |= ReadOnlyAttribute;
@@ -142,6 +146,7 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
   if (record == nullptr) return -1;
   record->search = nullptr;
   if (spec == nullptr) return -1;
+  if (injected_fault(FileOperation::Search)) return -1;
   while (*spec == ' ' || *spec == '\t') ++spec;
   size_t length = strnlen(spec, size_t(max_path) + 1);
   if (length == 0 || length > size_t(max_path)) return -1;

@@ -79,7 +79,9 @@ bool write_all(HostStream* h, const std::uint8_t* data, std::int32_t count) {
 // dropped, so that a full disk fails each write rather than looping.
 Int flush_pending(HostStream* h) {
   if (!h->writing || h->fill == 0) return 0;
-  bool ok = write_all(h, h->buffer, h->fill);
+  bool ok = (!h->console && host::injected_fault(FileOperation::Write))
+                ? false
+                : write_all(h, h->buffer, h->fill);
   if (h->append) {
     off_t end = lseek(h->fd, 0, SEEK_CUR);
     h->buffer_pos = end >= 0 ? std::int64_t(end) : h->buffer_pos + h->fill;
@@ -130,6 +132,11 @@ bool refill(HostStream* h) {
   h->fill = 0;
   h->base.next = h->buffer;
   ssize_t got;
+  if (host::injected_fault(FileOperation::Read)) {
+    h->failed = true;
+    set_read_view(h);
+    return false;
+  }
   do {
     got = h->sequential ? read(h->fd, h->buffer, sizeof h->buffer)
                         : pread(h->fd, h->buffer, sizeof h->buffer, off_t(h->buffer_pos));
@@ -203,6 +210,8 @@ const ModeRule* find_mode(const char* mode) {
   return nullptr;
 }
 
+Stream* open_once(const char* host_path, const ModeRule* rule, ShareMode share, bool* replaced);
+
 }  // namespace
 
 namespace host {
@@ -211,16 +220,34 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
   const ModeRule* rule = find_mode(mode);
   if (rule == nullptr || path == nullptr) return nullptr;
   if (share != DenyReadWrite && share != DenyWrite) return nullptr;
+  if (injected_fault(FileOperation::Open)) return nullptr;
   while (*path == ' ' || *path == '\t') ++path;
   char host_path[HostPathMax + 1];
   if (resolve_path(path, max_path, host_path, sizeof host_path, nullptr, 0) != 0) {
     return nullptr;
   }
+  // Another process may put a new file in the name's place between the
+  // open and the locks; the locks must hold the file the name stands for.
+  for (Int attempt = 0; attempt < 8; ++attempt) {
+    bool replaced = false;
+    Stream* s = open_once(host_path, rule, share, &replaced);
+    if (!replaced) return s;
+  }
+  return nullptr;
+}
 
+}  // namespace host
+
+namespace {
+
+// One open of host_path; *replaced when the name came to stand for another
+// file while it was being opened, so that nothing was opened.
+Stream* open_once(const char* host_path, const ModeRule* rule, ShareMode share, bool* replaced) {
   struct stat info;
   bool exists = stat(host_path, &info) == 0;
-  // A FIFO would hang the first read or write; it is no file to check.
-  if (exists && (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode))) return nullptr;
+  // Only a regular file is a file to check or rewrite: a FIFO or a device
+  // would hang a read or never end it, a directory is none.
+  if (exists && !S_ISREG(info.st_mode)) return nullptr;
   // The read-only attribute: refused even for root, as DOS refuses it.
   if (exists && rule->writes && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
     return nullptr;
@@ -241,24 +268,29 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
 
   // O_NONBLOCK only kept the open of a FIFO from hanging.
   int status = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || status < 0 ||
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
       fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     close(fd);
     if (created) unlink(host_path);
     return nullptr;
   }
-  bool regular = S_ISREG(info.st_mode);
   if (created && (info.st_mode & S_IWUSR) == 0) {
     // A created file gets normal attributes whatever the umask says.
     fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
   }
-  if (regular && !host::take_sharing(fd, rule->reads, rule->writes, share)) {
+  if (!host::take_sharing(fd, rule->reads, rule->writes, share)) {
     close(fd);
     if (created) unlink(host_path);
     return nullptr;
   }
+  struct stat named;
+  if (stat(host_path, &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+    close(fd);
+    *replaced = true;
+    return nullptr;
+  }
   // Cut only once the sharing check has let us in.
-  if (regular && rule->truncates && ftruncate(fd, 0) != 0) {
+  if (rule->truncates && ftruncate(fd, 0) != 0) {
     close(fd);
     return nullptr;
   }
@@ -284,6 +316,15 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
   set_read_view(h);
   link_stream(h);
   return &h->base;
+}
+
+}  // namespace
+
+namespace host {
+
+int stream_descriptor(Stream* s) {
+  if (s == nullptr) return -1;
+  return as_host(s)->fd;
 }
 
 }  // namespace host
@@ -484,7 +525,35 @@ std::int32_t stream_tell(Stream* s) {
 
 Int stream_flush(Stream* s) {
   if (s == nullptr) return StreamEof;
-  return flush_pending(as_host(s));
+  HostStream* h = as_host(s);
+  if (!h->console && host::injected_fault(FileOperation::Flush)) {
+    // The bytes are lost, as when the disk refused them.
+    h->fill = h->writing ? 0 : h->fill;
+    h->failed = true;
+    return StreamEof;
+  }
+  return flush_pending(h);
+}
+
+Int stream_sync(Stream* s) {
+  if (s == nullptr) return StreamEof;
+  HostStream* h = as_host(s);
+  if (flush_pending(h) != 0) return StreamEof;
+  if (h->console) return 0;
+  if (host::injected_fault(FileOperation::Sync) || fsync(h->fd) != 0) {
+    h->failed = true;
+    return StreamEof;
+  }
+  return 0;
+}
+
+Int stream_file_id(Stream* s, FileId* id) {
+  if (s == nullptr || id == nullptr) return -1;
+  struct stat info;
+  if (fstat(as_host(s)->fd, &info) != 0) return -1;
+  id->volume = std::uint64_t(info.st_dev);
+  id->number = std::uint64_t(info.st_ino);
+  return 0;
 }
 
 Int stream_error(Stream* s) {
@@ -511,7 +580,13 @@ Int stream_close(Stream* s) {
   if (h == &console_stream) return flush_pending(h);
   // Closing twice (by hand after close_all_files) fails harmlessly.
   if (!is_open(h)) return StreamEof;
-  Int result = flush_pending(h);
+  Int result = 0;
+  if (host::injected_fault(FileOperation::Close)) {
+    // What was still buffered never reaches the file.
+    if (h->writing) h->fill = 0;
+    result = StreamEof;
+  }
+  if (flush_pending(h) != 0) result = StreamEof;
   unlink_stream(h);
   // Closing the descriptor also lets go of its sharing locks.
   if (close(h->fd) != 0) result = StreamEof;
@@ -549,6 +624,7 @@ Int set_file_size(Stream* s, std::int32_t size) {
   // Pending bytes go out first, or the close would write them past the cut.
   if (h->writing && flush_pending(h) != 0) return -1;
   if (!h->writable) return -1;
+  if (host::injected_fault(FileOperation::SetSize)) return -1;
   if (ftruncate(h->fd, off_t(size)) != 0) return -1;
   if (!h->writing) {
     // Read-ahead may hold bytes that are gone now; the position stays.
@@ -581,6 +657,7 @@ Int set_file_stamp(Stream* s, std::uint16_t date, std::uint16_t time) {
   HostStream* h = as_host(s);
   // Written later, pending bytes would move the stamp again.
   if (h->writing && flush_pending(h) != 0) return -1;
+  if (host::injected_fault(FileOperation::SetStamp)) return -1;
   struct stat info;
   if (fstat(h->fd, &info) != 0) return -1;
   if (!S_ISREG(info.st_mode)) return 0;

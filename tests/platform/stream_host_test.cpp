@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "platform/platform.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -381,14 +383,17 @@ TEST(Stream, ErrorIndicatorSetByAFailedReadOrWrite) {
 }
 
 TEST(Stream, FullDiskFailsTheFlushAndTheClose) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  Stream* s = open_shared("/dev/full", "wb", DenyReadWrite);
+  TempDir dir;
+  FaultPlan faults;
+  faults.fail_from(FileOperation::Write, 1, ENOSPC);
+  Stream* s = open_shared(dir.file("FULL.BIN").c_str(), "wb", DenyReadWrite);
   ASSERT_NE(nullptr, s);
   EXPECT_EQ(3, stream_write(s, "abc", 3));  // buffered
   EXPECT_EQ(StreamEof, stream_flush(s));
   EXPECT_EQ(1, stream_error(s));
   stream_write(s, "abc", 3);
   EXPECT_EQ(StreamEof, stream_close(s));
+  EXPECT_EQ("", read_file(dir.file("FULL.BIN")));
 }
 
 TEST(Console, IsATextStreamInLineOrder) {
@@ -581,16 +586,21 @@ TEST(FileStamp, ImpossibleStampIsRefused) {
   stream_close(s);
 }
 
-TEST(FileStamp, DeviceHasNoStamp) {
-  Stream* s = open_shared("/dev/null", "rb", DenyWrite);
-  ASSERT_NE(nullptr, s);
-  std::uint16_t date = 1;
-  std::uint16_t time = 1;
-  EXPECT_EQ(0, get_file_stamp(s, &date, &time));
-  EXPECT_EQ(0, date);
-  EXPECT_EQ(0, time);
-  EXPECT_EQ(0, set_file_stamp(s, pack_date(2000, 1, 1), 0));
-  stream_close(s);
+TEST(OpenShared, DeviceAndLinkToDeviceAreRefusedInEveryMode) {
+  TempDir dir;
+  std::string device = dir.file("NUL.GIF");
+  ASSERT_EQ(0, mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)));  // a null device
+  ASSERT_EQ(0, symlink(device.c_str(), dir.file("LINK.GIF").c_str()));
+  for (const char* name : {"NUL.GIF", "LINK.GIF"}) {
+    for (const char* mode : {"rt", "rb", "r+b", "wt", "wb", "at"}) {
+      SCOPED_TRACE(std::string(name) + " " + mode);
+      EXPECT_EQ(nullptr, open_shared(dir.file(name).c_str(), mode, DenyWrite));
+    }
+  }
+  struct stat info;
+  ASSERT_EQ(0, stat(device.c_str(), &info));
+  EXPECT_TRUE(S_ISCHR(info.st_mode));  // still the device, never replaced
+  EXPECT_EQ(0, close_all_files());
 }
 
 TEST(CloseAllFiles, ClosesEveryStreamButTheConsole) {
@@ -612,12 +622,13 @@ TEST(CloseAllFiles, ClosesEveryStreamButTheConsole) {
   EXPECT_NE(nullptr, again);
   EXPECT_EQ(1, close_all_files());
 
-  Stream* full = open_shared("/dev/full", "wb", DenyReadWrite);
-  if (full != nullptr) {
-    stream_puts(full, "lost");
-    EXPECT_EQ(-1, close_all_files());
-    EXPECT_EQ(0, close_all_files());  // the stream is gone all the same
-  }
+  FaultPlan faults;
+  faults.fail_from(FileOperation::Write, 1, ENOSPC);
+  Stream* full = open_shared(dir.file("FULL.TXT").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, full);
+  stream_puts(full, "lost");
+  EXPECT_EQ(-1, close_all_files());
+  EXPECT_EQ(0, close_all_files());  // the stream is gone all the same
 }
 
 }  // namespace
