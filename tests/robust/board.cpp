@@ -467,13 +467,14 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
     std::vector<Segment> is = segments_of(description->second);
     std::map<std::string, std::string> clean_entries = entries_of(ref.clean.at(DescriptionPath));
     std::size_t at = 0;
+    std::size_t lost = 0;
+    std::string first_lost;
     for (const Segment& old_segment : was) {
       if (old_segment.graphic.empty()) {
         if (at < is.size() && is[at].graphic.empty() && is[at].text == old_segment.text) {
           ++at;
-        } else {
-          v.broken.push_back(std::string(DescriptionPath) + ": the line \"" + old_segment.text +
-                             "\" is lost or changed");
+        } else if (lost++ == 0) {
+          first_lost = old_segment.text;
         }
         continue;
       }
@@ -519,9 +520,13 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
                            "before its report line");
       }
     }
-    for (; at < is.size(); ++at) {
-      v.broken.push_back(std::string(DescriptionPath) + ": a line that was not there: \"" +
-                         is[at].text + "\"");
+    if (lost != 0) {
+      v.broken.push_back(std::string(DescriptionPath) + ": " + std::to_string(lost) +
+                         " lines lost or changed, the first: " + first_lost);
+    }
+    if (at < is.size()) {
+      v.broken.push_back(std::string(DescriptionPath) + ": " + std::to_string(is.size() - at) +
+                         " lines that were not there, the first: " + is[at].text);
     }
   }
 
@@ -599,6 +604,10 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
   return v;
 }
 
+bool told_about(const std::string& console, const std::string& what) {
+  return ConsoleParts(console).report_names(what);
+}
+
 std::vector<std::string> check_rerun(const Reference& ref, const Snapshot& twice,
                                      const Verdict& interrupted, const Snapshot& after) {
   std::vector<std::string> broken;
@@ -642,6 +651,8 @@ std::vector<std::string> check_rerun(const Reference& ref, const Snapshot& twice
       auto e = from.find(name);
       if (e == from.end()) {
         allowed.push_back("");
+      } else if (e->second == old_entries[name]) {
+        allowed.push_back(e->second);  // never rewritten
       } else if (!now.path.empty()) {
         allowed.push_back(with_name_and_size(e->second, name_in(now.path), long(now.bytes.size())));
       }

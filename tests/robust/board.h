@@ -104,6 +104,9 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
                       bool reports, int code = 0, int clean_code = 0,
                       const std::string& clean_console = "");
 
+// An ERROR or WARNING line of console names what (case ignored).
+bool told_about(const std::string& console, const std::string& what);
+
 // For a second run on the board left by an interrupted one: each graphic
 // and entry that was still old must now be as the clean run left it, each
 // that was new as a second clean run (on the clean board) leaves it.
