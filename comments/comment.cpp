@@ -12,6 +12,7 @@
 #include "formats/jpeg.h"
 #include "report/report.h"
 #include "run/lifecycle.h"
+#include "run/pipeline.h"
 #include "run/run_state.h"
 
 namespace {
@@ -136,10 +137,11 @@ namespace {
 // the work file cannot be positioned.
 std::int32_t insertion_point(Stream* work, FileRecord* record) {
   // Only the stream's position is wanted; the results were known before.
+  const CheckOptions options = checker_options(record->format, true);
   if (record->format == GIF87a || record->format == GIF89a) {
-    check_gif(work, record, true);
+    check_gif(work, record, options);
   } else if (record->format == JPEG) {
-    check_jpeg(work, record, true);
+    check_jpeg(work, record, options);
   } else {
     return 0;
   }

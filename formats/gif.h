@@ -3,6 +3,7 @@
 #ifndef PIXVET_FORMATS_GIF_H_
 #define PIXVET_FORMATS_GIF_H_
 
+#include "formats/detect.h"
 #include "platform/platform.h"
 #include "run/record.h"
 
@@ -10,6 +11,6 @@
 // offsets and junk_bytes of *record. Returns 0 or a negative ResultCode. In
 // insertion mode it stops after the global colour table, where a new
 // comment extension belongs.
-ResultCode check_gif(Stream* stream, FileRecord* record, bool insertion_mode);
+ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 #endif  // PIXVET_FORMATS_GIF_H_

@@ -60,16 +60,17 @@ void check_open_file(Stream* stream, const char* full_path, FileRecord* record) 
     get_file_stamp(stream, &record->stamp_date, &record->stamp_time);
   }
   record->format = detect_format(stream);
+  const CheckOptions options = checker_options(record->format, false);
   switch (record->format) {
     case GIF87a:
     case GIF89a:
-      record->result = check_gif(stream, record, false);
+      record->result = check_gif(stream, record, options);
       break;
     case JPEG:
-      record->result = check_jpeg(stream, record, false);
+      record->result = check_jpeg(stream, record, options);
       break;
     case BMP:
-      record->result = check_bmp(stream, record);
+      record->result = check_bmp(stream, record, options);
       break;
     default:
       record->format = Unknown;
@@ -166,6 +167,20 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
 }
 
 }  // namespace
+
+CheckOptions checker_options(Int format, bool insertion_mode) {
+  const Settings& settings = run_state.settings;
+  CheckOptions options = {};
+  options.info_only = run_state.options.info_only;
+  options.insertion_mode = insertion_mode;
+  options.trim = settings.trim_eof != 0;
+  if (format == GIF87a || format == GIF89a) options.minimum = settings.gif_min_res;
+  if (format == JPEG) options.minimum = settings.jpeg_min_res;
+  if (format == BMP) options.minimum = settings.bmp_min_res;
+  options.allow_giflite = settings.allow_giflite != 0;
+  options.work_buffer = run_state.disk_buffer;
+  return options;
+}
 
 Stream* open_with_retry(const char* path, const char* mode, ShareMode share) {
   for (Int attempt = 1;; ++attempt) {
