@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 // Writes the comment that the checker found in the open file to the
 // comment log, under a header line naming the file.

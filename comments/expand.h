@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 const Int ExpandedTextMax = 4095;  // what an expansion may produce
 

@@ -7,17 +7,12 @@
 #include <cstdint>
 
 #include "platform/target.h"
+#include "vocabulary/record.h"
 
 const Int PathSettingMax = 40;   // LOG_FILE, CMT_LOG_FILE and the template paths
 const Int InfoFormatMax = 80;    // the three information formats
 const Int NameSettingMax = 40;   // BOARD_NAME, SYSOP_NAME
 const Int ConfigLineRead = 254;  // one read of a configuration line
-
-enum Disposition : Int {
-  KeepFailed = 0,
-  RenameFailed = 1,  // to the extension BAD
-  DeleteFailed = 2,
-};
 
 struct MinResolution {
   Int width;            // 0: no minimum

@@ -4,7 +4,7 @@
 #define PIXVET_DESCRIBE_DESCRIBE_H_
 
 #include "platform/platform.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 enum LineKind : Int {
   Entry = 1,         // begins with a file name in column 1

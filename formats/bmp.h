@@ -5,7 +5,7 @@
 
 #include "formats/detect.h"
 #include "platform/platform.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 // Reads the headers, fills variant, width, height and colors of *record.
 // Returns 0 or a negative ResultCode.

@@ -8,7 +8,7 @@
 
 #include "config/settings.h"
 #include "platform/platform.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 // What a checker applies besides the file: each run's switches and the
 // settings of the checked file's format.

@@ -5,7 +5,7 @@
 
 #include "formats/detect.h"
 #include "platform/platform.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 // Walks the file marker by marker and fills the measurements, flags, comment
 // offsets and junk_bytes of *record. Returns 0 or a negative ResultCode. In

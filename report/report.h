@@ -5,7 +5,7 @@
 #define PIXVET_REPORT_REPORT_H_
 
 #include "platform/platform.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 enum Severity : Int {
   Error = 0,    // "ERROR"

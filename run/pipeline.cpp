@@ -15,7 +15,7 @@
 #include "formats/jpeg.h"
 #include "report/report.h"
 #include "run/lifecycle.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 #include "run/run_state.h"
 
 namespace {

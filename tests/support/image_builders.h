@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/detect.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 #include "tests/support/bytes.h"
 #include "tests/support/fake_timing.h"
 

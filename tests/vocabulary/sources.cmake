@@ -1,0 +1,3 @@
+set(TEST_vocabulary_SOURCES
+  tests/vocabulary/record_test.cpp
+)

@@ -1,0 +1,4 @@
+# The file record, its codes, flags and texts: the words every room shares.
+set(VOCABULARY_SOURCES
+  vocabulary/record.cpp
+)
