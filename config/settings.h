@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/target.h"
+#include "platform/platform.h"
 #include "vocabulary/record.h"
 
 const Int PathSettingMax = 40;   // LOG_FILE, CMT_LOG_FILE and the template paths
@@ -50,9 +50,6 @@ struct Settings {
 // Reads the configuration file (as given, then in the program's directory)
 // into run_state.settings. 0, or the exit code 102, 121, 122 or 123.
 Int read_configuration(const char* path);
-
-// The letter upper-cased; only a to z change, as every path and keyword is.
-inline char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // Cuts blanks, tabs and line-end characters from the end of line, never its
 // first character.

@@ -237,15 +237,6 @@ void give_back(const char* name) {
   }
 }
 
-// The part of path after its drive and directory.
-const char* name_part(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  }
-  return name;
-}
-
 Int back_to_start(Int code) {
   change_to_directory_of(run_state.start_directory);
   return code;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "platform/names.h"
 #include "platform/target.h"
 
 // Sharing values, as the system's sharing field takes them.

@@ -27,12 +27,6 @@ const char* const UsageFormat =
     "   -R  retain original graphic file date stamp(s)  [optional]\n"
     "   -Q  quiets beep on error  [optional]";
 
-void upper_in_place(char* text) {
-  for (; *text != 0; ++text) *text = upper_letter(*text);
-}
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 void print_usage() {
   stream_printf(console(), UsageFormat, ProgramCommand);
   stream_puts(console(), "\n");
@@ -216,13 +210,3 @@ Int change_to_directory_of(const char* path) {
   return set_current_directory(directory) != 0 ? Int(-1) : Int(0);
 }
 
-Int take_directory_part(const char* path, char* buffer, std::int32_t size) {
-  std::size_t length = (path[0] != 0 && path[1] == ':') ? 2 : 0;
-  for (std::size_t i = length; path[i] != 0; ++i) {
-    if (is_separator(path[i])) length = i + 1;
-  }
-  if (size <= 0 || length >= std::size_t(size)) return -1;
-  std::memcpy(buffer, path, length);
-  buffer[length] = 0;
-  return 0;
-}

@@ -19,9 +19,4 @@ Int finish_run(Int code);
 // Makes the drive and directory of path current; 0, or -1.
 Int change_to_directory_of(const char* path);
 
-// Copies the drive and directory of path, up to and including its last
-// separator, whole into buffer; 0, or -1 when it does not fit. (split_path
-// cuts long parts, and a cut directory would name another place.)
-Int take_directory_part(const char* path, char* buffer, std::int32_t size);
-
 #endif  // PIXVET_RUN_LIFECYCLE_H_

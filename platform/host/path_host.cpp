@@ -18,13 +18,9 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool same_ignoring_case(const char* a, const char* b, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (upper_letter(a[i]) != upper_letter(b[i])) return false;
   }
   return b[length] == '\0';
 }
@@ -329,10 +325,7 @@ void split_path(const char* path, char* drive, std::int32_t drive_size, char* di
   if (path[0] != '\0' && path[1] == ':') rest = path + 2;
   copy_cut(drive, drive_size, path, size_t(rest - path));
 
-  const char* after_dir = rest;
-  for (const char* p = rest; *p != '\0'; ++p) {
-    if (is_separator(*p)) after_dir = p + 1;
-  }
+  const char* after_dir = name_part(path);
   copy_cut(dir, dir_size, rest, size_t(after_dir - rest));
 
   const char* dot = std::strrchr(after_dir, '.');

@@ -33,8 +33,6 @@ struct SearchState {
   std::int32_t next;  // the entry find_next gives
 };
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // "*" any run of characters, "?" one character, both ignoring case. As on
 // DOS, a pattern whose rest is a dot and stars ("*.*", "PIC.*") also takes
 // a name without any dot. Only the last star is ever moved on, so a
@@ -47,7 +45,7 @@ bool matches(const char* pattern, const char* name, bool name_has_dot) {
       while (*pattern == '*') ++pattern;
       star = pattern;
       star_name = name;
-    } else if (*pattern != '\0' && (*pattern == '?' || fold(*pattern) == fold(*name))) {
+    } else if (*pattern != '\0' && (*pattern == '?' || upper_letter(*pattern) == upper_letter(*name))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {
@@ -151,11 +149,7 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
   size_t length = strnlen(spec, size_t(max_path) + 1);
   if (length == 0 || length > size_t(max_path)) return -1;
 
-  const char* pattern = spec;
-  if (spec[0] != '\0' && spec[1] == ':') pattern = spec + 2;
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') pattern = p + 1;
-  }
+  const char* pattern = name_part(spec);
   if (*pattern == '\0') return -1;
 
   char directory_part[HostPathMax + 1];

@@ -3,6 +3,7 @@ set(TEST_platform_SOURCES
   tests/platform/stream_host_test.cpp
   tests/platform/share_host_test.cpp
   tests/platform/path_host_test.cpp
+  tests/platform/names_test.cpp
   tests/platform/search_host_test.cpp
   tests/platform/process_host_test.cpp
 )
