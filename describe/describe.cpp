@@ -368,8 +368,10 @@ Int give_back_renamed_list(const char* name, const char* path) {
 
 // Writes the new list into the work file and puts it in the place of the
 // list that description holds. 0, or the StepFailure (131, 132) with the
-// list as it was and no work file left of ours.
-Int write_new_list(Stream* description, const char* name, FileRecord* record, bool* matched) {
+// list as it was; *left tells that the work file could not be deleted.
+Int write_new_list(Stream* description, const char* name, FileRecord* record, bool* matched,
+                   bool* left) {
+  *left = false;
   WorkFile work;
   if (open_work_file(&work, WorkName, "wt") != 0) return DescriptionOpenFailed;
   Int code = copy_rewriting_entries(description, work.stream, record, matched);
@@ -378,7 +380,7 @@ Int write_new_list(Stream* description, const char* name, FileRecord* record, bo
   if (code == 0 && stream_sync(work.stream) != 0) code = -1;
   if (code == 0 && finish_work_file(&work, WorkName, name, description) != 0) code = -1;
   if (code != 0) {
-    drop_work_file(&work, WorkName);
+    *left = drop_work_file(&work, WorkName) != 0;
     return DescriptionWriteFailed;
   }
   stream_close(work.stream);
@@ -418,7 +420,8 @@ Int update_description(const char* description_path, FileRecord* record) {
   }
 
   bool matched = false;
-  Int code = write_new_list(description, name, record, &matched);
+  bool left = false;
+  Int code = write_new_list(description, name, record, &matched, &left);
   stream_close(description);
   if (code == DescriptionOpenFailed) {
     error_report(Error, "Can't open/lock description file(s)");
@@ -426,6 +429,11 @@ Int update_description(const char* description_path, FileRecord* record) {
   }
   if (code != 0) {
     error_report(Error, "Can't rewrite description file, the old one is kept");
+    // The next update clears it away; the operator may want to know sooner.
+    if (left) {
+      error_report(Warning, "Can't delete description work file '%.*s%s'", int(name - path), path,
+                   WorkName);
+    }
     return back_to_start(code);
   }
   if (!matched) record->flags |= NoDescription;

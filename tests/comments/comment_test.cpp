@@ -669,7 +669,11 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
     run_state.gif_template = nullptr;
     run_state.jpeg_template = nullptr;
     if (c.text != nullptr) {
-      if (c.record.format == JPEG) jpeg_template(c.text); else gif_template(c.text);
+      if (c.record.format == JPEG) {
+        jpeg_template(c.text);
+      } else {
+        gif_template(c.text);
+      }
     }
 
     long count = 0;

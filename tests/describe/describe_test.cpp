@@ -4,9 +4,9 @@
 #include "describe/describe.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -414,8 +414,7 @@ TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
   ConsoleCapture console;
   EXPECT_BYTES_EQ(SunsetEntry, update(SunsetEntry, DescriptionBackupFailed));
   EXPECT_EQ("another run's\r\n", read_file(work_path()));
-  EXPECT_NE(std::string::npos,
-            console.text().find("ERROR: Can't create backup description file"));
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
   EXPECT_EQ(1u, timing_.pauses.size());
   EXPECT_EQ(0, record_.flags & NoDescription);
 }
@@ -435,8 +434,8 @@ TEST_F(UpdateDescription, ListLeftInTheWorkFileGetsItsNameBack) {
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_NE(std::string::npos,
             console.text().find("WARNING: Description file '" + area_.file("up/FILES.BBS") +
-                                "' restored from '" +
-                                area_.file("up/~PIXVET.DSC") + "' left by an interrupted run"))
+                                "' restored from '" + area_.file("up/~PIXVET.DSC") +
+                                "' left by an interrupted run"))
       << console.text();
   EXPECT_EQ(1u, timing_.pauses.size());
 }
@@ -476,6 +475,42 @@ TEST_F(UpdateDescription, ListKeepsItsAccessRights) {
   EXPECT_TRUE(timing_.pauses.empty());
 }
 
+// The first write of the new list fails and so does every delete: the
+// work file stays, and the operator is told where; the next update clears
+// it away.
+class WriteAndDeleteRefused : public FileFaults {
+ public:
+  WriteAndDeleteRefused() { previous_ = replace_file_faults(this); }
+  ~WriteAndDeleteRefused() { replace_file_faults(previous_); }
+  Int before(FileOperation operation) override {
+    if (operation == FileOperation::Write && ++writes_ == 1) return ENOSPC;
+    return operation == FileOperation::Delete ? EIO : 0;
+  }
+
+ private:
+  int writes_ = 0;
+  FileFaults* previous_;
+};
+
+TEST_F(UpdateDescription, UndeletedWorkFileIsReportedAndClearedByTheNextUpdate) {
+  {
+    ConsoleCapture console;
+    WriteAndDeleteRefused faults;
+    EXPECT_BYTES_EQ(SunsetEntry, update(SunsetEntry, DescriptionWriteFailed));
+    EXPECT_TRUE(file_exists(work_path()));
+    const std::string text = console.text();
+    EXPECT_NE(std::string::npos,
+              text.find("ERROR: Can't rewrite description file, the old one is kept"));
+    EXPECT_NE(std::string::npos,
+              text.find("WARNING: Can't delete description work file '" + work_path() + "'"))
+        << text;
+  }
+  ConsoleCapture console;
+  EXPECT_EQ(0u, update(SunsetEntry).find("SUNSET.GIF     123456  05-17-96  A sunset"));
+  EXPECT_FALSE(file_exists(work_path()));
+  EXPECT_NE(std::string::npos, console.text().find("WARNING: Removed work file"));
+}
+
 TEST_F(UpdateDescription, MissingListIsReported) {
   ConsoleCapture console;
   const std::string path = upper(list_path());
@@ -483,8 +518,7 @@ TEST_F(UpdateDescription, MissingListIsReported) {
   EXPECT_EQ(start_, current_directory());
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_FALSE(file_exists(list_path()));
-  EXPECT_NE(std::string::npos,
-            console.text().find("ERROR: Can't create backup description file"));
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
 }
 
 TEST_F(UpdateDescription, LockedListIsLeftAlone) {
