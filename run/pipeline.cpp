@@ -53,7 +53,7 @@ const char* info_format_of(Int format) {
 
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
 
-// Steps 4 to 18: recognise, check, extract, cut, measure, restamp, close.
+// Steps 4 to 18: recognise, check, extract, cut, measure, restamp.
 void check_open_file(Stream* stream, const char* full_path, FileRecord* record) {
   RunCounters* counters = &run_state.counters;
   if (run_state.options.retain_dates) {
@@ -95,7 +95,6 @@ void check_open_file(Stream* stream, const char* full_path, FileRecord* record) 
     set_file_stamp(stream, record->stamp_date, record->stamp_time);
   }
   if (stream_error(stream) != 0) error_report(Error, "Detected stream error %d", StreamErrorNumber);
-  stream_close(stream);
 }
 
 // Renames a failed file to the extension BAD, or deletes it. The target is
@@ -155,8 +154,9 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
   check_open_file(stream, full_path, &record);
 
   if (!run_state.options.info_only && record.format != Unknown && record.result == Passed) {
-    replace_comment(full_path, &record);
+    replace_comment(stream, full_path, &record);
   }
+  stream_close(stream);
   if (description_path != nullptr && record.format != Unknown &&
       info_format_of(record.format)[0] != 0) {
     update_description(description_path, &record);

@@ -37,6 +37,7 @@ enum StepFailure : Int {
   DescriptionBackupFailed = 130,
   DescriptionOpenFailed = 131,
   DescriptionWriteFailed = 132,  // the rewrite failed; the old file was given back
+  DescriptionReadOnly = 133,     // the description file is read-only and stays as it is
   CommentBackupFailed = 160,
   CommentOpenFailed = 163,
   CommentWriteFailed = 164,  // the new graphic could not be written; the old one is back
