@@ -219,7 +219,7 @@ void report_leftover(const char* full_path) {
 
 }  // namespace
 
-Int replace_comment(const char* full_path, FileRecord* record) {
+Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record) {
   bool is_jpeg = record->format == JPEG;
   Int strip_setting =
       is_jpeg ? run_state.settings.jpeg_strip_cmt : run_state.settings.gif_strip_cmt;
@@ -245,10 +245,11 @@ Int replace_comment(const char* full_path, FileRecord* record) {
     expand_variables(record, run_state.comment_buffer, CommentBufferSize);
   }
 
-  Stream* work = open_shared(WorkFileName, "rb", DenyReadWrite);
+  // A held graphic is the work file now: its lock would refuse a second open.
+  Stream* work = graphic != nullptr ? graphic : open_shared(WorkFileName, "rb", DenyReadWrite);
   Stream* target = (work != nullptr) ? open_shared(name, "wb", DenyReadWrite) : nullptr;
   if (work == nullptr || target == nullptr) {
-    if (work != nullptr) stream_close(work);
+    if (work != nullptr && work != graphic) stream_close(work);
     // A failed open leaves nothing behind, so whatever holds the name now
     // is not ours to delete.
     bool restored = restore_graphic(name, false);
@@ -269,7 +270,7 @@ Int replace_comment(const char* full_path, FileRecord* record) {
   }
   // The close writes what is left, so a full disk may show only here.
   if (stream_close(target) != 0) code = -1;
-  stream_close(work);
+  if (work != graphic) stream_close(work);
 
   if (code != 0) {
     bool restored = restore_graphic(name, true);

@@ -16,10 +16,14 @@ void extract_comment(Stream* stream, const FileRecord* record);
 // Removes every CR byte of text in place; returns text.
 char* strip_carriage_returns(char* text);
 
-// Strips, replaces or inserts the comment block of the closed file at
-// full_path; updates new_size. 0 when done or nothing to do, else the
-// StepFailure it reported.
-Int replace_comment(const char* full_path, FileRecord* record);
+// Strips, replaces or inserts the comment block of the file at full_path;
+// updates new_size. graphic is the file's own stream, still open and held
+// by the caller, who closes it afterwards; none when the file is closed.
+// 0 when done or nothing to do, else the StepFailure it reported.
+Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record);
+inline Int replace_comment(const char* full_path, FileRecord* record) {
+  return replace_comment(nullptr, full_path, record);
+}
 
 // Copies up to count bytes from source to target through disk_buffer; 0
 // when copied or the source ran out, -1 when the target took fewer.

@@ -111,7 +111,8 @@ TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
   struct Case {
     const char* what;
     FileRecord record;
-    Int disposition;
+    Int disposition;  // configured
+    Int disposed;     // done
     bool info_only;
     const char* want;
   };
@@ -132,21 +133,27 @@ TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
   std::strcpy(unknown.colors_text, "0");
   unknown.result = UnknownFormat;
   Case cases[] = {
-      {"passed GIF", passed, 0, false, "      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"},
-      {"failed, kept", failed, 0, false,
+      {"passed GIF", passed, 0, 0, false, "      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"},
+      {"failed, kept", failed, 0, 0, false,
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
-      {"failed, renamed", failed, 1, false,
+      {"failed, renamed", failed, 1, 1, false,
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  RENAMED!\n"},
-      {"failed, deleted", failed, 2, false,
+      {"failed, deleted", failed, 2, 2, false,
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  DELETED!\n"},
-      {"JPEG version", jpeg, 0, false, "      HARBOR.JPG:  JPEG 1.2  640x480x256  Passed\n"},
-      {"BMP variant", bmp, 0, false, "      LOGO.BMP:  BMP (OS/2 1.x)  640x480x256  Passed\n"},
-      {"unknown", unknown, 0, false, "      README:  Unknown  Failed  (error 1)\n"},
-      {"info only", failed, 1, true, "      SUNSET.GIF:  GIF89a  640x480x256 \n"},
+      // The words tell what was done: a refused rename or delete claims nothing.
+      {"failed, rename refused", failed, 1, 0, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
+      {"failed, delete refused", failed, 2, 0, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
+      {"JPEG version", jpeg, 0, 0, false, "      HARBOR.JPG:  JPEG 1.2  640x480x256  Passed\n"},
+      {"BMP variant", bmp, 0, 0, false, "      LOGO.BMP:  BMP (OS/2 1.x)  640x480x256  Passed\n"},
+      {"unknown", unknown, 0, 0, false, "      README:  Unknown  Failed  (error 1)\n"},
+      {"info only", failed, 1, 1, true, "      SUNSET.GIF:  GIF89a  640x480x256 \n"},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     run_state.settings.disposition = c.disposition;
+    c.record.disposed = c.disposed;
     run_state.options.info_only = c.info_only;
     ConsoleCapture capture;
     report_file(&c.record);
