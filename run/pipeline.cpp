@@ -88,43 +88,37 @@ bool same_name(const char* a, const char* b) {
   return *a == 0 && *b == 0;
 }
 
-// Collects the board's own paths that are set; returns how many.
-Int board_paths(const char* description_path, const char* (*paths)[BoardFileMax]) {
+// Notes the paths and files of the board's own files, once start-up has
+// opened or created them.
+void note_board_files(const char* target_spec, const char* description_path) {
   const Settings* settings = &run_state.settings;
-  const char* all[BoardFileMax] = {description_path,      settings->log_file,
+  const char* list_path = target_spec[0] == '@' ? target_spec + 1 : nullptr;
+  const char* all[BoardFileMax] = {description_path,       settings->log_file,
                                    settings->cmt_log_file, settings->gif_cmt_tpl,
-                                   settings->jpeg_cmt_tpl, run_state.config_file};
-  Int count = 0;
-  for (const char* path : all) {
-    if (path != nullptr && path[0] != 0) (*paths)[count++] = path;
-  }
-  return count;
-}
-
-void note_board_files(const char* description_path) {
+                                   settings->jpeg_cmt_tpl, run_state.config_file,
+                                   list_path};
   BoardFiles* board = &run_state.board_files;
-  board->count = 0;
-  const char* paths[BoardFileMax];
-  Int count = board_paths(description_path, &paths);
-  for (Int i = 0; i < count; ++i) {
-    if (path_file_id(paths[i], &board->ids[board->count]) == 0) ++board->count;
+  board->path_count = 0;
+  board->id_count = 0;
+  for (const char* path : all) {
+    if (path == nullptr || path[0] == 0) continue;
+    board->paths[board->path_count++] = path;
+    if (path_file_id(path, &board->ids[board->id_count]) == 0) ++board->id_count;
   }
 }
 
 // Whether the found file is one of the board's own. The description file is
 // rewritten as a new file, by this run or another, so a file that bears the
 // name of one of them is also compared with what that name stands for now.
-bool is_board_file(const SearchRecord* found, const char* description_path) {
+bool is_board_file(const SearchRecord* found) {
   const BoardFiles* board = &run_state.board_files;
-  for (Int i = 0; i < board->count; ++i) {
+  for (Int i = 0; i < board->id_count; ++i) {
     if (same_file(board->ids[i], found->id)) return true;
   }
-  const char* paths[BoardFileMax];
-  Int count = board_paths(description_path, &paths);
-  for (Int i = 0; i < count; ++i) {
+  for (Int i = 0; i < board->path_count; ++i) {
     FileId now;
-    if (same_name(last_component(paths[i]), found->name) && path_file_id(paths[i], &now) == 0 &&
-        same_file(now, found->id)) {
+    if (same_name(last_component(board->paths[i]), found->name) &&
+        path_file_id(board->paths[i], &now) == 0 && same_file(now, found->id)) {
       return true;
     }
   }
@@ -228,7 +222,7 @@ void dispose_of(const SpecState* spec, const char* found_name, const char* full_
 Int process_found_file(SpecState* spec, const SearchRecord* found, const char* description_path) {
   // Work files of a run (this one or another) and the board's own files
   // are no uploads: passed over without a word.
-  if (is_work_file(found->name) || is_board_file(found, description_path)) return 0;
+  if (is_work_file(found->name) || is_board_file(found)) return 0;
   run_state.counters.total = UInt(run_state.counters.total + 1);
   FileRecord record;
   std::memset(&record, 0, sizeof record);
@@ -355,7 +349,7 @@ Int process_file_spec(const char* spec, const char* description_path) {
 }
 
 Int process_file_argument(const char* target_spec, const char* description_path) {
-  note_board_files(description_path);
+  note_board_files(target_spec, description_path);
   if (target_spec[0] == '@') {
     Stream* list = open_with_retry(target_spec + 1, "rt", DenyWrite);
     if (list == nullptr) {

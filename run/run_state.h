@@ -59,11 +59,14 @@ struct RunCounters {
 };
 
 // The board's own files (description file, log, comment log, the two
-// templates, the configuration), which the run must never take for uploads.
-const Int BoardFileMax = 6;
+// templates, the configuration, the list file), which the run must never
+// take for uploads.
+const Int BoardFileMax = 7;
 struct BoardFiles {
-  FileId ids[BoardFileMax];
-  Int count;
+  const char* paths[BoardFileMax];  // those that are set
+  FileId ids[BoardFileMax];         // those that exist, as start-up left them
+  Int path_count;
+  Int id_count;
 };
 
 struct RunState {
