@@ -578,13 +578,15 @@ TEST_F(PipelineTest, ANameThatStandsForAnotherFileSinceTheSearchIsLeftAlone) {
 
 TEST_F(PipelineTest, TheBoardsOwnFilesInTheUploadAreaAreNeverChecked) {
   // Everything the board keeps lives among the uploads, spelled in other
-  // cases than the configuration gives them.
+  // cases than the configuration gives them; one is named through a link
+  // of another name.
   const std::string board_config =
       "FAIL_UNKNOWN Y\nDISPOSITION delete\nLOG_FILE up/pixvet.log\nCMT_LOG_FILE up/comments.log\n"
-      "GIF_CMT_TPL up/gif.tpl\nJPEG_CMT_TPL up/jpeg.tpl\nGIF_INFO_FMT @WID@x@HGT@\n";
+      "GIF_CMT_TPL up/gif.tpl\nJPEG_CMT_TPL jpeg-link.tpl\nGIF_INFO_FMT @WID@x@HGT@\n";
   write_file(dir.file("up/Pixvet.cfg"), board_config);
   write_file(dir.file("up/gif.tpl"), "Checked");
   write_file(dir.file("up/jpeg.tpl"), "Checked");
+  ASSERT_EQ(0, symlink(dir.file("up/jpeg.tpl").c_str(), dir.file("jpeg-link.tpl").c_str()));
   write_file(dir.file("up/files.bbs"), "PIC.GIF      1234  01-01-96  A picture\r\n");
   // The second line finds the description file as the first line's
   // update left it: a new file.
