@@ -62,9 +62,7 @@ const char* info_format_of(Int format) {
 
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
 
-void count_unchecked() {
-  run_state.counters.unchecked = UInt(run_state.counters.unchecked + 1);
-}
+void count_unchecked() { run_state.counters.unchecked = UInt(run_state.counters.unchecked + 1); }
 
 bool is_work_file(const char* name) {
   for (Int i = 0; WorkFilePrefix[i] != 0; ++i) {
@@ -93,9 +91,12 @@ bool same_name(const char* a, const char* b) {
 void note_board_files(const char* target_spec, const char* description_path) {
   const Settings* settings = &run_state.settings;
   const char* list_path = target_spec[0] == '@' ? target_spec + 1 : nullptr;
-  const char* all[BoardFileMax] = {description_path,       settings->log_file,
-                                   settings->cmt_log_file, settings->gif_cmt_tpl,
-                                   settings->jpeg_cmt_tpl, run_state.config_file,
+  const char* all[BoardFileMax] = {description_path,
+                                   settings->log_file,
+                                   settings->cmt_log_file,
+                                   settings->gif_cmt_tpl,
+                                   settings->jpeg_cmt_tpl,
+                                   run_state.config_file,
                                    list_path};
   BoardFiles* board = &run_state.board_files;
   board->path_count = 0;

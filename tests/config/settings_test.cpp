@@ -191,9 +191,8 @@ TEST_F(ReadConfiguration, AReadErrorIsNoEndOfFileAndGives102) {
     plan.fail_call_of(FileOperation::Read, failing_read);
     EXPECT_EQ(102, read(text));
     EXPECT_TRUE(plan.fired());
-    EXPECT_NE(std::string::npos,
-              console.find("ERROR: Can't read configuration file '" + dir.file("PIXVET.CFG") +
-                           "'\r\n"));
+    EXPECT_NE(std::string::npos, console.find("ERROR: Can't read configuration file '" +
+                                              dir.file("PIXVET.CFG") + "'\r\n"));
   }
   EXPECT_EQ(0, read(text));  // without the fault every line is read
   EXPECT_EQ(7, settings().good_errlev);

@@ -273,9 +273,8 @@ TEST_F(Reports, EveryLineIsInTheLogFileAtOnce) {
   record.junk_bytes = 10;
   record.new_size = 990;
   report_file(&record);
-  EXPECT_NE(std::string::npos,
-            read_file(file).find("SUNSET.GIF:  GIF89a  640x480x256  Passed\r\n"
-                                 "         Trimmed 10 bytes of junk...\r\n"));
+  EXPECT_NE(std::string::npos, read_file(file).find("SUNSET.GIF:  GIF89a  640x480x256  Passed\r\n"
+                                                    "         Trimmed 10 bytes of junk...\r\n"));
 }
 
 TEST_F(Reports, SizeLineOfAnUnmeasuredFileIsNoOverflow) {

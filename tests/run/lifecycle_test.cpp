@@ -138,7 +138,7 @@ TEST_F(RunTest, FailErrlevOf99OrMoreClosesUnsuccessfully) {
 TEST_F(RunTest, ErrorlevelsAreAByteOfThePlainIntegerOfTheBuild) {
   struct Case {
     std::string config;
-    bool fails;        // the one file fails
+    bool fails;  // the one file fails
     int want;
     std::string warning;  // empty: none
   } cases[] = {

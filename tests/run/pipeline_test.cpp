@@ -217,8 +217,8 @@ TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
   struct Case {
     const char* what;
     const char* disposition;
-    bool bad_exists;           // PIC.BAD is there already
-    FileOperation fault;       // failed once, unless Open
+    bool bad_exists;      // PIC.BAD is there already
+    FileOperation fault;  // failed once, unless Open
     const char* error;
   } cases[] = {
       {"rename onto an existing name", "rename", true, FileOperation::Open,
@@ -241,7 +241,8 @@ TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
     EXPECT_EQ(c.fault != FileOperation::Open, plan.fired());
     EXPECT_EQ(1, result.code);
     EXPECT_NE(std::string::npos, result.console.find(c.error));
-    EXPECT_NE(std::string::npos, result.console.find("      PIC.TXT:  Unknown  Failed  (error 1)\n"));
+    EXPECT_NE(std::string::npos,
+              result.console.find("      PIC.TXT:  Unknown  Failed  (error 1)\n"));
     EXPECT_EQ(std::string::npos, result.console.find("RENAMED!"));
     EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
     EXPECT_EQ("new", read_file(dir.file("up/PIC.TXT")));
@@ -500,7 +501,7 @@ TEST_F(PipelineTest, AFileThatChangesWhileCheckedIsLeftAndNotCounted) {
     const char* what;
     std::string bytes;  // a.* as uploaded: cut or deleted if it were checked
     const char* name;
-    bool append;        // else the stamp moves
+    bool append;  // else the stamp moves
   } cases[] = {
       {"junk, growing", sound_gif().data + "junk", "a.gif", true},
       {"junk, restamped", sound_gif().data + "junk", "a.gif", false},
@@ -619,7 +620,8 @@ TEST_F(PipelineTest, ADescriptionFileThatIsADeviceIsLeftAlone) {
   write_file(dir.file("up/pic.gif"), sound_gif().data);
   RunResult result = run("up/*.gif", {"-Ddev.bbs"});
   EXPECT_EQ(0, result.code);
-  EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't create backup description file\n"));
+  EXPECT_NE(std::string::npos,
+            result.console.find("ERROR: Can't create backup description file\n"));
   EXPECT_NE(std::string::npos, result.console.find("      PIC.GIF:  GIF89a  4x2x4  Passed\n"));
   struct stat info;
   ASSERT_EQ(0, lstat(dir.file("dev.bbs").c_str(), &info));
@@ -639,10 +641,10 @@ TEST_F(PipelineTest, AListFileThatIsNoFileEndsWith121) {
     std::string upper = name;
     for (char& c : upper) c = char(toupper(c));
     RunResult result = run(std::string("@") + name);
-      EXPECT_EQ(121, result.code);
-    EXPECT_NE(std::string::npos,
-              result.console.find(std::string("ERROR: Can't open/lock list file '@") + upper +
-                                  "'\n"));
+    EXPECT_EQ(121, result.code);
+    EXPECT_NE(
+        std::string::npos,
+        result.console.find(std::string("ERROR: Can't open/lock list file '@") + upper + "'\n"));
   }
   alarm(0);
 }
@@ -655,10 +657,12 @@ TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
   EXPECT_EQ(0, result.code);
   EXPECT_NE(std::string::npos, result.console.find("\n      A^JB.TXT:  Unknown  Passed\n"));
   EXPECT_NE(std::string::npos, result.console.find("\n   Checking:  up/x^[y*.gif\n"));
-  EXPECT_NE(std::string::npos, result.console.find("ERROR: No files found matching 'up/x^[y*.gif'\n"));
+  EXPECT_NE(std::string::npos,
+            result.console.find("ERROR: No files found matching 'up/x^[y*.gif'\n"));
   const std::string log = read_file(dir.file("PIXVET.LOG"));
   EXPECT_NE(std::string::npos, log.find("\r\n      A^JB.TXT:  Unknown  Passed\r\n"));
-  EXPECT_NE(std::string::npos, log.find("\r\n   *** ERROR: No files found matching 'up/x^[y*.gif' ***\r\n"));
+  EXPECT_NE(std::string::npos,
+            log.find("\r\n   *** ERROR: No files found matching 'up/x^[y*.gif' ***\r\n"));
   // Every line end in the log is one the program wrote: CR LF, nothing bare.
   EXPECT_EQ(count_of(log, "\n"), count_of(log, "\r\n"));
   EXPECT_EQ(std::string::npos, log.find('\x1B'));
@@ -709,9 +713,9 @@ TEST_F(PipelineTest, ANormalRunWritesWhatItAlwaysWrote) {
   EXPECT_NE(std::string::npos, result.console.find(lines + "\n" + totals + "\n" + title));
   const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
   const std::string environment = IntBits == 16 ? "DOS v5+" : "OS/2";
-  EXPECT_EQ(crlf(title + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: " +
-                 environment + "\n" + lines + totals + "   " + title +
-                 " exited with errorlevel 1\n"),
-            read_file(dir.file("PIXVET.LOG")));
+  EXPECT_EQ(
+      crlf(title + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: " + environment +
+           "\n" + lines + totals + "   " + title + " exited with errorlevel 1\n"),
+      read_file(dir.file("PIXVET.LOG")));
   EXPECT_TRUE(file_exists(dir.file("up/c.BAD")));
 }
