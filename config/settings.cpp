@@ -32,6 +32,16 @@ std::int32_t text_to_number(const char* text) {
 // The program's int: a number above 32767 wraps in pixvet, as it did there.
 Int text_to_int(const char* text) { return Int(text_to_number(text)); }
 
+// An exit code outside 0-255 reaches the batch file cut to its low byte
+// (256 would read as success), so such a value gets its default instead.
+Int errorlevel(const char* keyword, const char* value, Int default_level) {
+  Int level = text_to_int(value);  // wrapped to 16 bits first in pixvet
+  if (level >= 0 && level <= 255) return level;
+  error_report(Warning, "%s %ld is not an errorlevel (0-255), %d used", keyword, long(level),
+               int(default_level));
+  return default_level;
+}
+
 void copy_cut(char* field, std::size_t size, const char* value, bool upper_case) {
   std::size_t i = 0;
   for (; value[i] != 0 && i + 1 < size; ++i) field[i] = upper_case ? upper_letter(value[i]) : value[i];
@@ -123,9 +133,9 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
   if (known) return 0;
 
   if (std::strcmp(keyword, "GOOD_ERRLEV") == 0) {
-    s->good_errlev = text_to_int(value);
+    s->good_errlev = errorlevel(keyword, value, 0);
   } else if (std::strcmp(keyword, "FAIL_ERRLEV") == 0) {
-    s->fail_errlev = text_to_int(value);
+    s->fail_errlev = errorlevel(keyword, value, 1);
   } else if (std::strcmp(keyword, "SEC_DESC_COL") == 0) {
     s->sec_desc_col = text_to_int(value);
   } else if (std::strcmp(keyword, "SEC_DESC_CHAR") == 0) {
@@ -191,8 +201,15 @@ Int parse_min_res(const char* value, MinResolution* minimum) {
 }
 
 Int read_configuration(const char* path) {
+  // The path that opened is kept, so that the run never takes the file for
+  // an upload.
+  char* opened = run_state.config_file;
+  opened[0] = 0;
   Stream* file = open_shared(path, "rt", DenyWrite);
-  if (file == nullptr) {
+  if (file != nullptr) {
+    int written = snprintf(opened, sizeof run_state.config_file, "%s", path);
+    if (written < 0 || written >= int(sizeof run_state.config_file)) opened[0] = 0;
+  } else {
     char beside_program[MaxPath + 1];
     // The length stays a C int: in a 16-bit Int a long path could wrap into
     // range, and the cut path would name another file.
@@ -200,6 +217,7 @@ Int read_configuration(const char* path) {
                            run_state.program_directory, path);
     if (written >= 0 && written < int(sizeof beside_program)) {
       file = open_shared(beside_program, "rt", DenyWrite);
+      if (file != nullptr) snprintf(opened, sizeof run_state.config_file, "%s", beside_program);
     }
   }
   if (file == nullptr) {
@@ -218,6 +236,13 @@ Int read_configuration(const char* path) {
     if (!split_line(line, &keyword, &value)) continue;
     code = store_setting(settings, keyword, value);
   }
+  // A failed read ends the lines like the end of the file would; the
+  // settings after it would be silently missing.
+  bool unread = code == 0 && stream_error(file) != 0;
   stream_close(file);
+  if (unread) {
+    error_report(Error, "Can't read configuration file '%s'", opened[0] != 0 ? opened : path);
+    return ExitNoConfiguration;
+  }
   return code;
 }

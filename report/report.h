@@ -4,6 +4,8 @@
 #ifndef PIXVET_REPORT_REPORT_H_
 #define PIXVET_REPORT_REPORT_H_
 
+#include <cstdint>
+
 #include "platform/platform.h"
 #include "vocabulary/record.h"
 
@@ -27,5 +29,11 @@ void report_file(const FileRecord* record);
 
 // The line that opens a run in the log and in the comment log.
 void write_log_header(Stream* stream);
+
+// Copies text into buffer with every control character (below 20h, and 7Fh)
+// shown in caret form ("^J" for a line feed, "^?" for 7Fh), so that a name
+// can never break or forge a line of the console or the log. Cut to fit,
+// never inside a pair; returns buffer.
+char* printable_text(const char* text, char* buffer, std::int32_t size);
 
 #endif  // PIXVET_REPORT_REPORT_H_

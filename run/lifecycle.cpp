@@ -133,6 +133,7 @@ Int run_program(int argc, char** argv) {
   if (run_state.log_stream != nullptr) {
     stream_printf(run_state.log_stream, "   %s exited with errorlevel %d\n", ProgramTitle,
                   int(code));
+    stream_flush(run_state.log_stream);
   }
   return finish_run(code);
 }
@@ -161,6 +162,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
     }
     if (run_state.options.info_only) {
       stream_puts(run_state.log_stream, "   Extracting image parameters only...\n");
+      stream_flush(run_state.log_stream);  // as every log line: a kill keeps it
     }
   }
   if (settings->cmt_log_file[0] != 0 && !run_state.options.info_only) {

@@ -23,6 +23,18 @@ struct RunCounters {
   UInt total;
   UInt failed;
   UInt unknown;
+  UInt unchecked;  // left as they were: changed or replaced while being checked
+};
+
+// The board's own files (description file, log, comment log, the two
+// templates, the configuration, the list file), which the run must never
+// take for uploads.
+const Int BoardFileMax = 7;
+struct BoardFiles {
+  const char* paths[BoardFileMax];  // those that are set
+  FileId ids[BoardFileMax];         // those that exist, as start-up left them
+  Int path_count;
+  Int id_count;
 };
 
 struct RunState {
@@ -31,6 +43,7 @@ struct RunState {
   EnvironmentKind environment;
   char start_directory[HeldDirectoryMax + 2];  // with its separator appended
   char program_directory[MaxPath + 1];
+  char config_file[MaxPath + 1];  // the configuration path that was opened
   char run_date[9];  // "03-07-96"
   char run_time[9];  // "14:05:09"
   Stream* log_stream;
@@ -40,6 +53,7 @@ struct RunState {
   char* gif_template;    // TemplateSize, or none
   char* jpeg_template;   // TemplateSize, or none
   RunCounters counters;
+  BoardFiles board_files;  // taken once the run has started up
 };
 
 extern RunState run_state;

@@ -111,7 +111,8 @@ TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
   struct Case {
     const char* what;
     FileRecord record;
-    Int disposition;
+    Int disposition;  // configured
+    Int disposed;     // done
     bool info_only;
     const char* want;
   };
@@ -132,21 +133,27 @@ TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
   std::strcpy(unknown.colors_text, "0");
   unknown.result = UnknownFormat;
   Case cases[] = {
-      {"passed GIF", passed, 0, false, "      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"},
-      {"failed, kept", failed, 0, false,
+      {"passed GIF", passed, 0, 0, false, "      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"},
+      {"failed, kept", failed, 0, 0, false,
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
-      {"failed, renamed", failed, 1, false,
+      {"failed, renamed", failed, 1, 1, false,
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  RENAMED!\n"},
-      {"failed, deleted", failed, 2, false,
+      {"failed, deleted", failed, 2, 2, false,
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  DELETED!\n"},
-      {"JPEG version", jpeg, 0, false, "      HARBOR.JPG:  JPEG 1.2  640x480x256  Passed\n"},
-      {"BMP variant", bmp, 0, false, "      LOGO.BMP:  BMP (OS/2 1.x)  640x480x256  Passed\n"},
-      {"unknown", unknown, 0, false, "      README:  Unknown  Failed  (error 1)\n"},
-      {"info only", failed, 1, true, "      SUNSET.GIF:  GIF89a  640x480x256 \n"},
+      // The words tell what was done: a refused rename or delete claims nothing.
+      {"failed, rename refused", failed, 1, 0, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
+      {"failed, delete refused", failed, 2, 0, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
+      {"JPEG version", jpeg, 0, 0, false, "      HARBOR.JPG:  JPEG 1.2  640x480x256  Passed\n"},
+      {"BMP variant", bmp, 0, 0, false, "      LOGO.BMP:  BMP (OS/2 1.x)  640x480x256  Passed\n"},
+      {"unknown", unknown, 0, 0, false, "      README:  Unknown  Failed  (error 1)\n"},
+      {"info only", failed, 1, 1, true, "      SUNSET.GIF:  GIF89a  640x480x256 \n"},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     run_state.settings.disposition = c.disposition;
+    c.record.disposed = c.disposed;
     run_state.options.info_only = c.info_only;
     ConsoleCapture capture;
     report_file(&c.record);
@@ -203,4 +210,80 @@ TEST_F(Reports, LogHeaderCarriesDateTimeAndEnvironment) {
   const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
   EXPECT_EQ(name + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: DESQview\r\n",
             read_file(dir.file("header")));
+}
+
+TEST(PrintableText, ShowsControlCharactersInCaretFormAndCutsBetweenPairs) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int32_t size;
+    std::string want;
+  } cases[] = {
+      {"plain", "C:\\UP\\PIC.GIF", 64, "C:\\UP\\PIC.GIF"},
+      {"line feed", "A\nB.GIF", 64, "A^JB.GIF"},
+      {"carriage return and escape", "\r\x1B[2J", 64, "^M^[[2J"},
+      {"first and last control", std::string("\x01", 1) + "\x1F", 64, "^A^_"},
+      {"delete", "X\x7F", 64, "X^?"},
+      {"code page 437 stays", "\xC4\x80\xFF", 64, "\xC4\x80\xFF"},
+      {"cut before a pair", "AB\n", 4, "AB"},
+      {"cut plain", "ABCDEF", 4, "ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char buffer[64];
+    EXPECT_EQ(buffer, printable_text(c.text.c_str(), buffer, c.size));
+    EXPECT_EQ(c.want, std::string(buffer));
+  }
+}
+
+TEST_F(Reports, ANameCannotBreakOrForgeALine) {
+  open_log(1);
+  // A name that would write a line of its own choosing into the log.
+  const char* forged = "A\n   *** ERROR: forged ***\nB.GIF";
+  const std::string shown = "A^J   *** ERROR: forged ***^JB.GIF";
+  // pixvet's record holds 14 characters of a name.
+  FileRecord record = gif_record();
+  std::snprintf(record.name, sizeof record.name, "%s", "X\r\nY\x7F.GIF");
+  const std::string name = "X^M^JY^?.GIF";
+  ConsoleCapture capture;
+  error_report(Error, "Can't open '%s'...retry %d", forged, 1);
+  report_file(&record);
+  EXPECT_EQ(crlf("\n   ERROR: Can't open '" + shown + "'...retry 1\n   (Pausing 3 seconds)\n" +
+                 "      " + name + ":  GIF89a  640x480x256  Passed\n"),
+            capture.text());
+  EXPECT_EQ(crlf("   *** ERROR: Can't open '" + shown + "'...retry 1 ***\n" + "      " + name +
+                 ":  GIF89a  640x480x256  Passed\n"),
+            log());
+}
+
+TEST_F(Reports, EveryLineIsInTheLogFileAtOnce) {
+  // A run that is killed keeps what it wrote: nothing waits in the buffer.
+  open_log(1);
+  std::strcpy(run_state.run_date, "03-07-24");
+  std::strcpy(run_state.run_time, "14:05:09");
+  ConsoleCapture capture;
+  const std::string file = dir.file("log");
+  write_log_header(run_state.log_stream);
+  EXPECT_NE(std::string::npos, read_file(file).find(" Session: 03-07-24 14:05:09 "));
+  error_report(Warning, "%s", "careful");
+  EXPECT_NE(std::string::npos, read_file(file).find("   *** WARNING: careful ***\r\n"));
+  echo_message(true, "   Checking:  %s\n", "UP/*.GIF");
+  EXPECT_NE(std::string::npos, read_file(file).find("   Checking:  UP/*.GIF\r\n"));
+  FileRecord record = gif_record();
+  record.junk_bytes = 10;
+  record.new_size = 990;
+  report_file(&record);
+  EXPECT_NE(std::string::npos, read_file(file).find("SUNSET.GIF:  GIF89a  640x480x256  Passed\r\n"
+                                                    "         Trimmed 10 bytes of junk...\r\n"));
+}
+
+TEST_F(Reports, SizeLineOfAnUnmeasuredFileIsNoOverflow) {
+  // new_size -1 (the length could not be taken) against the largest size.
+  FileRecord record = gif_record();
+  record.original_size = INT32_MAX;
+  record.new_size = -1;
+  ConsoleCapture capture;
+  report_file(&record);
+  EXPECT_NE(std::string::npos,
+            capture.text().find("         Original size / new size:  2147483647 / -1\r\n"));
 }
