@@ -364,7 +364,14 @@ Int process_file_argument(const char* target_spec, const char* description_path)
       if (line[0] == ';' || line[0] == '\n' || line[0] == '\r' || line[0] == 0) continue;
       process_file_spec(line, description_path);
     }
+    // A read error ends the lines like the end of the file; the files after
+    // it would go unchecked without a word.
+    bool unreadable = stream_error(list) != 0;
     stream_close(list);
+    if (unreadable) {
+      error_report(Error, "Can't read list file '%s'", target_spec);
+      return ExitListFile;
+    }
   } else {
     process_file_spec(target_spec, description_path);
   }

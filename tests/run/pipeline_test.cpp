@@ -649,6 +649,24 @@ TEST_F(PipelineTest, AListFileThatIsNoFileEndsWith121) {
   alarm(0);
 }
 
+TEST_F(PipelineTest, ListFileReadErrorIsReportedAndEndsWith121) {
+  config("");
+  write_file(dir.file("list.txt"), "; comments only\n");
+  long reads = 0;
+  {
+    FaultPlan count;
+    EXPECT_EQ(0, run("@list.txt").code);
+    reads = count.calls_of(FileOperation::Read);
+  }
+  // The last read of the run is the list file's own, which finds its end.
+  FaultPlan plan;
+  plan.fail_call_of(FileOperation::Read, reads);
+  RunResult result = run("@list.txt");
+  EXPECT_TRUE(plan.fired());
+  EXPECT_EQ(121, result.code);
+  EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't read list file '@LIST.TXT'\n"));
+}
+
 TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
   config("LOG_FILE pixvet.log\nLOG_MODE verbose\n");
   write_file(dir.file("up/a\nb.txt"), "x");
