@@ -1,75 +1,12 @@
 // (report/report.cpp)
-// The four writers through which the program speaks: error reports, console
-// and log lines, the per-file report and the log header.
+// The lines that describe one checked file, and the line that opens a log.
 #include "report/report.h"
 
-#include <cstdarg>
 #include <cstdio>
 
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
 
-namespace {
-
-const char* const SeverityTexts[] = {"ERROR", "WARNING"};
-
-const Int PauseTicks = 55;       // about three seconds
-const std::uint16_t BeepTone = 1200;
-const std::uint16_t BeepTicks = 6;
-
-// A message longer than the buffer is cut, never overrun.
-void format_message(char* buffer, Int size, const char* format, va_list arguments) {
-  vsnprintf(buffer, size_t(size), format, arguments);
-}
-
-// A line in the log is flushed at once: a run that is killed must still
-// leave every line it wrote.
-void write_log(const char* text) {
-  stream_puts(run_state.log_stream, text);
-  stream_flush(run_state.log_stream);
-}
-
-bool log_wants(bool verbose_only) {
-  return run_state.log_stream != nullptr &&
-         (!verbose_only || run_state.settings.log_mode != 0);
-}
-
-}  // namespace
-
-void error_report(Severity severity, const char* format, ...) {
-  char formatted[MessageMax + 1];
-  va_list arguments;
-  va_start(arguments, format);
-  format_message(formatted, sizeof formatted, format, arguments);
-  va_end(arguments);
-  // Every report names a file or a value the program was given; none of
-  // them may end the line early.
-  char message[MessageMax + 1];
-  printable_text(formatted, message, sizeof message);
-
-  const char* severity_text = SeverityTexts[severity == Warning ? 1 : 0];
-  stream_printf(console(), "\n   %s: %s\n", severity_text, message);
-  stream_printf(console(), "   (Pausing %d seconds)\n", 3);
-  stream_flush(console());
-  if (run_state.log_stream != nullptr) {
-    stream_printf(run_state.log_stream, "   *** %s: %s ***\n", severity_text, message);
-    stream_flush(run_state.log_stream);
-  }
-  if (!run_state.options.quiet) sound_beep(BeepTone, BeepTicks);
-  pause_ticks(run_state.environment, PauseTicks);
-}
-
-void echo_message(bool verbose_only, const char* format, ...) {
-  char message[MessageMax + 1];
-  va_list arguments;
-  va_start(arguments, format);
-  format_message(message, sizeof message, format, arguments);
-  va_end(arguments);
-
-  stream_puts(console(), message);
-  if (log_wants(verbose_only)) write_log(message);
-}
-
-void report_file(const FileRecord* record) {
+void report_file(const FileRecord* record, const ReportOptions& options) {
   char name[2 * RecordNameMax + 1];
   echo_message(false, "      %s:  %s ", printable_text(record->name, name, sizeof name),
                format_text(record->format));
@@ -83,7 +20,7 @@ void report_file(const FileRecord* record) {
                  record->colors_text);
   }
 
-  if (run_state.options.info_only) {
+  if (options.info_only) {
     echo_message(false, "\n");
   } else if (record->result != Passed) {
     const char* disposition = "\n";
@@ -95,7 +32,7 @@ void report_file(const FileRecord* record) {
     echo_message(false, " Passed\n");
   }
 
-  if (record->flags != 0 && !run_state.options.info_only) {
+  if (record->flags != 0 && !options.info_only) {
     static const struct {
       std::uint16_t flag;
       const char* line;
@@ -126,26 +63,8 @@ void report_file(const FileRecord* record) {
   }
 }
 
-void write_log_header(Stream* stream) {
-  stream_printf(stream, LogHeaderFormat, VersionText, VersionSuffix, run_state.run_date,
-                run_state.run_time, environment_text(run_state.environment));
+void write_log_header(Stream* stream, const LogHeader& header) {
+  stream_printf(stream, LogHeaderFormat, VersionText, VersionSuffix, header.run_date,
+                header.run_time, environment_text(header.environment));
   stream_flush(stream);
-}
-
-char* printable_text(const char* text, char* buffer, std::int32_t size) {
-  if (size <= 0) return buffer;
-  std::int32_t used = 0;
-  for (; *text != 0; ++text) {
-    std::uint8_t c = std::uint8_t(*text);
-    bool control = c < 0x20 || c == 0x7F;
-    if (used + (control ? 2 : 1) >= size) break;
-    if (control) {
-      buffer[used++] = '^';
-      buffer[used++] = char(c ^ 0x40);  // 0Ah gives "J", 7Fh gives "?"
-    } else {
-      buffer[used++] = char(c);
-    }
-  }
-  buffer[used] = 0;
-  return buffer;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/target.h"
+#include "vocabulary/files.h"
 
 // A whole run; returns the exit code. argv[0] is the program's own path.
 Int run_program(int argc, char** argv);
@@ -16,7 +17,5 @@ Int start_up(const char* program_path, const char* config_path);
 // Closes everything and prints the closing line; returns the final code.
 Int finish_run(Int code);
 
-// Makes the drive and directory of path current; 0, or -1.
-Int change_to_directory_of(const char* path);
 
 #endif  // PIXVET_RUN_LIFECYCLE_H_

@@ -15,13 +15,13 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
+#include "vocabulary/files.h"
 #include "run/lifecycle.h"
 #include "vocabulary/record.h"
 #include "run/run_state.h"
 
 namespace {
 
-const Int OpenTries = 6;
 const Int StreamErrorNumber = 32;
 const char* const WorkFilePrefix = "~PIXVET.";  // "~PIXVET.CMT", "~PIXVET.DSC" of any run
 
@@ -292,7 +292,7 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
       info_format_of(record.format)[0] != 0) {
     update_description(description_path, &record);
   }
-  report_file(&record);
+  report_file(&record, ReportOptions{run_state.options.info_only});
   return 0;
 }
 
@@ -310,14 +310,6 @@ CheckOptions checker_options(Int format, bool insertion_mode) {
   options.allow_giflite = settings.allow_giflite != 0;
   options.work_buffer = run_state.disk_buffer;
   return options;
-}
-
-Stream* open_with_retry(const char* path, const char* mode, ShareMode share) {
-  for (Int attempt = 1;; ++attempt) {
-    Stream* stream = open_shared(path, mode, share);
-    if (stream != nullptr || attempt == OpenTries) return stream;
-    error_report(Error, "Can't open '%s'...retry %d", path, int(attempt));
-  }
 }
 
 Int process_file_spec(const char* spec, const char* description_path) {

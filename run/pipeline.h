@@ -5,10 +5,7 @@
 
 #include "formats/detect.h"
 #include "platform/platform.h"
-
-// Opens with up to six tries, reporting before each retry; none when all
-// failed.
-Stream* open_with_retry(const char* path, const char* mode, ShareMode share);
+#include "vocabulary/files.h"
 
 // What the checker of format applies in this run; in insertion mode it
 // stops where a new comment belongs.

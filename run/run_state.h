@@ -8,8 +8,6 @@
 #include "platform/platform.h"
 #include "vocabulary/codes.h"
 
-const Int HeldDirectoryMax = 4096;  // start_directory as held: any directory the host can name
-
 struct RunOptions {
   char* config_path;       // -C, upper-cased; none when not given
   char* target_spec;       // -F

@@ -12,6 +12,7 @@ const char* const VersionSuffix = "";
 const Int DiskBufferSize = 4096;
 const Int CommentBufferSize = 4096;
 const Int TemplateSize = 2048;
+const Int HeldDirectoryMax = 4096;  // start_directory as held: any directory the host can name
 
 // Exit codes that end a run, besides GOOD_ERRLEV and FAIL_ERRLEV.
 enum ExitCode : Int {
