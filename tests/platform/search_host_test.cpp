@@ -137,4 +137,28 @@ TEST(Search, ManyStarsAgainstALongNameEndQuickly) {
   EXPECT_EQ(IntBits == 16 ? "none" : name + " ", search(dir.file(stars + "*.GIF")));
 }
 
+TEST(Search, SizeOfFilesOverTwoGigabytesAndFour) {
+  // Sparse files: the sizes cost no disk.
+  TempDir dir;
+  struct Case {
+    const char* name;
+    off_t length;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {"BIG.GIF", off_t(1) << 31, 0x80000000u},  // over INT32_MAX, still exact
+      {"HUGE.GIF", (off_t(1) << 32) + 5, UINT32_MAX},
+      {"EDGE.GIF", off_t(1) << 32, UINT32_MAX},  // 4 GiB: one more than the field holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file(c.name), "");
+    ASSERT_EQ(0, truncate(dir.file(c.name).c_str(), c.length));
+    SearchRecord record;
+    ASSERT_EQ(0, find_first(dir.file(c.name).c_str(), &record));
+    EXPECT_EQ(c.want, record.size);
+    find_close(&record);
+  }
+}
+
 }  // namespace
