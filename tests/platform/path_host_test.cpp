@@ -1,7 +1,8 @@
 // (tests/platform/path_host_test.cpp)
 // Program paths on the host: case-insensitive and case-preserving names,
-// both separators, the drive letter, the read-only attribute, rename and
-// delete, the current directory, split_path and the program's own path.
+// both separators, the drive letter, the read-only attribute, rename,
+// delete and replace, file identities, the current directory, split_path
+// and the program's own path.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

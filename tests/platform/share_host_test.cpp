@@ -1,6 +1,7 @@
 // (tests/platform/share_host_test.cpp)
 // Sharing modes: a second open is let in or refused by the first one's
-// access and denials, whether the first is held in this process or another.
+// access and denials, whether the first is held in this process or another;
+// the locks are always on the file the name stands for.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
