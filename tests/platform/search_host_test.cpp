@@ -137,4 +137,44 @@ TEST(Search, ManyStarsAgainstALongNameEndQuickly) {
   EXPECT_EQ(IntBits == 16 ? "none" : name + " ", search(dir.file(stars + "*.GIF")));
 }
 
+TEST(Search, SizeOfFilesOverTwoGigabytesAndFour) {
+  // Sparse files: the sizes cost no disk.
+  TempDir dir;
+  struct Case {
+    const char* name;
+    off_t length;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {"BIG.GIF", off_t(1) << 31, 0x80000000u},  // over INT32_MAX, still exact
+      {"HUGE.GIF", (off_t(1) << 32) + 5, UINT32_MAX},
+      {"EDGE.GIF", off_t(1) << 32, UINT32_MAX},  // 4 GiB: one more than the field holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file(c.name), "");
+    ASSERT_EQ(0, truncate(dir.file(c.name).c_str(), c.length));
+    SearchRecord record;
+    ASSERT_EQ(0, find_first(dir.file(c.name).c_str(), &record));
+    EXPECT_EQ(c.want, record.size);
+    find_close(&record);
+  }
+}
+
+TEST(Search, NamesThatWouldLeadElsewhereAreNeverFound) {
+  // An upload's name goes into paths, the log and the board's file list: a
+  // leading blank is skipped by every path operation (so " pic.gif" would
+  // stand for pic.gif), a control character would start a line of its own.
+  TempDir dir;
+  write_file(dir.file("pic.gif"), "the caller's own file");
+  const std::string hostile[] = {
+      " pic.gif", "\tpic.gif", "a\nb.gif", "a\rb.gif", "a\x1A.gif", "\x1B[2J.gif",
+  };
+  for (const std::string& name : hostile) write_file(dir.file(name), "hostile");
+  write_file(dir.file("my pic.gif"), "a blank inside is a name like any");
+  EXPECT_EQ("my pic.gif pic.gif ", search(dir.file("*.*")));
+  ScopedDirectory here(dir.path());
+  EXPECT_EQ("my pic.gif pic.gif ", search("*.GIF"));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 # Tests of the platform layer, run against real files in scratch directories.
 set(TEST_platform_SOURCES
+  tests/platform/file_state.cpp
+  tests/platform/fault_host_test.cpp
   tests/platform/stream_host_test.cpp
   tests/platform/share_host_test.cpp
   tests/platform/path_host_test.cpp
