@@ -72,12 +72,6 @@ bool fits_eight_dot_three(const char* name) {
   return base >= 1 && base <= 8 && ext <= 3 && std::strchr(dot + 1, '.') == nullptr;
 }
 
-bool has_control_character(const char* name) {
-  for (; *name != '\0'; ++name) {
-    if (static_cast<unsigned char>(*name) < 0x20) return true;
-  }
-  return false;
-}
 
 int by_name(const void* a, const void* b) {
   return std::strcmp(static_cast<const Entry*>(a)->name, static_cast<const Entry*>(b)->name);
@@ -110,12 +104,10 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     // Dot-files are the host's hidden files.
     if (name[0] == '.' || length > size_t(name_max) || length > size_t(EntryNameMax)) continue;
     // A name the program could not give back as a path ("a\\b", "C:X", or
-    // " X", whose blank every path operation skips) would lead it to
-    // another file.
-    if (std::strpbrk(name, "\\:") != nullptr || name[0] == ' ') continue;
-    // No DOS or OS/2 name holds a control character; one would start a line
-    // of its own in the log and the board's file list.
-    if (has_control_character(name)) continue;
+    // " X", whose blank or tab every path operation skips) would lead it to
+    // another file. Other control characters are names like any: such an
+    // upload is checked, and the reports show them in caret form.
+    if (std::strpbrk(name, "\\:") != nullptr || name[0] == ' ' || name[0] == '\t') continue;
     if (eight_dot_three && !fits_eight_dot_three(name)) continue;
     if (!matches(pattern, name, std::strchr(name, '.') != nullptr)) continue;
     struct stat info;

@@ -162,19 +162,20 @@ TEST(Search, SizeOfFilesOverTwoGigabytesAndFour) {
 }
 
 TEST(Search, NamesThatWouldLeadElsewhereAreNeverFound) {
-  // An upload's name goes into paths, the log and the board's file list: a
-  // leading blank is skipped by every path operation (so " pic.gif" would
-  // stand for pic.gif), a control character would start a line of its own.
+  // A leading blank or tab is skipped by every path operation, so " pic.gif"
+  // would stand for pic.gif. Control characters elsewhere lead nowhere else:
+  // such uploads are found and checked like any (the reports escape them).
   TempDir dir;
   write_file(dir.file("pic.gif"), "the caller's own file");
-  const std::string hostile[] = {
-      " pic.gif", "\tpic.gif", "a\nb.gif", "a\rb.gif", "a\x1A.gif", "\x1B[2J.gif",
-  };
-  for (const std::string& name : hostile) write_file(dir.file(name), "hostile");
+  for (const char* name : {" pic.gif", "\tpic.gif"}) write_file(dir.file(name), "hostile");
+  for (const char* name : {"a\nb.gif", "a\rb.gif", "a\x1A.gif", "\x1B[2J.gif"}) {
+    write_file(dir.file(name), "a name of its own");
+  }
   write_file(dir.file("my pic.gif"), "a blank inside is a name like any");
-  EXPECT_EQ("my pic.gif pic.gif ", search(dir.file("*.*")));
+  const std::string want = "\x1B[2J.gif a\nb.gif a\rb.gif a\x1A.gif my pic.gif pic.gif ";
+  EXPECT_EQ(want, search(dir.file("*.*")));
   ScopedDirectory here(dir.path());
-  EXPECT_EQ("my pic.gif pic.gif ", search("*.GIF"));
+  EXPECT_EQ(want, search("*.GIF"));
 }
 
 }  // namespace
