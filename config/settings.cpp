@@ -7,7 +7,8 @@
 
 #include "platform/platform.h"
 #include "report/report.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
+#include "vocabulary/messages.h"
 
 namespace {
 
@@ -200,24 +201,28 @@ Int parse_min_res(const char* value, MinResolution* minimum) {
   return Int(-1 - items);
 }
 
-Int read_configuration(const char* path) {
+Int read_configuration(const ConfigurationFile& where, Settings* settings) {
   // The path that opened is kept, so that the run never takes the file for
   // an upload.
-  char* opened = run_state.config_file;
+  const char* path = where.path;
+  char* opened = where.opened;
   opened[0] = 0;
   Stream* file = open_shared(path, "rt", DenyWrite);
   if (file != nullptr) {
-    int written = snprintf(opened, sizeof run_state.config_file, "%s", path);
-    if (written < 0 || written >= int(sizeof run_state.config_file)) opened[0] = 0;
+    int written = snprintf(opened, std::size_t(where.opened_size), "%s", path);
+    if (written < 0 || written >= int(where.opened_size)) opened[0] = 0;
   } else {
     char beside_program[MaxPath + 1];
     // The length stays a C int: in a 16-bit Int a long path could wrap into
     // range, and the cut path would name another file.
     int written = snprintf(beside_program, sizeof beside_program, "%s%s",
-                           run_state.program_directory, path);
+                           where.program_directory, path);
     if (written >= 0 && written < int(sizeof beside_program)) {
       file = open_shared(beside_program, "rt", DenyWrite);
-      if (file != nullptr) snprintf(opened, sizeof run_state.config_file, "%s", beside_program);
+      if (file != nullptr) {
+        written = snprintf(opened, std::size_t(where.opened_size), "%s", beside_program);
+        if (written < 0 || written >= int(where.opened_size)) opened[0] = 0;
+      }
     }
   }
   if (file == nullptr) {
@@ -225,7 +230,6 @@ Int read_configuration(const char* path) {
     return ExitNoConfiguration;
   }
 
-  Settings* settings = &run_state.settings;
   set_defaults(settings);
   char line[ConfigLineRead + 1];
   Int code = 0;

@@ -47,9 +47,18 @@ struct Settings {
   char sysop_name[NameSettingMax + 1];
 };
 
+// Where the configuration is looked for, and where the path that opened
+// is kept.
+struct ConfigurationFile {
+  const char* path;               // as given (-C)
+  const char* program_directory;  // tried second, before path; "" for none
+  char* opened;                   // gets the path that opened; "" when none fitted
+  std::int32_t opened_size;
+};
+
 // Reads the configuration file (as given, then in the program's directory)
-// into run_state.settings. 0, or the exit code 102, 121, 122 or 123.
-Int read_configuration(const char* path);
+// into *settings, defaults first. 0, or the exit code 102, 121, 122 or 123.
+Int read_configuration(const ConfigurationFile& where, Settings* settings);
 
 // Cuts blanks, tabs and line-end characters from the end of line, never its
 // first character.

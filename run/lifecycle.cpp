@@ -154,7 +154,9 @@ Int start_up(const char* program_path_text, const char* config_path) {
   take_start_directory();
   take_program_directory(program_path_text);
 
-  Int code = read_configuration(config_path);
+  ConfigurationFile where = {config_path, run_state.program_directory, run_state.config_file,
+                             std::int32_t(sizeof run_state.config_file)};
+  Int code = read_configuration(where, &run_state.settings);
   if (code != 0) return code;
   tell_message_channel();
 

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "run/run_state.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
@@ -15,16 +14,25 @@ namespace {
 
 class ReadConfiguration : public ::testing::Test {
  protected:
-  ReadConfiguration() { run_state = RunState{}; }
   Int read(const std::string& text) {
     write_file(dir.file("PIXVET.CFG"), text);
     ConsoleCapture capture;
-    Int code = read_configuration(dir.file("PIXVET.CFG").c_str());
+    Int code = read_from(dir.file("PIXVET.CFG").c_str());
     console = capture.text();
     return code;
   }
-  const Settings& settings() const { return run_state.settings; }
+  // Reads path, then the program's directory, into settings_.
+  Int read_from(const char* path) {
+    settings_ = Settings{};
+    return read_configuration(
+        ConfigurationFile{path, program_directory, opened, std::int32_t(sizeof opened)},
+        &settings_);
+  }
+  const Settings& settings() const { return settings_; }
 
+  char program_directory[MaxPath + 1] = "";
+  char opened[MaxPath + 1] = "";
+  Settings settings_ = {};
   TempDir dir;
   FakeTiming timing;
   std::string console;
@@ -229,7 +237,7 @@ TEST_F(ReadConfiguration, BadMinimumStopsTheReading) {
 
 TEST_F(ReadConfiguration, MissingFileGives102) {
   ConsoleCapture capture;
-  EXPECT_EQ(102, read_configuration(dir.file("NONE.CFG").c_str()));
+  EXPECT_EQ(102, read_from(dir.file("NONE.CFG").c_str()));
   EXPECT_NE(std::string::npos,
             capture.text().find("ERROR: Can't find configuration file '" + dir.file("NONE.CFG") + "'"));
 }
@@ -237,17 +245,16 @@ TEST_F(ReadConfiguration, MissingFileGives102) {
 TEST_F(ReadConfiguration, FallsBackToTheProgramDirectory) {
   make_directory(dir.file("prog"));
   write_file(dir.file("prog/BOARD.CFG"), "FAIL_ERRLEV 6\n");
-  snprintf(run_state.program_directory, sizeof run_state.program_directory, "%s/",
-           dir.file("prog").c_str());
+  snprintf(program_directory, sizeof program_directory, "%s/", dir.file("prog").c_str());
   ScopedDirectory here(dir.path());
-  EXPECT_EQ(0, read_configuration("BOARD.CFG"));
+  EXPECT_EQ(0, read_from("BOARD.CFG"));
   EXPECT_EQ(6, settings().fail_errlev);
   // The path that was opened is kept, so that the run knows the file.
-  EXPECT_EQ(dir.file("prog") + "/BOARD.CFG", std::string(run_state.config_file));
+  EXPECT_EQ(dir.file("prog") + "/BOARD.CFG", std::string(opened));
   write_file(dir.file("BOARD.CFG"), "FAIL_ERRLEV 4\n");
-  EXPECT_EQ(0, read_configuration("BOARD.CFG"));
+  EXPECT_EQ(0, read_from("BOARD.CFG"));
   EXPECT_EQ(4, settings().fail_errlev);
-  EXPECT_EQ("BOARD.CFG", std::string(run_state.config_file));
+  EXPECT_EQ("BOARD.CFG", std::string(opened));
 }
 
 TEST(ParseMinRes, CountsItemsBetweenDelimiters) {
@@ -311,5 +318,5 @@ TEST_F(ReadConfiguration, AnOverlongPathIsNotCutToAnotherFile) {
   ScopedDirectory here(dir.path());
   std::string path = head + std::string(65536, 'x');
   ConsoleCapture capture;
-  EXPECT_EQ(102, read_configuration(path.c_str()));
+  EXPECT_EQ(102, read_from(path.c_str()));
 }
