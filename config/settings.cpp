@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "report/report.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/messages.h"
 
