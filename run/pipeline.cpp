@@ -232,10 +232,10 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
   }
 
   if (spec->write_test_pending) {
-    FileId present;
+    FileId here;
     if (test_writable(full_path) == 0) {
       spec->write_test_pending = false;
-    } else if (path_file_id(full_path, &present) == 0) {
+    } else if (path_file_id(full_path, &here) == 0) {
       spec->write_test_pending = false;
       error_report(Warning, "Read-only media detected...trimming/commenting disabled");
       stream_puts(console(), "\n");
@@ -246,7 +246,18 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
     // about the medium, and the next file is tested instead.
   }
 
-  Stream* stream = open_with_retry(full_path, spec->open_mode, DenyReadWrite);
+  // Another node may have renamed or deleted the upload since the search:
+  // it is no longer here to check, and no retry brings it back.
+  FileId present;
+  Stream* stream = nullptr;
+  if (path_file_id(full_path, &present) == 0) {
+    stream = open_with_retry(full_path, spec->open_mode, DenyReadWrite);
+  }
+  if (stream == nullptr && path_file_id(full_path, &present) != 0) {
+    error_report(Warning, "File '%s' is gone since the search...not checked", full_path);
+    count_unchecked();
+    return 0;
+  }
   if (stream == nullptr) {
     // Counted as failed so the exit code tells the batch file; the file
     // stays where it is, untouched, and the search goes on.

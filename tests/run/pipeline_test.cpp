@@ -469,7 +469,11 @@ TEST_F(PipelineTest, AFileGoneBeforeTheWriteTestLeavesTheTestForTheNextFile) {
   PauseAction other_run([this] { unlink(dir.file("up/b.gif").c_str()); });
   RunResult result = run("up/*.gif");
   EXPECT_EQ(std::string::npos, result.console.find("Read-only media detected"));
-  EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't open/lock file 'UP/b.gif'\n"));
+  // Gone is gone: no retries, and neither passed nor failed.
+  EXPECT_NE(std::string::npos,
+            result.console.find("WARNING: File 'UP/b.gif' is gone since the search...not checked\n"));
+  EXPECT_EQ(std::string::npos, result.console.find("retry"));
+  EXPECT_NE(std::string::npos, result.console.find("      Not checked:    1\n"));
   // Junk is still cut: rewriting was not turned off.
   EXPECT_EQ(sound_gif().data, read_file(dir.file("up/c.gif")));
   EXPECT_NE(std::string::npos, result.console.find("      C.GIF:  GIF89a  4x2x4  Passed\n"));
