@@ -115,16 +115,16 @@ std::int64_t file_size(const std::string& path) {
 }
 
 void check_walk(benchmark::State& state, const std::string& path, bool gif) {
-  run_state = RunState{};
-  run_state.disk_buffer = disk_buffer;
-  run_state.settings.trim_eof = 1;
+  CheckOptions options = {};
+  options.trim = true;
+  options.work_buffer = disk_buffer;
   const std::int64_t size = file_size(path);
   for (auto _ : state) {
     Stream* s = open_or_die(path);
     FileRecord record = {};
     record.original_size = std::int32_t(size);
     record.format = gif ? GIF89a : JPEG;
-    ResultCode result = gif ? check_gif(s, &record, false) : check_jpeg(s, &record, false);
+    ResultCode result = gif ? check_gif(s, &record, options) : check_jpeg(s, &record, options);
     stream_close(s);
     if (result != Passed) {
       state.SkipWithError("the benchmark file did not pass");

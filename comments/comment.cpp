@@ -1,17 +1,19 @@
 // (comments/comment.cpp)
 // Copying a file's comment into the comment log, and rewriting the comment
-// block of a graphic through its work file without ever losing the graphic.
+// block of a graphic through a work file put in its place in one step.
 #include "comments/comment.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "comments/expand.h"
+#include "comments/work_file.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
 #include "run/lifecycle.h"
+#include "run/pipeline.h"
 #include "run/run_state.h"
 
 namespace {
@@ -131,51 +133,55 @@ Int write_comment_block(Stream* target, const FileRecord* record) {
 
 namespace {
 
-// Where a new block goes in the work file: after the global colour table
+// Where a new block goes in the graphic: after the global colour table
 // (GIF), after the first frame header (JPEG), at the start (BMP); -1 when
-// the work file cannot be positioned.
-std::int32_t insertion_point(Stream* work, FileRecord* record) {
+// the graphic cannot be positioned or read.
+std::int32_t insertion_point(Stream* graphic, FileRecord* record) {
   // Only the stream's position is wanted; the results were known before.
+  if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
+  const CheckOptions options = checker_options(record->format, true);
   if (record->format == GIF87a || record->format == GIF89a) {
-    check_gif(work, record, true);
+    check_gif(graphic, record, options);
   } else if (record->format == JPEG) {
-    check_jpeg(work, record, true);
+    check_jpeg(graphic, record, options);
   } else {
     return 0;
   }
-  return stream_tell(work);
+  // A read error stops the walk short of the point.
+  if (stream_error(graphic) != 0) return -1;
+  return stream_tell(graphic);
 }
 
-// Writes the new graphic from the work file: everything before the old
+// Writes the new graphic into the work file: everything before the old
 // block or the insertion point, the new block, the rest. 0, or -1 as soon
 // as a seek, read or write fails.
-Int write_new_graphic(Stream* work, Stream* target, FileRecord* record, bool strip,
+Int write_new_graphic(Stream* graphic, Stream* work, FileRecord* record, bool strip,
                       bool has_template) {
   if (strip) {
-    if (stream_seek(work, 0, SeekStart) != 0) return -1;
-    if (copy_span(work, target, record->comment_start) != 0) return -1;
-    if (stream_seek(work, record->comment_end, SeekStart) != 0) return -1;
-    if (has_template && write_comment_block(target, record) != 0) return -1;
+    if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
+    if (copy_span(graphic, work, record->comment_start) != 0) return -1;
+    if (stream_seek(graphic, record->comment_end, SeekStart) != 0) return -1;
+    if (has_template && write_comment_block(work, record) != 0) return -1;
   } else {
-    std::int32_t point = insertion_point(work, record);
+    std::int32_t point = insertion_point(graphic, record);
     if (point < 0) return -1;
-    if (stream_seek(work, 0, SeekStart) != 0) return -1;
-    if (copy_span(work, target, point) != 0) return -1;
+    if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
+    if (copy_span(graphic, work, point) != 0) return -1;
     if (record->format == GIF87a) {
       // A comment extension needs version 89a (GIF89a, section 17).
-      if (stream_seek(target, 4, SeekStart) != 0) return -1;
-      if (stream_putc(target, '9') == StreamEof) return -1;
-      if (stream_seek(target, 0, SeekEnd) != 0) return -1;
+      if (stream_seek(work, 4, SeekStart) != 0) return -1;
+      if (stream_putc(work, '9') == StreamEof) return -1;
+      if (stream_seek(work, 0, SeekEnd) != 0) return -1;
     }
-    // copy_span reads whole blocks, so the work stream stands past point.
-    if (stream_seek(work, point, SeekStart) != 0) return -1;
-    if (write_comment_block(target, record) != 0) return -1;
+    // copy_span reads whole blocks, so the graphic stands past point.
+    if (stream_seek(graphic, point, SeekStart) != 0) return -1;
+    if (write_comment_block(work, record) != 0) return -1;
   }
-  if (copy_span(work, target, WholeFile) != 0) return -1;
+  if (copy_span(graphic, work, WholeFile) != 0) return -1;
   // copy_span takes a short read for the end of the file; a failed read
   // would otherwise pass for one.
-  if (stream_error(work) != 0 || stream_error(target) != 0) return -1;
-  if (stream_flush(target) != 0) return -1;
+  if (stream_error(graphic) != 0 || stream_error(work) != 0) return -1;
+  if (stream_flush(work) != 0) return -1;
   return 0;
 }
 
@@ -183,43 +189,28 @@ Int write_new_graphic(Stream* work, Stream* target, FileRecord* record, bool str
 // found it, spelled as it is on disk) into buffer; 0, or -1 when it does
 // not fit.
 Int own_name(const char* path, char* buffer, std::int32_t size) {
-  const char* name = path;
-  for (const char* at = path; *at != 0; ++at) {
-    if (*at == '\\' || *at == '/' || *at == ':') name = at + 1;
-  }
+  const char* name = path + directory_length(path);
   if (true_name(name, buffer, size) == 0) return 0;
   if (std::int32_t(std::strlen(name)) >= size) return -1;
   snprintf(buffer, size_t(size), "%s", name);
   return 0;
 }
 
-// Gives the work file the graphic's name again, after the partial new file
-// (if any) is gone. Done before any report, whose pause would otherwise
-// leave the graphic missing under its name. The streams are closed by then.
-bool restore_graphic(const char* name, bool remove_partial) {
-  if (remove_partial) delete_file(name);
-  return rename_file(WorkFileName, name) == 0;
-}
-
-void report_kept(const char* name) {
-  error_report(Error, "Can't restore graphic file '%s' (kept as %s)", name, WorkFileName);
-}
-
 // The work file's full name, for the operator: the graphic's directory as
 // given, then the work name.
 void report_leftover(const char* full_path) {
-  std::int32_t prefix = 0;
-  for (std::int32_t at = 0; full_path[at] != 0; ++at) {
-    char c = full_path[at];
-    if (c == '\\' || c == '/' || c == ':') prefix = at + 1;
-  }
-  error_report(Warning, "Can't delete graphic work file '%.*s%s'", int(prefix), full_path,
-               WorkFileName);
+  error_report(Warning, "Can't delete graphic work file '%.*s%s'", directory_length(full_path),
+               full_path, WorkFileName);
+}
+
+Int back_to_start(Int code) {
+  change_to_directory_of(run_state.start_directory);
+  return code;
 }
 
 }  // namespace
 
-Int replace_comment(const char* full_path, FileRecord* record) {
+Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record) {
   bool is_jpeg = record->format == JPEG;
   Int strip_setting =
       is_jpeg ? run_state.settings.jpeg_strip_cmt : run_state.settings.gif_strip_cmt;
@@ -228,15 +219,14 @@ Int replace_comment(const char* full_path, FileRecord* record) {
   bool has_template = template_text != nullptr && run_state.comment_buffer != nullptr;
   if (!strip && !has_template) return 0;
 
-  // Work beside the graphic, so the rename never crosses a drive. The
-  // graphic is renamed under its name on disk, never the upper-cased one,
-  // so that it keeps its spelling.
+  // Work beside the graphic, so the replace never crosses a drive. The new
+  // file takes the graphic's name on disk, never the upper-cased one, so
+  // that it keeps its spelling.
   char name[MaxPath + 1];
   if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
-      rename_file(name, WorkFileName) != 0) {
+      clear_work_file(WorkFileName, full_path) != 0) {
     error_report(Error, "Can't create backup graphic file (comment)");
-    change_to_directory_of(run_state.start_directory);
-    return CommentBackupFailed;
+    return back_to_start(CommentBackupFailed);
   }
 
   if (has_template) {
@@ -245,43 +235,46 @@ Int replace_comment(const char* full_path, FileRecord* record) {
     expand_variables(record, run_state.comment_buffer, CommentBufferSize);
   }
 
-  Stream* work = open_shared(WorkFileName, "rb", DenyReadWrite);
-  Stream* target = (work != nullptr) ? open_shared(name, "wb", DenyReadWrite) : nullptr;
-  if (work == nullptr || target == nullptr) {
-    if (work != nullptr) stream_close(work);
-    // A failed open leaves nothing behind, so whatever holds the name now
-    // is not ours to delete.
-    bool restored = restore_graphic(name, false);
+  WorkFile work;
+  if (open_work_file(&work, WorkFileName, "wb") != 0) {
     error_report(Error, "Can't open graphic work file(s)");
-    if (!restored) report_kept(name);
-    change_to_directory_of(run_state.start_directory);
-    return CommentOpenFailed;
+    return back_to_start(CommentOpenFailed);
   }
 
-  Int code = write_new_graphic(work, target, record, strip, has_template);
+  // Until the replace the graphic stays whole under its name, so any
+  // failure only has to drop the work file.
+  Int code = write_new_graphic(graphic, work.stream, record, strip, has_template);
   std::int32_t length = -1;
   if (code == 0) {
-    length = file_length(target);
+    length = file_length(work.stream);
     if (length < 0) code = -1;
   }
   if (code == 0 && run_state.options.retain_dates) {
-    set_file_stamp(target, record->stamp_date, record->stamp_time);
+    set_file_stamp(work.stream, record->stamp_date, record->stamp_time);
   }
-  // The close writes what is left, so a full disk may show only here.
-  if (stream_close(target) != 0) code = -1;
-  stream_close(work);
+  if (code == 0 && stream_sync(work.stream) != 0) code = -1;
+  // An uploader that takes no lock may have added to the graphic since it
+  // was measured; the new file would lose those bytes. Asked as late as
+  // can be, right before the replace.
+  bool changed = code == 0 && file_length(graphic) != record->new_size;
+  if (changed) code = -1;
+  if (code == 0 && finish_work_file(&work, WorkFileName, name, graphic) != 0) code = -1;
 
   if (code != 0) {
-    bool restored = restore_graphic(name, true);
-    error_report(Error, "Can't write new graphic file '%s' (comment)", name);
-    if (!restored) report_kept(name);
-    change_to_directory_of(run_state.start_directory);
-    return CommentWriteFailed;
+    // Dropped before any report, whose pause would otherwise leave it there
+    // for another run to meet.
+    bool left = drop_work_file(&work, WorkFileName) != 0;
+    if (changed) {
+      error_report(Error, "Graphic file '%s' changed during the comment rewrite, not rewritten",
+                   name);
+    } else {
+      error_report(Error, "Can't write new graphic file '%s' (comment)", name);
+    }
+    if (left) report_leftover(full_path);
+    return back_to_start(CommentWriteFailed);
   }
+  // Synced and in place: a failing close can take nothing from it.
+  stream_close(work.stream);
   record->new_size = length;
-  // Left behind, the work file would make every later rewrite in this
-  // directory fail its rename.
-  if (delete_file(WorkFileName) != 0) report_leftover(full_path);
-  change_to_directory_of(run_state.start_directory);
-  return 0;
+  return back_to_start(0);
 }

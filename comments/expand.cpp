@@ -134,8 +134,8 @@ const char* sysop_name() { return run_state.settings.sysop_name; }
 namespace {
 
 // Reads the template file at path into template_text, line by line with
-// the line ends, cut at TemplateSize - 1 characters. 0, or 162 when the
-// file cannot be opened.
+// the line ends, cut at TemplateSize - 1 characters. 0, 162 when the file
+// cannot be opened, or 110 when it cannot be read to its end.
 Int load_template(const char* path, char* template_text) {
   Stream* file = open_with_retry(path, "rt", DenyWrite);
   if (file == nullptr) {
@@ -151,7 +151,14 @@ Int load_template(const char* path, char* template_text) {
     std::memcpy(template_text + length, line, size_t(line_length));
     length += line_length;
   }
+  // A read error ends the lines like the end of the file; a comment cut
+  // there would go into every file of the run.
+  bool failed = stream_error(file) != 0;
   stream_close(file);
+  if (failed) {
+    error_report(Error, "Can't read comment file '%s'", path);
+    return ExitNoMemory;  // the code of a template the run cannot have
+  }
   return 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 const Int ExpandedTextMax = 4095;  // what an expansion may produce
 
@@ -15,7 +15,7 @@ const Int ExpandedTextMax = 4095;  // what an expansion may produce
 char* expand_variables(const FileRecord* record, char* text, std::int32_t size);
 
 // Loads the GIF and JPEG comment templates when configured; 0, or the exit
-// code 110 or 162.
+// code 110 (no memory, or a template file unreadable) or 162.
 Int load_comment_templates();
 
 // The board's and the operator's names for @BOARDNAME@ and @SYSOPNAME@.

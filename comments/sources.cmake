@@ -1,4 +1,5 @@
 set(COMMENTS_SOURCES
   comments/expand.cpp
   comments/comment.cpp
+  comments/work_file.cpp
 )

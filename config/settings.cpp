@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "report/report.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
+#include "vocabulary/messages.h"
 
 namespace {
 
@@ -31,6 +31,16 @@ std::int32_t text_to_number(const char* text) {
 
 // The program's int: a number above 32767 wraps in pixvet, as it did there.
 Int text_to_int(const char* text) { return Int(text_to_number(text)); }
+
+// An exit code outside 0-255 reaches the batch file cut to its low byte
+// (256 would read as success), so such a value gets its default instead.
+Int errorlevel(const char* keyword, const char* value, Int default_level) {
+  Int level = text_to_int(value);  // wrapped to 16 bits first in pixvet
+  if (level >= 0 && level <= 255) return level;
+  error_report(Warning, "%s %ld is not an errorlevel (0-255), %d used", keyword, long(level),
+               int(default_level));
+  return default_level;
+}
 
 void copy_cut(char* field, std::size_t size, const char* value, bool upper_case) {
   std::size_t i = 0;
@@ -123,9 +133,9 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
   if (known) return 0;
 
   if (std::strcmp(keyword, "GOOD_ERRLEV") == 0) {
-    s->good_errlev = text_to_int(value);
+    s->good_errlev = errorlevel(keyword, value, 0);
   } else if (std::strcmp(keyword, "FAIL_ERRLEV") == 0) {
-    s->fail_errlev = text_to_int(value);
+    s->fail_errlev = errorlevel(keyword, value, 1);
   } else if (std::strcmp(keyword, "SEC_DESC_COL") == 0) {
     s->sec_desc_col = text_to_int(value);
   } else if (std::strcmp(keyword, "SEC_DESC_CHAR") == 0) {
@@ -190,16 +200,28 @@ Int parse_min_res(const char* value, MinResolution* minimum) {
   return Int(-1 - items);
 }
 
-Int read_configuration(const char* path) {
+Int read_configuration(const ConfigurationFile& where, Settings* settings) {
+  // The path that opened is kept, so that the run never takes the file for
+  // an upload.
+  const char* path = where.path;
+  char* opened = where.opened;
+  opened[0] = 0;
   Stream* file = open_shared(path, "rt", DenyWrite);
-  if (file == nullptr) {
+  if (file != nullptr) {
+    int written = snprintf(opened, std::size_t(where.opened_size), "%s", path);
+    if (written < 0 || written >= int(where.opened_size)) opened[0] = 0;
+  } else {
     char beside_program[MaxPath + 1];
     // The length stays a C int: in a 16-bit Int a long path could wrap into
     // range, and the cut path would name another file.
     int written = snprintf(beside_program, sizeof beside_program, "%s%s",
-                           run_state.program_directory, path);
+                           where.program_directory, path);
     if (written >= 0 && written < int(sizeof beside_program)) {
       file = open_shared(beside_program, "rt", DenyWrite);
+      if (file != nullptr) {
+        written = snprintf(opened, std::size_t(where.opened_size), "%s", beside_program);
+        if (written < 0 || written >= int(where.opened_size)) opened[0] = 0;
+      }
     }
   }
   if (file == nullptr) {
@@ -207,7 +229,6 @@ Int read_configuration(const char* path) {
     return ExitNoConfiguration;
   }
 
-  Settings* settings = &run_state.settings;
   set_defaults(settings);
   char line[ConfigLineRead + 1];
   Int code = 0;
@@ -218,6 +239,13 @@ Int read_configuration(const char* path) {
     if (!split_line(line, &keyword, &value)) continue;
     code = store_setting(settings, keyword, value);
   }
+  // A failed read ends the lines like the end of the file would; the
+  // settings after it would be silently missing.
+  bool unread = code == 0 && stream_error(file) != 0;
   stream_close(file);
+  if (unread) {
+    error_report(Error, "Can't read configuration file '%s'", opened[0] != 0 ? opened : path);
+    return ExitNoConfiguration;
+  }
   return code;
 }

@@ -6,18 +6,13 @@
 
 #include <cstdint>
 
-#include "platform/target.h"
+#include "platform/platform.h"
+#include "vocabulary/record.h"
 
 const Int PathSettingMax = 40;   // LOG_FILE, CMT_LOG_FILE and the template paths
 const Int InfoFormatMax = 80;    // the three information formats
 const Int NameSettingMax = 40;   // BOARD_NAME, SYSOP_NAME
 const Int ConfigLineRead = 254;  // one read of a configuration line
-
-enum Disposition : Int {
-  KeepFailed = 0,
-  RenameFailed = 1,  // to the extension BAD
-  DeleteFailed = 2,
-};
 
 struct MinResolution {
   Int width;            // 0: no minimum
@@ -52,12 +47,18 @@ struct Settings {
   char sysop_name[NameSettingMax + 1];
 };
 
-// Reads the configuration file (as given, then in the program's directory)
-// into run_state.settings. 0, or the exit code 102, 121, 122 or 123.
-Int read_configuration(const char* path);
+// Where the configuration is looked for, and where the path that opened
+// is kept.
+struct ConfigurationFile {
+  const char* path;               // as given (-C)
+  const char* program_directory;  // tried second, before path; "" for none
+  char* opened;                   // gets the path that opened; "" when none fitted
+  std::int32_t opened_size;
+};
 
-// The letter upper-cased; only a to z change, as every path and keyword is.
-inline char upper_letter(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+// Reads the configuration file (as given, then in the program's directory)
+// into *settings, defaults first. 0, or the exit code 102, 121, 122 or 123.
+Int read_configuration(const ConfigurationFile& where, Settings* settings);
 
 // Cuts blanks, tabs and line-end characters from the end of line, never its
 // first character.

@@ -1,6 +1,7 @@
 // (describe/describe.cpp)
-// Rewriting a checked file's entry in the board's description file through
-// the work file ~PIXVET.DSC; on any failure the old file gets its name back.
+// Rewriting a checked file's entry in the board's description file: the new
+// list is written to the work file ~PIXVET.DSC and put in the old one's
+// place in one step, while the old one is held open as the lock.
 #include "describe/describe.h"
 
 #include <cstdint>
@@ -8,8 +9,10 @@
 #include <cstring>
 
 #include "comments/expand.h"
+#include "comments/work_file.h"
 #include "report/report.h"
 #include "run/lifecycle.h"
+#include "run/pipeline.h"
 #include "run/run_state.h"
 
 namespace {
@@ -184,14 +187,12 @@ Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record, const
 }
 
 // The name the entry gets: base, dot, extension; the extension BAD when
-// the failed file is to be renamed.
+// the failed file was renamed.
 void make_new_name(const FileRecord* record, char* name, std::size_t size) {
   char base[RecordNameMax + 1];
   std::snprintf(base, sizeof base, "%s", record->name);
   const char* extension = split_extension(base);
-  if (record->result != Passed && run_state.settings.disposition == RenameFailed) {
-    extension = "BAD";
-  }
+  if (record->disposed == RenameFailed) extension = "BAD";
   std::snprintf(name, size, "%s.%s", base, extension != nullptr ? extension : "");
 }
 
@@ -205,7 +206,7 @@ bool names_file(const char* line, const char* name) {
   return next == ' ' || next == '\0' || next == '.';
 }
 
-// Copies the backup into the new file, rewriting every entry of the file.
+// Copies the old list into the new file, rewriting every entry of the file.
 // 0, or -1 when a write or a reposition failed.
 Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record, bool* matched) {
   char line[LineRead + 1];
@@ -227,23 +228,6 @@ Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* reco
     if (line_start < 0) return -1;
   }
   return 0;
-}
-
-// The old file gets its name back; when that fails its lines stay in the
-// work file, and the operator is told where.
-void give_back(const char* name) {
-  if (rename_file(WorkName, name) != 0) {
-    error_report(Error, "Can't restore description file, its lines are in '%s'", WorkName);
-  }
-}
-
-// The part of path after its drive and directory.
-const char* name_part(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  }
-  return name;
 }
 
 Int back_to_start(Int code) {
@@ -282,7 +266,8 @@ char* split_extension(char* name) {
 
 Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
   const Settings& settings = run_state.settings;
-  const bool keep = !(record->result != Passed && settings.disposition == DeleteFailed);
+  // A file that could not be deleted keeps its entry.
+  const bool keep = record->disposed != DeleteFailed;
   Stream* out = keep ? description : nullptr;
 
   char new_name[NewNameMax + 1];
@@ -353,6 +338,48 @@ Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
   return 0;
 }
 
+namespace {
+
+// A list that an interrupted run of old renamed to the work file, leaving
+// nothing under its own name, gets its name back. 0 when the list is there
+// (now), -1 when it is missing.
+Int give_back_renamed_list(const char* name, const char* path) {
+  FileId id;
+  if (path_file_id(name, &id) == 0) return 0;
+  if (path_file_id(WorkName, &id) != 0) return -1;
+  // Held, it is the work file of a run going on.
+  Stream* probe = open_shared(WorkName, "rt", DenyReadWrite);
+  if (probe == nullptr) return -1;
+  stream_close(probe);
+  if (rename_file(WorkName, name) != 0) return -1;
+  error_report(Warning, "Description file '%s' restored from '%.*s%s' left by an interrupted run",
+               path, int(name - path), path, WorkName);
+  return 0;
+}
+
+// Writes the new list into the work file and puts it in the place of the
+// list that description holds. 0, or the StepFailure (131, 132) with the
+// list as it was; *left tells that the work file could not be deleted.
+Int write_new_list(Stream* description, const char* name, FileRecord* record, bool* matched,
+                   bool* left) {
+  *left = false;
+  WorkFile work;
+  if (open_work_file(&work, WorkName, "wt") != 0) return DescriptionOpenFailed;
+  Int code = copy_rewriting_entries(description, work.stream, record, matched);
+  // A failed read would leave the copy short.
+  if (stream_error(description) != 0) code = -1;
+  if (code == 0 && stream_sync(work.stream) != 0) code = -1;
+  if (code == 0 && finish_work_file(&work, WorkName, name, description) != 0) code = -1;
+  if (code != 0) {
+    *left = drop_work_file(&work, WorkName) != 0;
+    return DescriptionWriteFailed;
+  }
+  stream_close(work.stream);
+  return 0;
+}
+
+}  // namespace
+
 Int update_description(const char* description_path, FileRecord* record) {
   // The new file takes the spelling the old one has on disk; once its
   // directory is current, its bare name reaches it however the path began.
@@ -361,38 +388,45 @@ Int update_description(const char* description_path, FileRecord* record) {
   if (true_name(description_path, on_disk, std::int32_t(sizeof on_disk)) == 0) path = on_disk;
   const char* name = name_part(path);
 
-  if (change_to_directory_of(description_path) != 0 || rename_file(name, WorkName) != 0) {
+  if (change_to_directory_of(description_path) != 0 || give_back_renamed_list(name, path) != 0) {
+    error_report(Error, "Can't create backup description file");
+    return back_to_start(DescriptionBackupFailed);
+  }
+  if (test_writable(name) != 0) {
+    error_report(Warning, "Description file '%s' is read-only, not updated", path);
+    return back_to_start(DescriptionReadOnly);
+  }
+
+  // Held until its successor stands in its place: another run updating the
+  // list waits here, then reads what this one wrote.
+  Stream* description = open_with_retry(name, "rt", DenyReadWrite);
+  if (description == nullptr) {
+    error_report(Error, "Can't open/lock description file(s)");
+    return back_to_start(DescriptionOpenFailed);
+  }
+  if (clear_work_file(WorkName, path) != 0) {
+    stream_close(description);
     error_report(Error, "Can't create backup description file");
     return back_to_start(DescriptionBackupFailed);
   }
 
-  Stream* backup = open_shared(WorkName, "rt", DenyReadWrite);
-  Stream* description = (backup != nullptr) ? open_shared(name, "wt", DenyReadWrite) : nullptr;
-  if (description == nullptr) {
-    if (backup != nullptr) stream_close(backup);
-    give_back(name);
-    error_report(Error, "Can't open/lock description file(s)");
-    return back_to_start(DescriptionOpenFailed);
-  }
-
   bool matched = false;
-  Int code = copy_rewriting_entries(backup, description, record, &matched);
-  // A failed read would leave the copy short; a failed flush, a full disk.
-  if (stream_error(backup) != 0 || stream_error(description) != 0) code = -1;
-  if (stream_close(description) != 0) code = -1;
-  stream_close(backup);
+  bool left = false;
+  Int code = write_new_list(description, name, record, &matched, &left);
+  stream_close(description);
+  if (code == DescriptionOpenFailed) {
+    error_report(Error, "Can't open/lock description file(s)");
+    return back_to_start(code);
+  }
   if (code != 0) {
-    delete_file(name);
-    give_back(name);
     error_report(Error, "Can't rewrite description file, the old one is kept");
-    return back_to_start(DescriptionWriteFailed);
+    // The next update clears it away; the operator may want to know sooner.
+    if (left) {
+      error_report(Warning, "Can't delete description work file '%.*s%s'", int(name - path), path,
+                   WorkName);
+    }
+    return back_to_start(code);
   }
-
   if (!matched) record->flags |= NoDescription;
-  // A work file left behind stops every later update with 130: say so now.
-  if (delete_file(WorkName) != 0) {
-    error_report(Warning, "Can't delete description work file '%.*s%s'",
-                 int(name - path), path, WorkName);
-  }
   return back_to_start(0);
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "formats/detect.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ std::uint32_t read_le(HeaderReader* reader, Int bytes) {
 
 }  // namespace
 
-ResultCode check_bmp(Stream* stream, FileRecord* record) {
+ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& options) {
   ResultCode result = Passed;
   std::uint8_t head[FileHeaderBytes] = {};
   std::int32_t got = 0;
@@ -81,12 +80,12 @@ ResultCode check_bmp(Stream* stream, FileRecord* record) {
   }
   if (reader.ended) result = PrematureEnd;
 
-  if (run_state.options.info_only) return result;
+  if (options.info_only) return result;
   // Only the Windows header is held to its file-size field.
   if (result == Passed && record->variant == 1 && file_size != record->original_size) {
     result = PrematureEnd;
   }
   if (result != Passed) return result;
-  if (below_minimum(&run_state.settings.bmp_min_res, record)) return BelowMinimum;
+  if (below_minimum(&options.minimum, record)) return BelowMinimum;
   return Passed;
 }

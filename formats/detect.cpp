@@ -109,3 +109,9 @@ bool below_minimum(const MinResolution* minimum, const FileRecord* record) {
          (minimum->height != 0 && minimum->height > record->height) ||
          (minimum->colors != 0 && minimum->colors > record->colors);
 }
+
+std::int32_t junk_after_image(Stream* stream, const FileRecord* record, bool trim) {
+  if (!trim) return 0;
+  std::int32_t after = record->original_size - stream_tell(stream);
+  return (after > 0) ? after : 0;
+}

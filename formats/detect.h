@@ -8,7 +8,18 @@
 
 #include "config/settings.h"
 #include "platform/platform.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
+
+// What a checker applies besides the file: each run's switches and the
+// settings of the checked file's format.
+struct CheckOptions {
+  bool info_only;          // measure only, judge nothing (-I)
+  bool insertion_mode;     // stop where a new comment block belongs
+  bool trim;               // bytes after the image end are junk to cut (TRIM_EOF)
+  MinResolution minimum;   // the format's minimum resolution
+  bool allow_giflite;      // GIFLITE compression passes (GIF only)
+  char* work_buffer;       // DiskBufferSize bytes of scratch (GIF sub-blocks)
+};
 
 // Reads the first bytes from offset 0 and names the format.
 ImageFormat detect_format(Stream* stream);
@@ -25,6 +36,11 @@ Int skip_bytes(Stream* stream, std::int32_t count);
 // 1 shifted left by bits, as a colour count: for 32 bits or more pixvet2
 // shifts by bits modulo 32 and pixvet gives 0 (1 << 31 is negative).
 std::int32_t colors_for_bits(std::int32_t bits);
+
+// The bytes after the image end, which the walk has just reached, as junk
+// to cut when trimming is on; never negative, so a file that grew since the
+// directory search is not lengthened by the cut.
+std::int32_t junk_after_image(Stream* stream, const FileRecord* record, bool trim);
 
 // Whether a non-zero minimum width, height or colour count exceeds what the
 // record measured.

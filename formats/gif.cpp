@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "formats/detect.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -35,7 +34,7 @@ bool is_gif89a_label(Int label) {
 
 // Reads the data sub-blocks of an extension, notes "GIFLITE" in any of
 // them, and for the comment extension records where it ends.
-void walk_extension(Stream* stream, FileRecord* record, ResultCode* result) {
+void walk_extension(Stream* stream, FileRecord* record, char* data, ResultCode* result) {
   Int label = stream_getc(stream);
   if (is_gif89a_label(label) && record->format != GIF89a) {
     *result = GifExtensionIn87a;
@@ -45,7 +44,6 @@ void walk_extension(Stream* stream, FileRecord* record, ResultCode* result) {
     record->flags |= Comment;
     record->comment_start = stream_tell(stream) - 2;  // the 0x21
   }
-  char* data = run_state.disk_buffer;
   while (read_sub_block(stream, data, result) != 0) {
     // The stored bytes are searched as a text: a zero byte ends the search,
     // and a word split across two sub-blocks is not seen.
@@ -56,7 +54,7 @@ void walk_extension(Stream* stream, FileRecord* record, ResultCode* result) {
 
 // Image Descriptor (GIF89a, section 20), its local colour table and its
 // image data.
-void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen,
+void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen, char* data,
                 ResultCode* result) {
   record->image_count = Int(record->image_count + 1);  // wraps in pixvet
   // A short descriptor is left to the sub-block reading, which meets the
@@ -83,14 +81,13 @@ void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen,
     }
   }
   stream_getc(stream);  // LZW minimum code size, not examined
-  char* data = run_state.disk_buffer;
   while (read_sub_block(stream, data, result) != 0) {
   }
 }
 
 }  // namespace
 
-ResultCode check_gif(Stream* stream, FileRecord* record, bool insertion_mode) {
+ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& options) {
   ResultCode result = Passed;
   std::uint8_t screen[ScreenBytes] = {};
   std::int32_t got = 0;
@@ -105,7 +102,7 @@ ResultCode check_gif(Stream* stream, FileRecord* record, bool insertion_mode) {
   record->height = Int(le16_at(screen + 8));
   // From the size bits whether or not the global table is there.
   record->colors = std::int32_t(1) << ((packed & 0x07) + 1);
-  if (run_state.options.info_only) return Passed;
+  if (options.info_only) return Passed;
 
   if (record->format == GIF87a && (screen[12] != 0 || (packed & 0x08) != 0)) {
     result = Gif87aUsesGif89aFields;
@@ -116,34 +113,29 @@ ResultCode check_gif(Stream* stream, FileRecord* record, bool insertion_mode) {
     record->flags |= NoGlobalColorMap;
   }
   // A new comment extension goes here, after the global colour table.
-  if (insertion_mode) return result;
+  if (options.insertion_mode) return result;
 
   std::int32_t junk = 0;
   while (result == Passed) {
     Int introducer = stream_getc(stream);
     if (introducer == StreamEof || introducer == Trailer) break;
     if (introducer == ExtensionIntroducer) {
-      walk_extension(stream, record, &result);
+      walk_extension(stream, record, options.work_buffer, &result);
     } else if (introducer == ImageSeparator) {
-      walk_image(stream, record, screen, &result);
+      walk_image(stream, record, screen, options.work_buffer, &result);
     } else {
       ++junk;  // a stray byte between blocks
     }
   }
 
   if (junk != 0) record->flags |= Junk;
-  if (result == Passed && run_state.settings.trim_eof != 0) {
-    // Never negative, so a file that grew since the directory search is
-    // not extended by the cut.
-    std::int32_t after = record->original_size - stream_tell(stream);
-    record->junk_bytes = (after > 0) ? after : 0;
-  }
+  if (result == Passed) record->junk_bytes = junk_after_image(stream, record, options.trim);
   if (result != Passed) return result;
 
   // Of these the last that applies decides.
-  if (below_minimum(&run_state.settings.gif_min_res, record)) result = BelowMinimum;
+  if (below_minimum(&options.minimum, record)) result = BelowMinimum;
   if (record->image_count == 0) result = GifNoImage;
-  if (run_state.settings.allow_giflite == 0 && (record->flags & GifLite) != 0) {
+  if (!options.allow_giflite && (record->flags & GifLite) != 0) {
     result = GifLiteNotAllowed;
   }
   return result;

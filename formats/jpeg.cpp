@@ -9,7 +9,6 @@
 
 #include "formats/detect.h"
 #include "formats/stream_cursor.h"
-#include "run/run_state.h"
 
 namespace {
 
@@ -225,7 +224,7 @@ UInt read_be16(Stream* stream, ResultCode* result) {
   return UInt(high * 256 + low);  // a missing byte counts as -1
 }
 
-ResultCode check_jpeg(Stream* stream, FileRecord* record, bool insertion_mode) {
+ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& options) {
   WalkState walk = {Passed, 0, false, false};
   // Bytes passed over where a marker was expected, since the last 0xFF.
   std::int32_t junk = 0;
@@ -253,7 +252,7 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, bool insertion_mode) {
     if (is_frame_marker(marker)) {
       read_frame_header(stream, marker, record, &walk);
       // Measured: -I wants no more, and a new comment goes right here.
-      if (run_state.options.info_only || insertion_mode) return walk.result;
+      if (options.info_only || options.insertion_mode) return walk.result;
     } else if (marker == Dht) {
       read_huffman_tables(stream, &walk.result);
     } else if (marker == Dqt) {
@@ -278,13 +277,8 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, bool insertion_mode) {
     }
   }
 
-  if (walk.result == Passed && run_state.settings.trim_eof != 0) {
-    // Never negative, so a file that grew since the directory search is
-    // not extended by the cut.
-    std::int32_t after = record->original_size - stream_tell(stream);
-    record->junk_bytes = (after > 0) ? after : 0;
-  }
+  if (walk.result == Passed) record->junk_bytes = junk_after_image(stream, record, options.trim);
   if (walk.result != Passed) return walk.result;
-  if (below_minimum(&run_state.settings.jpeg_min_res, record)) return BelowMinimum;
+  if (below_minimum(&options.minimum, record)) return BelowMinimum;
   return Passed;
 }

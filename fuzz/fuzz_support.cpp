@@ -113,8 +113,10 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, s
   }
 }
 
-void run_once(FuzzChecker checker, std::int32_t size, bool insertion_mode, bool info_only) {
-  run_state.options.info_only = info_only;
+void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool insertion_mode,
+              bool info_only) {
+  options.insertion_mode = insertion_mode;
+  options.info_only = info_only;
   Stream* stream = open_shared(scratch_path, "rb", DenyWrite);
   require(stream != nullptr, "the scratch file opens as a stream");
   FileRecord record = {};
@@ -127,15 +129,15 @@ void run_once(FuzzChecker checker, std::int32_t size, bool insertion_mode, bool 
       record.format = (format == GIF87a || format == GIF89a) ? format
                       : (size > 4 && (size & 1) != 0)        ? GIF87a
                                                              : GIF89a;
-      result = check_gif(stream, &record, insertion_mode);
+      result = check_gif(stream, &record, options);
       break;
     case FuzzChecker::Jpeg:
       record.format = JPEG;
-      result = check_jpeg(stream, &record, insertion_mode);
+      result = check_jpeg(stream, &record, options);
       break;
     case FuzzChecker::Bmp:
       record.format = BMP;
-      result = check_bmp(stream, &record);
+      result = check_bmp(stream, &record, options);
       break;
   }
   std::int32_t position = stream_tell(stream);
@@ -151,17 +153,16 @@ void run_once(FuzzChecker checker, std::int32_t size, bool insertion_mode, bool 
 void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   if (size > 1 << 20) return;
   write_scratch(data, size);
-  run_state = RunState{};
-  run_state.disk_buffer = disk_buffer;
-  run_state.settings.trim_eof = 1;
+  CheckOptions options = {};
+  options.work_buffer = disk_buffer;
+  options.trim = true;
   // The last byte picks a minimum and ALLOW_GIFLITE, so those paths run too.
   Int pick = size > 0 ? Int(data[size - 1]) : Int(0);
-  if ((pick & 1) != 0) run_state.settings.gif_min_res = {64, 64, 256};
-  if ((pick & 2) != 0) run_state.settings.jpeg_min_res = {64, 64, 256};
-  if ((pick & 4) != 0) run_state.settings.bmp_min_res = {64, 64, 256};
-  run_state.settings.allow_giflite = (pick & 8) != 0 ? 1 : 0;
+  const Int minimum_bit = checker == FuzzChecker::Gif ? 1 : checker == FuzzChecker::Jpeg ? 2 : 4;
+  if ((pick & minimum_bit) != 0) options.minimum = {64, 64, 256};
+  options.allow_giflite = (pick & 8) != 0;
   const std::int32_t length = std::int32_t(size);
-  run_once(checker, length, false, false);
-  run_once(checker, length, true, false);
-  run_once(checker, length, false, true);
+  run_once(checker, length, options, false, false);
+  run_once(checker, length, options, true, false);
+  run_once(checker, length, options, false, true);
 }

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "platform/names.h"
 #include "platform/target.h"
 
 // Sharing values, as the system's sharing field takes them.
@@ -153,9 +154,11 @@ Int true_name(const char* path, char* buffer, std::int32_t size);
 
 // Puts the file at new_path in the place of the file at target_path in one
 // step, so that the name never stands for a part of either. target_path
-// must name a regular file, the one held open by held when held is given;
-// the new file takes over its access rights and owner and is on the disk
-// before the name moves. 0, or nonzero with both files as they were.
+// must name a regular file, the one held open by held when held is given,
+// up to the moment the name moves (a file put there meanwhile stays); the
+// new file takes over its access rights exactly (a read-only one stays
+// read-only) and its owner, and is on the disk before the name moves. 0,
+// or nonzero with both files as they were.
 Int replace_file(const char* new_path, const char* target_path, Stream* held);
 
 // ---------------------------------------------------------------- identity

@@ -1,64 +1,15 @@
 // (report/report.cpp)
-// The four writers through which the program speaks: error reports, console
-// and log lines, the per-file report and the log header.
+// The lines that describe one checked file, and the line that opens a log.
 #include "report/report.h"
 
-#include <cstdarg>
 #include <cstdio>
 
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
 
-namespace {
-
-const char* const SeverityTexts[] = {"ERROR", "WARNING"};
-
-const Int PauseTicks = 55;       // about three seconds
-const std::uint16_t BeepTone = 1200;
-const std::uint16_t BeepTicks = 6;
-
-// A message longer than the buffer is cut, never overrun.
-void format_message(char* buffer, Int size, const char* format, va_list arguments) {
-  vsnprintf(buffer, size_t(size), format, arguments);
-}
-
-bool log_wants(bool verbose_only) {
-  return run_state.log_stream != nullptr &&
-         (!verbose_only || run_state.settings.log_mode != 0);
-}
-
-}  // namespace
-
-void error_report(Severity severity, const char* format, ...) {
-  char message[MessageMax + 1];
-  va_list arguments;
-  va_start(arguments, format);
-  format_message(message, sizeof message, format, arguments);
-  va_end(arguments);
-
-  const char* severity_text = SeverityTexts[severity == Warning ? 1 : 0];
-  stream_printf(console(), "\n   %s: %s\n", severity_text, message);
-  stream_printf(console(), "   (Pausing %d seconds)\n", 3);
-  stream_flush(console());
-  if (run_state.log_stream != nullptr) {
-    stream_printf(run_state.log_stream, "   *** %s: %s ***\n", severity_text, message);
-  }
-  if (!run_state.options.quiet) sound_beep(BeepTone, BeepTicks);
-  pause_ticks(run_state.environment, PauseTicks);
-}
-
-void echo_message(bool verbose_only, const char* format, ...) {
-  char message[MessageMax + 1];
-  va_list arguments;
-  va_start(arguments, format);
-  format_message(message, sizeof message, format, arguments);
-  va_end(arguments);
-
-  stream_puts(console(), message);
-  if (log_wants(verbose_only)) stream_puts(run_state.log_stream, message);
-}
-
-void report_file(const FileRecord* record) {
-  echo_message(false, "      %s:  %s ", record->name, format_text(record->format));
+void report_file(const FileRecord* record, const ReportOptions& options) {
+  char name[2 * RecordNameMax + 1];
+  echo_message(false, "      %s:  %s ", printable_text(record->name, name, sizeof name),
+               format_text(record->format));
   if (record->format == JPEG) {
     echo_message(false, "%d.%d ", int(record->variant >> 8), int(record->variant & 0xFF));
   } else if (record->format == BMP) {
@@ -69,18 +20,19 @@ void report_file(const FileRecord* record) {
                  record->colors_text);
   }
 
-  if (run_state.options.info_only) {
+  if (options.info_only) {
     echo_message(false, "\n");
   } else if (record->result != Passed) {
     const char* disposition = "\n";
-    if (run_state.settings.disposition == RenameFailed) disposition = "  RENAMED!\n";
-    if (run_state.settings.disposition == DeleteFailed) disposition = "  DELETED!\n";
+    // What was done, not what was configured: a refused rename is no rename.
+    if (record->disposed == RenameFailed) disposition = "  RENAMED!\n";
+    if (record->disposed == DeleteFailed) disposition = "  DELETED!\n";
     echo_message(false, " Failed  (error %d)%s", -int(record->result), disposition);
   } else {
     echo_message(false, " Passed\n");
   }
 
-  if (record->flags != 0 && !run_state.options.info_only) {
+  if (record->flags != 0 && !options.info_only) {
     static const struct {
       std::uint16_t flag;
       const char* line;
@@ -104,13 +56,15 @@ void report_file(const FileRecord* record) {
   if (record->junk_bytes != 0) {
     echo_message(true, "         Trimmed %ld bytes of junk...\n", long(record->junk_bytes));
   }
-  if (record->original_size - record->new_size != record->junk_bytes) {
+  // In 64 bits: new_size is -1 when the length could not be taken.
+  if (std::int64_t(record->original_size) - record->new_size != record->junk_bytes) {
     echo_message(true, "         Original size / new size:  %ld / %ld\n",
                  long(record->original_size), long(record->new_size));
   }
 }
 
-void write_log_header(Stream* stream) {
-  stream_printf(stream, LogHeaderFormat, VersionText, VersionSuffix, run_state.run_date,
-                run_state.run_time, environment_text(run_state.environment));
+void write_log_header(Stream* stream, const LogHeader& header) {
+  stream_printf(stream, LogHeaderFormat, VersionText, VersionSuffix, header.run_date,
+                header.run_time, environment_text(header.environment));
+  stream_flush(stream);
 }

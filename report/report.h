@@ -1,31 +1,30 @@
 // (report/report.h)
-// Everything the program tells its operator: error reports, console and log
-// lines, the per-file report and the log header.
+// The per-file report and the log header.
 #ifndef PIXVET_REPORT_REPORT_H_
 #define PIXVET_REPORT_REPORT_H_
 
-#include "platform/platform.h"
-#include "run/record.h"
+#include <cstdint>
 
-enum Severity : Int {
-  Error = 0,    // "ERROR"
-  Warning = 1,  // "WARNING"
+#include "platform/platform.h"
+#include "vocabulary/messages.h"
+#include "vocabulary/record.h"
+
+// What the per-file report applies.
+struct ReportOptions {
+  bool info_only;  // -I: measurements only, no verdict or findings
 };
 
-const Int MessageMax = 255;  // a formatted message is cut here
-
-// Console, log echo, beep unless -Q, and a pause of about three seconds.
-void error_report(Severity severity, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
-// Console always; the log when the flag is clear or LOG_MODE is verbose.
-void echo_message(bool verbose_only, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
-
 // The lines that describe one checked file.
-void report_file(const FileRecord* record);
+void report_file(const FileRecord* record, const ReportOptions& options);
+
+// What the line that opens a log tells.
+struct LogHeader {
+  const char* run_date;  // "03-07-96"
+  const char* run_time;  // "14:05:09"
+  EnvironmentKind environment;
+};
 
 // The line that opens a run in the log and in the comment log.
-void write_log_header(Stream* stream);
+void write_log_header(Stream* stream, const LogHeader& header);
 
 #endif  // PIXVET_REPORT_REPORT_H_

@@ -27,12 +27,6 @@ const char* const UsageFormat =
     "   -R  retain original graphic file date stamp(s)  [optional]\n"
     "   -Q  quiets beep on error  [optional]";
 
-void upper_in_place(char* text) {
-  for (; *text != 0; ++text) *text = upper_letter(*text);
-}
-
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
 void print_usage() {
   stream_printf(console(), UsageFormat, ProgramCommand);
   stream_puts(console(), "\n");
@@ -98,7 +92,9 @@ void take_program_directory(const char* own_path) {
 // Opens a log for appending and writes its header; none when it failed.
 Stream* open_log(const char* path) {
   Stream* log = open_with_retry(path, "at", DenyWrite);
-  if (log != nullptr) write_log_header(log);
+  if (log != nullptr) {
+    write_log_header(log, LogHeader{run_state.run_date, run_state.run_time, run_state.environment});
+  }
   return log;
 }
 
@@ -111,10 +107,17 @@ void release_buffers() {
   }
 }
 
+// Messages go where the run state says, as far as it knows by now.
+void tell_message_channel() {
+  set_message_channel({run_state.log_stream, run_state.settings.log_mode != 0,
+                       run_state.options.quiet, run_state.environment});
+}
+
 }  // namespace
 
 Int run_program(int argc, char** argv) {
   run_state = RunState{};
+  tell_message_channel();
   stream_printf(console(), BannerFormat, VersionText, VersionSuffix);
   if (argc < 3) {
     print_usage();
@@ -122,6 +125,7 @@ Int run_program(int argc, char** argv) {
   }
   Int code = read_switches(argc, argv);
   if (code != 0) return code;
+  tell_message_channel();
   // Without a configuration or a file specification there is nothing to run.
   if (run_state.options.config_path == nullptr || run_state.options.target_spec == nullptr) {
     print_usage();
@@ -139,17 +143,22 @@ Int run_program(int argc, char** argv) {
   if (run_state.log_stream != nullptr) {
     stream_printf(run_state.log_stream, "   %s exited with errorlevel %d\n", ProgramTitle,
                   int(code));
+    stream_flush(run_state.log_stream);
   }
   return finish_run(code);
 }
 
 Int start_up(const char* program_path_text, const char* config_path) {
   run_state.environment = environment_kind();
+  tell_message_channel();
   take_start_directory();
   take_program_directory(program_path_text);
 
-  Int code = read_configuration(config_path);
+  ConfigurationFile where = {config_path, run_state.program_directory, run_state.config_file,
+                             std::int32_t(sizeof run_state.config_file)};
+  Int code = read_configuration(where, &run_state.settings);
   if (code != 0) return code;
+  tell_message_channel();
 
   ClockDate date = get_date();
   ClockTime time = get_time();
@@ -165,8 +174,10 @@ Int start_up(const char* program_path_text, const char* config_path) {
       error_report(Error, "Can't open/lock log file");
       return ExitLogFile;
     }
+    tell_message_channel();
     if (run_state.options.info_only) {
       stream_puts(run_state.log_stream, "   Extracting image parameters only...\n");
+      stream_flush(run_state.log_stream);  // as every log line: a kill keeps it
     }
   }
   if (settings->cmt_log_file[0] != 0 && !run_state.options.info_only) {
@@ -189,6 +200,7 @@ Int finish_run(Int code) {
   Int closed = close_all_files();
   run_state.log_stream = nullptr;
   run_state.comment_log_stream = nullptr;
+  tell_message_channel();
   if (closed == -1) {
     error_report(Error, "Can't close all open files");
     code = ExitCloseFailed;
@@ -201,28 +213,3 @@ Int finish_run(Int code) {
   return code;
 }
 
-Int change_to_directory_of(const char* path) {
-  if (path == nullptr || path[0] == 0) return 0;
-  char part[HeldDirectoryMax + 2];
-  if (take_directory_part(path, part, std::int32_t(sizeof part)) != 0) return -1;
-  char* directory = part;
-  if (part[0] != 0 && part[1] == ':') {
-    set_current_drive(Int(upper_letter(part[0]) - 'A' + 1));
-    directory = part + 2;
-  }
-  std::size_t length = std::strlen(directory);
-  if (length == 0) return 0;
-  if (length > 1) directory[length - 1] = 0;  // the trailing separator, but not a root's only one
-  return set_current_directory(directory) != 0 ? Int(-1) : Int(0);
-}
-
-Int take_directory_part(const char* path, char* buffer, std::int32_t size) {
-  std::size_t length = (path[0] != 0 && path[1] == ':') ? 2 : 0;
-  for (std::size_t i = length; path[i] != 0; ++i) {
-    if (is_separator(path[i])) length = i + 1;
-  }
-  if (size <= 0 || length >= std::size_t(size)) return -1;
-  std::memcpy(buffer, path, length);
-  buffer[length] = 0;
-  return 0;
-}

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/target.h"
+#include "vocabulary/files.h"
 
 // A whole run; returns the exit code. argv[0] is the program's own path.
 Int run_program(int argc, char** argv);
@@ -16,12 +17,5 @@ Int start_up(const char* program_path, const char* config_path);
 // Closes everything and prints the closing line; returns the final code.
 Int finish_run(Int code);
 
-// Makes the drive and directory of path current; 0, or -1.
-Int change_to_directory_of(const char* path);
-
-// Copies the drive and directory of path, up to and including its last
-// separator, whole into buffer; 0, or -1 when it does not fit. (split_path
-// cuts long parts, and a cut directory would name another place.)
-Int take_directory_part(const char* path, char* buffer, std::int32_t size);
 
 #endif  // PIXVET_RUN_LIFECYCLE_H_

@@ -3,6 +3,7 @@
 // fixed sequence of steps every found file goes through.
 #include "run/pipeline.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,14 +15,22 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
+#include "vocabulary/files.h"
 #include "run/lifecycle.h"
-#include "run/record.h"
+#include "vocabulary/record.h"
 #include "run/run_state.h"
 
 namespace {
 
-const Int OpenTries = 6;
 const Int StreamErrorNumber = 32;
+const char* const WorkFilePrefix = "~PIXVET.";  // "~PIXVET.CMT", "~PIXVET.DSC" of any run
+
+// How the check of an open file ended.
+enum CheckOutcome : Int {
+  Checked = 0,
+  Unreadable = 1,        // a read failed: what the checker saw is not the file
+  ChangedMeanwhile = 2,  // its length or stamp moved while it was read
+};
 
 // What one file specification keeps while its files are processed.
 struct SpecState {
@@ -53,36 +62,105 @@ const char* info_format_of(Int format) {
 
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
 
-// Steps 4 to 18: recognise, check, extract, cut, measure, restamp, close.
-void check_open_file(Stream* stream, const char* full_path, FileRecord* record) {
-  RunCounters* counters = &run_state.counters;
+void count_unchecked() { run_state.counters.unchecked = UInt(run_state.counters.unchecked + 1); }
+
+bool is_work_file(const char* name) {
+  for (Int i = 0; WorkFilePrefix[i] != 0; ++i) {
+    if (upper_letter(name[i]) != WorkFilePrefix[i]) return false;
+  }
+  return true;
+}
+
+// Notes the paths and files of the board's own files, once start-up has
+// opened or created them.
+void note_board_files(const char* target_spec, const char* description_path) {
+  const Settings* settings = &run_state.settings;
+  const char* list_path = target_spec[0] == '@' ? target_spec + 1 : nullptr;
+  const char* all[BoardFileMax] = {description_path,
+                                   settings->log_file,
+                                   settings->cmt_log_file,
+                                   settings->gif_cmt_tpl,
+                                   settings->jpeg_cmt_tpl,
+                                   run_state.config_file,
+                                   list_path};
+  BoardFiles* board = &run_state.board_files;
+  board->path_count = 0;
+  board->id_count = 0;
+  for (const char* path : all) {
+    if (path == nullptr || path[0] == 0) continue;
+    board->paths[board->path_count++] = path;
+    if (path_file_id(path, &board->ids[board->id_count]) == 0) ++board->id_count;
+  }
+}
+
+// Whether the found file is one of the board's own. The description file is
+// rewritten as a new file, by this run or another, so a file that bears the
+// name of one of them is also compared with what that name stands for now.
+bool is_board_file(const SearchRecord* found) {
+  const BoardFiles* board = &run_state.board_files;
+  for (Int i = 0; i < board->id_count; ++i) {
+    if (same_file(board->ids[i], found->id)) return true;
+  }
+  for (Int i = 0; i < board->path_count; ++i) {
+    FileId now;
+    if (same_name(name_part(board->paths[i]), found->name) &&
+        path_file_id(board->paths[i], &now) == 0 && same_file(now, found->id)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Recognises and checks the open file, then makes sure that what was read
+// is the file as the search found it.
+CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileRecord* record) {
   if (run_state.options.retain_dates) {
     get_file_stamp(stream, &record->stamp_date, &record->stamp_time);
   }
   record->format = detect_format(stream);
+  const CheckOptions options = checker_options(record->format, false);
   switch (record->format) {
     case GIF87a:
     case GIF89a:
-      record->result = check_gif(stream, record, false);
+      record->result = check_gif(stream, record, options);
       break;
     case JPEG:
-      record->result = check_jpeg(stream, record, false);
+      record->result = check_jpeg(stream, record, options);
       break;
     case BMP:
-      record->result = check_bmp(stream, record);
+      record->result = check_bmp(stream, record, options);
       break;
     default:
       record->format = Unknown;
-      counters->unknown = UInt(counters->unknown + 1);
       if (run_state.settings.fail_unknown != 0) record->result = UnknownFormat;
       break;
   }
+  // A failed read looks like the end of the file to a checker: a sound
+  // file would fail, or pass with its tail taken for junk.
+  if (stream_error(stream) != 0) return Unreadable;
+  // An uploader that takes no lock may still be writing.
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+  if (file_length(stream) != std::int32_t(found->size) ||
+      get_file_stamp(stream, &date, &time) != 0 || date != found->write_date ||
+      time != found->write_time) {
+    return ChangedMeanwhile;
+  }
+  return Checked;
+}
+
+// Counts the checked file, then extract, cut, measure, restamp and rewrite
+// the comment, with the stream still open and held.
+void finish_open_file(Stream* stream, const char* full_path, FileRecord* record) {
+  RunCounters* counters = &run_state.counters;
+  if (record->format == Unknown) counters->unknown = UInt(counters->unknown + 1);
   if (record->result != Passed) count_failed();
   make_colors_text(record->colors, record->colors_text, sizeof record->colors_text);
 
   if ((record->flags & Comment) != 0 && run_state.comment_log_stream != nullptr &&
       record->result == Passed) {
     extract_comment(stream, record);
+    stream_flush(run_state.comment_log_stream);
   }
   if (record->junk_bytes != 0 &&
       set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
@@ -93,27 +171,46 @@ void check_open_file(Stream* stream, const char* full_path, FileRecord* record) 
   if (run_state.options.retain_dates) {
     set_file_stamp(stream, record->stamp_date, record->stamp_time);
   }
-  if (stream_error(stream) != 0) error_report(Error, "Detected stream error %d", StreamErrorNumber);
-  stream_close(stream);
+  if (stream_error(stream) != 0) {
+    error_report(Error, "Detected stream error %d", StreamErrorNumber);
+    return;  // a stream that failed is no source for a rewrite
+  }
+  if (!run_state.options.info_only && record->format != Unknown && record->result == Passed) {
+    replace_comment(stream, full_path, record);
+  }
 }
 
-// Renames a failed file to the extension BAD, or deletes it. The target is
-// built from the prefix as given and the name as found, never from cut parts.
-void dispose_of(const SpecState* spec, const char* found_name, const char* full_path) {
+// Renames a failed file to the extension BAD, or deletes it, and notes in
+// the record what was done. The target is built from the prefix as given
+// and the name as found, never from cut parts.
+void dispose_of(const SpecState* spec, const char* found_name, const char* full_path,
+                FileRecord* record) {
   if (run_state.settings.disposition == RenameFailed) {
-    const char* dot = std::strrchr(found_name, '.');
-    int base_length = int(dot != nullptr ? dot - found_name : int(std::strlen(found_name)));
+    char bad[MaxPath + 1];
     char target[MaxPath + 1];
-    int written = snprintf(target, sizeof target, "%s%.*s.BAD", spec->prefix, base_length,
-                           found_name);
-    if (written > 0 && written < int(sizeof target)) rename_file(full_path, target);
+    bool named = make_bad_name(found_name, bad, sizeof bad) == 0;
+    int written = named ? snprintf(target, sizeof target, "%s%s", spec->prefix, bad) : -1;
+    if (written > 0 && written < int(sizeof target) && rename_file(full_path, target) == 0) {
+      record->disposed = RenameFailed;
+    } else if (named) {
+      error_report(Error, "Can't rename '%s' to '%s'", full_path, bad);
+    } else {
+      error_report(Error, "Can't rename '%s'", full_path);
+    }
   } else if (run_state.settings.disposition == DeleteFailed) {
-    delete_file(full_path);
+    if (delete_file(full_path) == 0) {
+      record->disposed = DeleteFailed;
+    } else {
+      error_report(Error, "Can't delete '%s'", full_path);
+    }
   }
 }
 
 // The pipeline of one found file; 0, or 120 when it could not be opened.
 Int process_found_file(SpecState* spec, const SearchRecord* found, const char* description_path) {
+  // Work files of a run (this one or another) and the board's own files
+  // are no uploads: passed over without a word.
+  if (is_work_file(found->name) || is_board_file(found)) return 0;
   run_state.counters.total = UInt(run_state.counters.total + 1);
   FileRecord record;
   std::memset(&record, 0, sizeof record);
@@ -126,17 +223,41 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
     return 0;
   }
 
+  // Sizes and offsets are signed 32-bit numbers all through; a file of
+  // 2 GiB or more is left exactly as it is.
+  if (found->size > std::uint32_t(INT32_MAX)) {
+    error_report(Error, "Too large to check: '%s'", full_path);
+    count_failed();
+    return 0;
+  }
+
   if (spec->write_test_pending) {
-    spec->write_test_pending = false;
-    if (test_writable(full_path) != 0) {
+    FileId here;
+    if (test_writable(full_path) == 0) {
+      spec->write_test_pending = false;
+    } else if (path_file_id(full_path, &here) == 0) {
+      spec->write_test_pending = false;
       error_report(Warning, "Read-only media detected...trimming/commenting disabled");
       stream_puts(console(), "\n");
       disable_rewriting();
       spec->open_mode = "rb";
     }
+    // Else another run has just taken the file away; that says nothing
+    // about the medium, and the next file is tested instead.
   }
 
-  Stream* stream = open_with_retry(full_path, spec->open_mode, DenyReadWrite);
+  // Another node may have renamed or deleted the upload since the search:
+  // it is no longer here to check, and no retry brings it back.
+  FileId present;
+  Stream* stream = nullptr;
+  if (path_file_id(full_path, &present) == 0) {
+    stream = open_with_retry(full_path, spec->open_mode, DenyReadWrite);
+  }
+  if (stream == nullptr && path_file_id(full_path, &present) != 0) {
+    error_report(Warning, "File '%s' is gone since the search...not checked", full_path);
+    count_unchecked();
+    return 0;
+  }
   if (stream == nullptr) {
     // Counted as failed so the exit code tells the batch file; the file
     // stays where it is, untouched, and the search goes on.
@@ -145,34 +266,61 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
     return SpecFileNotOpened;
   }
 
+  // A link or another file put in the name's place since the search is not
+  // the upload that was found.
+  FileId opened;
+  if (stream_file_id(stream, &opened) != 0 || !same_file(opened, found->id)) {
+    stream_close(stream);
+    error_report(Warning, "File '%s' was replaced since the search...not checked", full_path);
+    count_unchecked();
+    return 0;
+  }
+
   std::size_t i = 0;
   for (; found->name[i] != 0 && i < sizeof record.name - 1; ++i) {
     record.name[i] = upper_letter(found->name[i]);
   }
   record.name[i] = 0;
   record.original_size = std::int32_t(found->size);
-  check_open_file(stream, full_path, &record);
-
-  if (!run_state.options.info_only && record.format != Unknown && record.result == Passed) {
-    replace_comment(full_path, &record);
+  CheckOutcome outcome = check_open_file(stream, found, &record);
+  if (outcome != Checked) {
+    // Closed before the report, whose pause would hold the lock.
+    stream_close(stream);
+    if (outcome == Unreadable) {
+      error_report(Error, "Read error in '%s'...file left as it is", full_path);
+      count_failed();
+    } else {
+      error_report(Warning, "File '%s' changed while it was checked...not checked", full_path);
+      count_unchecked();
+    }
+    return 0;
   }
+  finish_open_file(stream, full_path, &record);
+  stream_close(stream);
+
+  if (record.result != Passed) dispose_of(spec, found->name, full_path, &record);
   if (description_path != nullptr && record.format != Unknown &&
       info_format_of(record.format)[0] != 0) {
     update_description(description_path, &record);
   }
-  if (record.result != Passed) dispose_of(spec, found->name, full_path);
-  report_file(&record);
+  report_file(&record, ReportOptions{run_state.options.info_only});
   return 0;
 }
 
 }  // namespace
 
-Stream* open_with_retry(const char* path, const char* mode, ShareMode share) {
-  for (Int attempt = 1;; ++attempt) {
-    Stream* stream = open_shared(path, mode, share);
-    if (stream != nullptr || attempt == OpenTries) return stream;
-    error_report(Error, "Can't open '%s'...retry %d", path, int(attempt));
-  }
+CheckOptions checker_options(Int format, bool insertion_mode) {
+  const Settings& settings = run_state.settings;
+  CheckOptions options = {};
+  options.info_only = run_state.options.info_only;
+  options.insertion_mode = insertion_mode;
+  options.trim = settings.trim_eof != 0;
+  if (format == GIF87a || format == GIF89a) options.minimum = settings.gif_min_res;
+  if (format == JPEG) options.minimum = settings.jpeg_min_res;
+  if (format == BMP) options.minimum = settings.bmp_min_res;
+  options.allow_giflite = settings.allow_giflite != 0;
+  options.work_buffer = run_state.disk_buffer;
+  return options;
 }
 
 Int process_file_spec(const char* spec, const char* description_path) {
@@ -188,7 +336,8 @@ Int process_file_spec(const char* spec, const char* description_path) {
   state.open_mode = "r+b";
   state.write_test_pending = true;
 
-  echo_message(true, "   Checking:  %s\n", spec);
+  char shown[2 * MaxPath + 1];
+  echo_message(true, "   Checking:  %s\n", printable_text(spec, shown, sizeof shown));
   SearchRecord found;
   std::memset(&found, 0, sizeof found);
   if (find_first(spec, &found) != 0) {
@@ -205,6 +354,7 @@ Int process_file_spec(const char* spec, const char* description_path) {
 }
 
 Int process_file_argument(const char* target_spec, const char* description_path) {
+  note_board_files(target_spec, description_path);
   if (target_spec[0] == '@') {
     Stream* list = open_with_retry(target_spec + 1, "rt", DenyWrite);
     if (list == nullptr) {
@@ -217,7 +367,14 @@ Int process_file_argument(const char* target_spec, const char* description_path)
       if (line[0] == ';' || line[0] == '\n' || line[0] == '\r' || line[0] == 0) continue;
       process_file_spec(line, description_path);
     }
+    // A read error ends the lines like the end of the file; the files after
+    // it would go unchecked without a word.
+    bool unreadable = stream_error(list) != 0;
     stream_close(list);
+    if (unreadable) {
+      error_report(Error, "Can't read list file '%s'", target_spec);
+      return ExitListFile;
+    }
   } else {
     process_file_spec(target_spec, description_path);
   }
@@ -228,8 +385,13 @@ Int process_file_argument(const char* target_spec, const char* description_path)
   if (counters->total > 1) {
     echo_message(true,
                  "      Passed:         %u\n      Failed:         %u\n      Unknown files:  %u\n",
-                 unsigned(UInt(counters->total - counters->failed)), unsigned(counters->failed),
-                 unsigned(counters->unknown));
+                 unsigned(UInt(counters->total - counters->failed - counters->unchecked)),
+                 unsigned(counters->failed), unsigned(counters->unknown));
+  }
+  // Files left as they were are neither passed nor failed; the line shows
+  // only in a run that had any.
+  if (counters->unchecked != 0) {
+    echo_message(true, "      Not checked:    %u\n", unsigned(counters->unchecked));
   }
   return counters->failed != 0 ? run_state.settings.fail_errlev : run_state.settings.good_errlev;
 }

@@ -3,11 +3,13 @@
 #ifndef PIXVET_RUN_PIPELINE_H_
 #define PIXVET_RUN_PIPELINE_H_
 
+#include "formats/detect.h"
 #include "platform/platform.h"
+#include "vocabulary/files.h"
 
-// Opens with up to six tries, reporting before each retry; none when all
-// failed.
-Stream* open_with_retry(const char* path, const char* mode, ShareMode share);
+// What the checker of format applies in this run; in insertion mode it
+// stops where a new comment belongs.
+CheckOptions checker_options(Int format, bool insertion_mode);
 
 // Runs the -F value (a specification, or "@" and a list file); returns
 // GOOD_ERRLEV, FAIL_ERRLEV or 121.

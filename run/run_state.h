@@ -1,46 +1,12 @@
 // (run/run_state.h)
 // The one process-wide state of a run: switches, settings, streams, buffers
-// and counters, with the codes that end a run or a per-file step.
+// and counters.
 #ifndef PIXVET_RUN_RUN_STATE_H_
 #define PIXVET_RUN_RUN_STATE_H_
 
 #include "config/settings.h"
 #include "platform/platform.h"
-
-const char* const VersionText = "1.20";
-const char* const VersionSuffix = "";
-
-const Int DiskBufferSize = 4096;
-const Int CommentBufferSize = 4096;
-const Int TemplateSize = 2048;
-const Int HeldDirectoryMax = 4096;  // start_directory as held: any directory the host can name
-
-// Exit codes that end a run, besides GOOD_ERRLEV and FAIL_ERRLEV.
-enum ExitCode : Int {
-  ExitUsage = 99,              // fewer than two arguments, or -C or -F missing
-  ExitCloseFailed = 100,
-  ExitBadParameter = 101,
-  ExitNoConfiguration = 102,
-  ExitNoMemory = 110,
-  ExitLogFile = 111,
-  ExitListFile = 121,
-  ExitBadGifMinimum = 121,
-  ExitBadJpegMinimum = 122,
-  ExitBadBmpMinimum = 123,
-  ExitCommentLog = 161,
-  ExitTemplateFile = 162,
-};
-
-// Results of per-file steps; reported, never an exit code.
-enum StepFailure : Int {
-  SpecFileNotOpened = 120,
-  DescriptionBackupFailed = 130,
-  DescriptionOpenFailed = 131,
-  DescriptionWriteFailed = 132,  // the rewrite failed; the old file was given back
-  CommentBackupFailed = 160,
-  CommentOpenFailed = 163,
-  CommentWriteFailed = 164,  // the new graphic could not be written; the old one is back
-};
+#include "vocabulary/codes.h"
 
 struct RunOptions {
   char* config_path;       // -C, upper-cased; none when not given
@@ -55,6 +21,18 @@ struct RunCounters {
   UInt total;
   UInt failed;
   UInt unknown;
+  UInt unchecked;  // left as they were: changed or replaced while being checked
+};
+
+// The board's own files (description file, log, comment log, the two
+// templates, the configuration, the list file), which the run must never
+// take for uploads.
+const Int BoardFileMax = 7;
+struct BoardFiles {
+  const char* paths[BoardFileMax];  // those that are set
+  FileId ids[BoardFileMax];         // those that exist, as start-up left them
+  Int path_count;
+  Int id_count;
 };
 
 struct RunState {
@@ -63,6 +41,7 @@ struct RunState {
   EnvironmentKind environment;
   char start_directory[HeldDirectoryMax + 2];  // with its separator appended
   char program_directory[MaxPath + 1];
+  char config_file[MaxPath + 1];  // the configuration path that was opened
   char run_date[9];  // "03-07-96"
   char run_time[9];  // "14:05:09"
   Stream* log_stream;
@@ -72,6 +51,7 @@ struct RunState {
   char* gif_template;    // TemplateSize, or none
   char* jpeg_template;   // TemplateSize, or none
   RunCounters counters;
+  BoardFiles board_files;  // taken once the run has started up
 };
 
 extern RunState run_state;

@@ -18,13 +18,9 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool same_ignoring_case(const char* a, const char* b, size_t length) {
   for (size_t i = 0; i < length; ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (upper_letter(a[i]) != upper_letter(b[i])) return false;
   }
   return b[length] == '\0';
 }
@@ -72,6 +68,33 @@ bool find_component(const char* directory, const char* component, size_t length,
 const char* skip_blanks(const char* path) {
   while (*path == ' ' || *path == '\t') ++path;
   return path;
+}
+
+bool same_node(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Moves the file at new_host over target_host, which must still be the
+// file checked before (expected): the new file took time to reach the disk,
+// and another may have been put in the name's place meanwhile. The names
+// are exchanged in one step and what came out is looked at; anything but
+// the expected file is put back. Without exchanges, the check comes just
+// before a plain rename. True when the new file stands under the name.
+bool move_over(const char* new_host, const char* target_host, const struct stat& expected) {
+  struct stat out;
+  if (renameat2(AT_FDCWD, new_host, AT_FDCWD, target_host, RENAME_EXCHANGE) == 0) {
+    if (lstat(new_host, &out) == 0 && same_node(out, expected)) {
+      // The old file, under the work file's name now; a failure here leaves
+      // only a stale work file.
+      unlink(new_host);
+      return true;
+    }
+    renameat2(AT_FDCWD, new_host, AT_FDCWD, target_host, RENAME_EXCHANGE);
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (lstat(target_host, &out) != 0 || !same_node(out, expected)) return false;
+  return rename(new_host, target_host) == 0;
 }
 
 }  // namespace
@@ -201,35 +224,44 @@ Int replace_file(const char* new_path, const char* target_path, int held_fd,
   struct stat target;
   if (lstat(new_host, &fresh) != 0 || !S_ISREG(fresh.st_mode)) return -1;
   if (lstat(target_host, &target) != 0 || !S_ISREG(target.st_mode)) return -1;
-  if (fresh.st_dev == target.st_dev && fresh.st_ino == target.st_ino) return -1;
+  if (same_node(fresh, target)) return -1;
   // The name must still stand for the file the caller holds, not for a
   // twin of another spelling or a file put there since.
   if (held_fd >= 0) {
     struct stat held;
-    if (fstat(held_fd, &held) != 0 || held.st_dev != target.st_dev ||
-        held.st_ino != target.st_ino) {
-      return -1;
-    }
+    if (fstat(held_fd, &held) != 0 || !same_node(held, target)) return -1;
   }
   if (injected_fault(FileOperation::Replace)) return -1;
   int fd = open(new_host, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return -1;
-  bool ok = fchmod(fd, target.st_mode & 07777) == 0;
-  // Only root can give a file away; anyone else's new file is already theirs.
-  if (ok && geteuid() == 0 && (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)) {
-    ok = fchown(fd, target.st_uid, target.st_gid) == 0;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !same_node(opened, fresh)) {
+    close(fd);
+    return -1;
   }
+  // Owner first: a change of owner clears the set-user and set-group bits.
+  bool ok = true;
+  bool given = false;
+  // Only root can give a file away; anyone else's new file is already theirs.
+  if (geteuid() == 0 && (fresh.st_uid != target.st_uid || fresh.st_gid != target.st_gid)) {
+    ok = fchown(fd, target.st_uid, target.st_gid) == 0;
+    given = ok;
+  }
+  if (ok) ok = fchmod(fd, target.st_mode & 07777) == 0;
   if (ok && injected_fault(FileOperation::Sync)) ok = false;
   if (ok && fsync(fd) != 0) ok = false;
-  close(fd);
+  if (ok) ok = move_over(new_host, target_host, target);
   if (!ok) {
-    chmod(new_host, fresh.st_mode & 07777);
+    // The new file goes back to being the caller's work file as it was.
+    if (given) {
+      int ignored = fchown(fd, fresh.st_uid, fresh.st_gid);
+      (void)ignored;
+    }
+    fchmod(fd, fresh.st_mode & 07777);
+    close(fd);
     return -1;
   }
-  if (rename(new_host, target_host) != 0) {
-    chmod(new_host, fresh.st_mode & 07777);
-    return -1;
-  }
+  close(fd);
   // The rename itself reaches the disk with its directory.
   char directory[HostPathMax + 1];
   std::memcpy(directory, target_host, std::strlen(target_host) + 1);
@@ -329,10 +361,7 @@ void split_path(const char* path, char* drive, std::int32_t drive_size, char* di
   if (path[0] != '\0' && path[1] == ':') rest = path + 2;
   copy_cut(drive, drive_size, path, size_t(rest - path));
 
-  const char* after_dir = rest;
-  for (const char* p = rest; *p != '\0'; ++p) {
-    if (is_separator(*p)) after_dir = p + 1;
-  }
+  const char* after_dir = name_part(path);
   copy_cut(dir, dir_size, rest, size_t(after_dir - rest));
 
   const char* dot = std::strrchr(after_dir, '.');

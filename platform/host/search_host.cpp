@@ -33,8 +33,6 @@ struct SearchState {
   std::int32_t next;  // the entry find_next gives
 };
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // "*" any run of characters, "?" one character, both ignoring case. As on
 // DOS, a pattern whose rest is a dot and stars ("*.*", "PIC.*") also takes
 // a name without any dot. Only the last star is ever moved on, so a
@@ -47,7 +45,7 @@ bool matches(const char* pattern, const char* name, bool name_has_dot) {
       while (*pattern == '*') ++pattern;
       star = pattern;
       star_name = name;
-    } else if (*pattern != '\0' && (*pattern == '?' || fold(*pattern) == fold(*name))) {
+    } else if (*pattern != '\0' && (*pattern == '?' || upper_letter(*pattern) == upper_letter(*name))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {
@@ -73,6 +71,7 @@ bool fits_eight_dot_three(const char* name) {
   size_t ext = length - base - 1;
   return base >= 1 && base <= 8 && ext <= 3 && std::strchr(dot + 1, '.') == nullptr;
 }
+
 
 int by_name(const void* a, const void* b) {
   return std::strcmp(static_cast<const Entry*>(a)->name, static_cast<const Entry*>(b)->name);
@@ -104,9 +103,11 @@ bool list_matches(const char* directory, const char* pattern, std::int32_t name_
     size_t length = std::strlen(name);
     // Dot-files are the host's hidden files.
     if (name[0] == '.' || length > size_t(name_max) || length > size_t(EntryNameMax)) continue;
-    // A name the program could not give back as a path ("a\\b", "C:X")
-    // would lead it to another file.
-    if (std::strpbrk(name, "\\:") != nullptr) continue;
+    // A name the program could not give back as a path ("a\\b", "C:X", or
+    // " X", whose blank or tab every path operation skips) would lead it to
+    // another file. Other control characters are names like any: such an
+    // upload is checked, and the reports show them in caret form.
+    if (std::strpbrk(name, "\\:") != nullptr || name[0] == ' ' || name[0] == '\t') continue;
     if (eight_dot_three && !fits_eight_dot_three(name)) continue;
     if (!matches(pattern, name, std::strchr(name, '.') != nullptr)) continue;
     struct stat info;
@@ -151,11 +152,7 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
   size_t length = strnlen(spec, size_t(max_path) + 1);
   if (length == 0 || length > size_t(max_path)) return -1;
 
-  const char* pattern = spec;
-  if (spec[0] != '\0' && spec[1] == ':') pattern = spec + 2;
-  for (const char* p = pattern; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') pattern = p + 1;
-  }
+  const char* pattern = name_part(spec);
   if (*pattern == '\0') return -1;
 
   char directory_part[HostPathMax + 1];

@@ -3,6 +3,7 @@
 // the rewrite of a graphic through its work file, failures included.
 #include "comments/comment.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -21,8 +22,10 @@
 #include "run/run_state.h"
 #include "tests/run/run_harness.h"
 #include "tests/support/bytes.h"
+#include "tests/support/child_holder.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -347,14 +350,44 @@ TEST_F(CommentTest, CopySpanGivesMinusOneWhenTheTargetRefuses) {
 
 class ReplaceComment : public CommentTest {
  protected:
-  // Rewrites dir/sunset.gif holding file; returns replace_comment's code.
+  // Rewrites dir/sunset.gif holding file, opened by the name given;
+  // returns replace_comment's code.
   Int rewrite(const Bytes& file, FileRecord* record, const std::string& name = "sunset.gif") {
     write_file(dir_.file("sunset.gif"), file.data);
-    record->new_size = std::int32_t(file.size());
-    return replace_comment(dir_.file(name).c_str(), record);
+    return rewrite_at(dir_.file(name), file.size(), record);
+  }
+  // Opens the graphic at path as the pipeline does ("r+b", or "rb" when it
+  // is read-only), lets replace_comment rewrite it and closes it after.
+  Int rewrite_at(const std::string& path, std::size_t size, FileRecord* record) {
+    Stream* held = open_graphic(path);
+    if (held == nullptr) return -1;
+    record->new_size = std::int32_t(size);
+    Int code = replace_comment(held, path.c_str(), record);
+    stream_close(held);
+    return code;
+  }
+  Stream* open_graphic(const std::string& path) {
+    const char* mode = writable(path) ? "r+b" : "rb";
+    Stream* held = open_shared(path.c_str(), mode, DenyReadWrite);
+    EXPECT_NE(nullptr, held) << path;
+    return held;
+  }
+  static bool writable(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IWUSR) != 0;
   }
   std::string graphic() { return read_file(dir_.file("sunset.gif")); }
+  std::string work_path() { return dir_.file("~PIXVET.CMT"); }
 };
+
+Bytes plain_gif87() {
+  return gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+}
+// plain_gif87 with the comment text inserted after its table.
+Bytes commented_gif89(const std::string& text) {
+  return gif_screen("89a", 0x80).append(gif_table()).append(gif_comment(text))
+      .append(gif_image()).u8(0x3B);
+}
 
 TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
   const std::string t10 = "0123456789";
@@ -447,7 +480,7 @@ TEST_F(ReplaceComment, NothingToDoLeavesTheFileAlone) {
   struct stat before;
   write_file(dir_.file("sunset.gif"), gif.data);
   ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &before));
-  EXPECT_EQ(0, replace_comment(dir_.file("sunset.gif").c_str(), &record));
+  EXPECT_EQ(0, rewrite_at(dir_.file("sunset.gif"), gif.size(), &record));
   struct stat after;
   ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &after));
   EXPECT_EQ(before.st_ino, after.st_ino);  // not even rewritten
@@ -467,15 +500,34 @@ TEST_F(ReplaceComment, KeepsTheGraphicsNameAsSpelledOnDisk) {
   }
 }
 
-TEST_F(ReplaceComment, WorkFileAlreadyPresentFailsWith160AndChangesNothing) {
-  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
-  write_file(dir_.file("~PIXVET.CMT"), "someone else's");
+// Nothing holds a work file but the run writing it, so one that nobody
+// holds was left by a run that was stopped; the graphic never depends on it.
+TEST_F(ReplaceComment, LeftOverWorkFileIsRemovedWithAWarningAndTheRewriteGoesOn) {
+  write_file(work_path(), "left by a run that was stopped");
+  gif_template("hi");
+  FileRecord record = record_of(GIF87a);
+  ConsoleCapture console;
+  EXPECT_EQ(0, rewrite(plain_gif87(), &record));
+  EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  EXPECT_NE(std::string::npos, console.text().find("WARNING: Removed work file '" + work_path() +
+                                                   "' left by an interrupted run"))
+      << console.text();
+  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(start_, current_directory());
+}
+
+TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
+  Bytes gif87 = plain_gif87();
+  write_file(work_path(), "another run's");
+  ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
+  ASSERT_TRUE(other_run.opened());
   gif_template("hi");
   FileRecord record = record_of(GIF87a);
   ConsoleCapture console;
   EXPECT_EQ(160, rewrite(gif87, &record));
   EXPECT_BYTES_EQ(gif87.data, graphic());
-  EXPECT_EQ("someone else's", read_file(dir_.file("~PIXVET.CMT")));
+  EXPECT_EQ("another run's", read_file(work_path()));
   EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
   EXPECT_NE(std::string::npos,
             console.text().find("ERROR: Can't create backup graphic file (comment)"));
@@ -483,20 +535,16 @@ TEST_F(ReplaceComment, WorkFileAlreadyPresentFailsWith160AndChangesNothing) {
   EXPECT_EQ(start_, current_directory());
 }
 
-TEST_F(ReplaceComment, RefusedOpenAfterTheRenameGivesTheGraphicBack) {
-  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
-  write_file(dir_.file("sunset.gif"), gif87.data);
-  // Another reader (another node) holds the graphic: the rename goes
-  // through, the exclusive open of the work file is refused.
-  Stream* reader = open_shared(dir_.file("sunset.gif").c_str(), "rb", DenyWrite);
-  ASSERT_NE(nullptr, reader);
+TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {
+  Bytes gif87 = plain_gif87();
   gif_template("hi");
   FileRecord record = record_of(GIF87a);
-  record.new_size = std::int32_t(gif87.size());
   ConsoleCapture console;
   WatchingTiming watch(dir_.path());
-  EXPECT_EQ(163, replace_comment(dir_.file("sunset.gif").c_str(), &record));
-  stream_close(reader);
+  FaultPlan plan;
+  plan.fail_call_of(FileOperation::Open, 2);  // the first opens the graphic
+  EXPECT_EQ(163, rewrite(gif87, &record));
+  EXPECT_TRUE(plan.fired());
   EXPECT_BYTES_EQ(gif87.data, graphic());
   EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
   EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
@@ -505,6 +553,179 @@ TEST_F(ReplaceComment, RefusedOpenAfterTheRenameGivesTheGraphicBack) {
   EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, watch.names_seen[0]);
   EXPECT_BYTES_EQ(gif87.data, watch.graphics_seen[0]);
   EXPECT_EQ(start_, current_directory());
+}
+
+// Two uploads whose names differ only in case: the name on disk that was
+// found is the one rewritten, and its twin keeps every byte.
+TEST_F(ReplaceComment, CaseTwinOfTheGraphicIsNeverTouched) {
+  Bytes gif87 = plain_gif87();
+  Bytes twin = commented_gif89("the other caller's upload");
+  gif_template("hi");
+  const char* names[][2] = {{"lower.gif", "Lower.GIF"}, {"Lower.GIF", "lower.gif"}};
+  for (const auto& pair : names) {
+    SCOPED_TRACE(pair[0]);
+    write_file(dir_.file(pair[0]), gif87.data);
+    write_file(dir_.file(pair[1]), twin.data);
+    FileRecord record = record_of(GIF87a);
+    snprintf(record.name, sizeof record.name, "LOWER.GIF");
+    EXPECT_EQ(0, rewrite_at(dir_.file(pair[0]), gif87.size(), &record));
+    EXPECT_BYTES_EQ(commented_gif89("hi").data, read_file(dir_.file(pair[0])));
+    EXPECT_BYTES_EQ(twin.data, read_file(dir_.file(pair[1])));
+    EXPECT_EQ((std::vector<std::string>{"Lower.GIF", "lower.gif"}), names_in(dir_.path()));
+    std::remove(dir_.file(pair[0]).c_str());
+    std::remove(dir_.file(pair[1]).c_str());
+  }
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+// Appends to the graphic through a descriptor of its own at the first call
+// of one file operation, as an uploader that takes no lock would.
+class AppendingUploader : public FileFaults {
+ public:
+  AppendingUploader(const std::string& path, FileOperation at) : path_(path), at_(at) {
+    previous_ = replace_file_faults(this);
+  }
+  ~AppendingUploader() { replace_file_faults(previous_); }
+  Int before(FileOperation operation) override {
+    if (operation != at_ || appended) return 0;
+    int fd = open(path_.c_str(), O_WRONLY | O_APPEND);
+    appended = fd >= 0 && write(fd, "MORE", 4) == 4;
+    if (fd >= 0) close(fd);
+    return 0;
+  }
+  bool appended = false;
+
+ private:
+  std::string path_;
+  FileOperation at_;
+  FileFaults* previous_;
+};
+
+TEST_F(ReplaceComment, BytesAppendedDuringTheRewriteAreKept) {
+  struct Case {
+    const char* what;
+    FileOperation at;
+  };
+  const Case cases[] = {
+      {"before the copy", FileOperation::ChangeDirectory},
+      {"while the graphic is read", FileOperation::Read},
+      {"after the copy, before the replace", FileOperation::Sync},
+  };
+  Bytes gif87 = plain_gif87();
+  gif_template("hi");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir_.file("sunset.gif"), gif87.data);
+    FileRecord record = record_of(GIF87a);
+    ConsoleCapture console;
+    Int code;
+    {
+      AppendingUploader uploader(dir_.file("sunset.gif"), c.at);
+      code = rewrite_at(dir_.file("sunset.gif"), gif87.size(), &record);
+      EXPECT_TRUE(uploader.appended);
+    }
+    EXPECT_EQ(164, code);
+    EXPECT_BYTES_EQ(gif87.data + "MORE", graphic());
+    EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+    EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
+    EXPECT_NE(std::string::npos,
+              console.text().find("ERROR: Graphic file 'sunset.gif' changed during the comment "
+                                  "rewrite, not rewritten"))
+        << console.text();
+    EXPECT_EQ(start_, current_directory());
+  }
+}
+
+// Each file operation of a rewrite fails in turn, as a full disk or a bad
+// sector would fail it: under its name the graphic is always whole, old or
+// new, no work file stays, and keeping the old one is always reported.
+TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
+  Bytes jpeg = jpeg_start().append(jpeg_frame()).append(jpeg_rest());
+  struct Case {
+    const char* what;
+    Bytes file;
+    FileRecord record;
+    Int strip;
+    const char* text;  // the template of the format; none: no template
+    bool retain_dates;
+    Bytes want;
+  };
+  const Case cases[] = {
+      {"strip", commented_gif89("hello"), record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 9),
+       1, nullptr, false, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
+      {"replace, date kept", commented_gif89("hello"),
+       record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 9), 1, "by @BOARDNAME@", true,
+       commented_gif89("by Owl")},
+      {"insert into a GIF87a", plain_gif87(), record_of(GIF87a), 0, "new", false,
+       commented_gif89("new")},
+      {"insert into a JPEG", jpeg, record_of(JPEG), 0, "new text", false,
+       jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run_state.settings.gif_strip_cmt = c.strip;
+    run_state.settings.jpeg_strip_cmt = c.strip;
+    run_state.options.retain_dates = c.retain_dates;
+    run_state.gif_template = nullptr;
+    run_state.jpeg_template = nullptr;
+    if (c.text != nullptr) {
+      if (c.record.format == JPEG) {
+        jpeg_template(c.text);
+      } else {
+        gif_template(c.text);
+      }
+    }
+
+    long count = 0;
+    {
+      FileRecord record = c.record;
+      write_file(dir_.file("sunset.gif"), c.file.data);
+      Stream* held = open_graphic(dir_.file("sunset.gif"));
+      ASSERT_NE(nullptr, held);
+      record.new_size = std::int32_t(c.file.size());
+      FaultPlan plan;
+      ASSERT_EQ(0, replace_comment(held, dir_.file("sunset.gif").c_str(), &record));
+      count = plan.calls();
+      stream_close(held);
+      ASSERT_EQ("", first_difference(c.want.data, graphic()));
+    }
+    for (Int error : {EIO, ENOSPC}) {
+      for (long n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "call " << n << " of " << count << ", error " << error);
+        FileRecord record = c.record;
+        write_file(dir_.file("sunset.gif"), c.file.data);
+        Stream* held = open_graphic(dir_.file("sunset.gif"));
+        ASSERT_NE(nullptr, held);
+        record.new_size = std::int32_t(c.file.size());
+        ConsoleCapture console;
+        Int code;
+        {
+          FaultPlan plan;
+          plan.fail_call(n, error);
+          code = replace_comment(held, dir_.file("sunset.gif").c_str(), &record);
+          EXPECT_TRUE(plan.fired());
+        }
+        stream_close(held);
+        ASSERT_EQ(0, chdir(start_.c_str()));  // a failed way back leaves it elsewhere
+
+        const std::string got = graphic();
+        const bool old = got == c.file.data;
+        const bool fresh = got == c.want.data;
+        EXPECT_TRUE(old || fresh) << "against the new file: " << first_difference(c.want.data, got);
+        EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+        EXPECT_EQ(fresh, code == 0) << code;
+        if (old) {
+          const std::string text = console.text();
+          EXPECT_TRUE(text.find("ERROR: ") != std::string::npos ||
+                      text.find("WARNING: ") != std::string::npos)
+              << text;
+          EXPECT_EQ(std::int32_t(c.file.size()), record.new_size);
+        } else {
+          EXPECT_EQ(std::int32_t(c.want.size()), record.new_size);
+        }
+      }
+    }
+  }
 }
 
 TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
@@ -534,33 +755,72 @@ TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
   }
 }
 
-// A work file that cannot be deleted would refuse the rename of every later
-// rewrite in that directory, so the operator is told where it is. A
-// read-only graphic hands its attribute on to the work file, which the
-// delete then refuses.
-TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndTheRewriteStands) {
-  Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
+// The new file takes the graphic's access rights, a read-only one's too,
+// and no work file stays behind.
+TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
   gif_template("hi");
-  write_file(dir_.file("sunset.gif"), gif87.data);
-  ASSERT_EQ(0, chmod(dir_.file("sunset.gif").c_str(), 0444));
+  for (mode_t mode : {mode_t(0640), mode_t(0444), mode_t(0604)}) {
+    SCOPED_TRACE(mode);
+    write_file(dir_.file("sunset.gif"), plain_gif87().data);
+    ASSERT_EQ(0, chmod(dir_.file("sunset.gif").c_str(), mode));
+    FileRecord record = record_of(GIF87a);
+    ConsoleCapture console;
+    EXPECT_EQ(0, rewrite_at(dir_.file("sunset.gif"), plain_gif87().size(), &record));
+    EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
+    struct stat info;
+    ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &info));
+    EXPECT_EQ(mode, info.st_mode & 07777);
+    EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+    EXPECT_EQ("", console.text());
+    ASSERT_EQ(0, chmod(dir_.file("sunset.gif").c_str(), 0644));
+  }
+}
+
+// The first write of the new graphic fails and so does every delete: the
+// work file stays, and the operator is told where; the next rewrite clears
+// it away.
+class WriteAndDeleteRefused : public FileFaults {
+ public:
+  WriteAndDeleteRefused() { previous_ = replace_file_faults(this); }
+  ~WriteAndDeleteRefused() { replace_file_faults(previous_); }
+  Int before(FileOperation operation) override {
+    if (operation == FileOperation::Write && ++writes_ == 1) return ENOSPC;
+    return operation == FileOperation::Delete ? EIO : 0;
+  }
+
+ private:
+  int writes_ = 0;
+  FileFaults* previous_;
+};
+
+TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
+  Bytes gif87 = plain_gif87();
+  gif_template("hi");
+  {
+    FileRecord record = record_of(GIF87a);
+    ConsoleCapture console;
+    WriteAndDeleteRefused faults;
+    EXPECT_EQ(164, rewrite(gif87, &record));
+    EXPECT_BYTES_EQ(gif87.data, graphic());
+    EXPECT_TRUE(file_exists(work_path()));
+    const std::string text = console.text();
+    EXPECT_NE(std::string::npos,
+              text.find("ERROR: Can't write new graphic file 'sunset.gif' (comment)"));
+    EXPECT_NE(std::string::npos,
+              text.find("WARNING: Can't delete graphic work file '" + work_path() + "'"))
+        << text;
+  }
   FileRecord record = record_of(GIF87a);
   ConsoleCapture console;
-  EXPECT_EQ(0, replace_comment(dir_.file("sunset.gif").c_str(), &record));
-  Bytes want = gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("hi"))
-                   .append(gif_image()).u8(0x3B);
-  EXPECT_BYTES_EQ(want.data, graphic());
-  EXPECT_EQ(std::int32_t(want.size()), record.new_size);
-  EXPECT_BYTES_EQ(gif87.data, read_file(dir_.file("~PIXVET.CMT")));
-  EXPECT_NE(std::string::npos,
-            console.text().find("WARNING: Can't delete graphic work file '" +
-                                dir_.file("~PIXVET.CMT") + "'"))
-      << console.text();
-  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(0, rewrite(gif87, &record));
+  EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  EXPECT_NE(std::string::npos, console.text().find("WARNING: Removed work file"));
   EXPECT_EQ(start_, current_directory());
 }
 
 // The rewrite under a file-size limit below the new file's size: the write
-// fails for real, and the graphic must come back whole under its name.
+// fails for real, and the graphic stays whole under its name.
 TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
   Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
   gif_template(std::string(TemplateSize - 1, 't'));
@@ -579,7 +839,10 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
       struct rlimit size_limit = {limit, limit};
       if (setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(90);
       WatchingTiming watch(dir_.path());
-      Int code = replace_comment(dir_.file("sunset.gif").c_str(), &record);
+      Stream* held = open_shared(dir_.file("sunset.gif").c_str(), "r+b", DenyReadWrite);
+      if (held == nullptr) _exit(94);
+      Int code = replace_comment(held, dir_.file("sunset.gif").c_str(), &record);
+      stream_close(held);
       if (current_directory() != start_) _exit(91);
       if (record.new_size != std::int32_t(gif87.size())) _exit(92);
       // The graphic is whole under its name before the report pauses.

@@ -12,6 +12,7 @@
 #include "run/run_state.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -190,6 +191,37 @@ TEST_F(LoadCommentTemplates, MissingFileEndsWith162AfterTheRetries) {
   EXPECT_NE(std::string::npos, text.find("retry 5"));
   EXPECT_NE(std::string::npos, text.find("ERROR: Can't open comment file 'MISSING.TPL'"));
   EXPECT_EQ(6u, timing_.pauses.size());  // five retry reports and the failure
+}
+
+// A read error in the middle of a template is no end of it: a comment cut
+// there would go into every file of the run.
+TEST_F(LoadCommentTemplates, ReadErrorEndsWith110) {
+  write_file(dir_.file("gif.tpl"), "Line one\r\n");
+  write_file(dir_.file("jpeg.tpl"), "jpeg\n");
+  set(run_state.settings.gif_cmt_tpl, "GIF.TPL");
+  set(run_state.settings.jpeg_cmt_tpl, "JPEG.TPL");
+  struct Case {
+    long read;         // the read that fails, counted over both files
+    const char* name;  // the file reported
+  };
+  // Each file takes two reads: its text, then the end.
+  const Case cases[] = {{1, "GIF.TPL"}, {2, "GIF.TPL"}, {3, "JPEG.TPL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.read);
+    ConsoleCapture console;
+    FaultPlan plan;
+    plan.fail_call_of(FileOperation::Read, c.read);
+    EXPECT_EQ(110, load_comment_templates());
+    EXPECT_TRUE(plan.fired());
+    EXPECT_NE(std::string::npos,
+              console.text().find(std::string("ERROR: Can't read comment file '") + c.name + "'"))
+        << console.text();
+    release_block(run_state.comment_buffer);
+    release_block(run_state.gif_template);
+    release_block(run_state.jpeg_template);
+    run_state.comment_buffer = run_state.gif_template = run_state.jpeg_template = nullptr;
+  }
+  EXPECT_EQ(3u, timing_.pauses.size());
 }
 
 }  // namespace

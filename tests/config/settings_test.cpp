@@ -5,29 +5,48 @@
 
 #include <string>
 
-#include "run/run_state.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 class ReadConfiguration : public ::testing::Test {
  protected:
-  ReadConfiguration() { run_state = RunState{}; }
   Int read(const std::string& text) {
     write_file(dir.file("PIXVET.CFG"), text);
     ConsoleCapture capture;
-    Int code = read_configuration(dir.file("PIXVET.CFG").c_str());
+    Int code = read_from(dir.file("PIXVET.CFG").c_str());
     console = capture.text();
     return code;
   }
-  const Settings& settings() const { return run_state.settings; }
+  // Reads path, then the program's directory, into settings_.
+  Int read_from(const char* path) {
+    settings_ = Settings{};
+    return read_configuration(
+        ConfigurationFile{path, program_directory, opened, std::int32_t(sizeof opened)},
+        &settings_);
+  }
+  const Settings& settings() const { return settings_; }
 
+  char program_directory[MaxPath + 1] = "";
+  char opened[MaxPath + 1] = "";
+  Settings settings_ = {};
   TempDir dir;
   FakeTiming timing;
   std::string console;
 };
+
+// Text as the layer writes it: every LF as CR LF.
+std::string crlf_text(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -130,10 +149,61 @@ TEST_F(ReadConfiguration, LinesLongerThanOneReadGoOnAsLinesOfTheirOwn) {
 
 TEST_F(ReadConfiguration, NumbersAreThePlainIntegerOfTheBuild) {
   EXPECT_EQ(0, read("GOOD_ERRLEV 65537\nSEC_DESC_COL 40000\nGIF_MIN_RES 70000x2x100000\n"));
-  EXPECT_EQ(IntBits == 16 ? 1 : 65537, settings().good_errlev);
+  // pixvet wraps 65537 to 1, an errorlevel; pixvet2 keeps 65537, which is
+  // none, and takes the default.
+  EXPECT_EQ(IntBits == 16 ? 1 : 0, settings().good_errlev);
   EXPECT_EQ(IntBits == 16 ? 40000 - 65536 : 40000, settings().sec_desc_col);
   EXPECT_EQ(IntBits == 16 ? 70000 - 65536 : 70000, settings().gif_min_res.width);
   EXPECT_EQ(100000, settings().gif_min_res.colors);  // colours are 32-bit in both
+}
+
+TEST_F(ReadConfiguration, ErrorlevelsOutsideAByteWarnAndTakeTheirDefaults) {
+  struct Case {
+    const char* line;
+    Int good;
+    Int fail;
+    const char* warning;  // none: the value stands
+  } cases[] = {
+      {"FAIL_ERRLEV 256\n", 0, 1, "FAIL_ERRLEV 256 is not an errorlevel (0-255), 1 used"},
+      {"GOOD_ERRLEV 257\n", 0, 1, "GOOD_ERRLEV 257 is not an errorlevel (0-255), 0 used"},
+      {"FAIL_ERRLEV -1\n", 0, 1, "FAIL_ERRLEV -1 is not an errorlevel (0-255), 1 used"},
+      {"GOOD_ERRLEV 255\nFAIL_ERRLEV 0\n", 255, 0, nullptr},
+      // A later line still replaces the value, the default included.
+      {"FAIL_ERRLEV 1000\nFAIL_ERRLEV 9\n", 0, 9,
+       "FAIL_ERRLEV 1000 is not an errorlevel (0-255), 1 used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    timing.pauses.clear();
+    EXPECT_EQ(0, read(c.line));
+    EXPECT_EQ(c.good, settings().good_errlev);
+    EXPECT_EQ(c.fail, settings().fail_errlev);
+    if (c.warning != nullptr) {
+      EXPECT_EQ(crlf_text(std::string("\n   WARNING: ") + c.warning + "\n   (Pausing 3 seconds)\n"),
+                console);
+    } else {
+      EXPECT_EQ("", console);
+      EXPECT_TRUE(timing.pauses.empty());
+    }
+  }
+}
+
+TEST_F(ReadConfiguration, AReadErrorIsNoEndOfFileAndGives102) {
+  // FAIL_ERRLEV in the first buffer-full, GOOD_ERRLEV only in the second.
+  std::string text = "FAIL_ERRLEV 5\n";
+  while (text.size() < 40000) text += "; a comment line to fill the first read of the file\n";
+  text += "GOOD_ERRLEV 7\n";
+  for (long failing_read : {1, 2}) {
+    SCOPED_TRACE(failing_read);
+    FaultPlan plan;
+    plan.fail_call_of(FileOperation::Read, failing_read);
+    EXPECT_EQ(102, read(text));
+    EXPECT_TRUE(plan.fired());
+    EXPECT_NE(std::string::npos, console.find("ERROR: Can't read configuration file '" +
+                                              dir.file("PIXVET.CFG") + "'\r\n"));
+  }
+  EXPECT_EQ(0, read(text));  // without the fault every line is read
+  EXPECT_EQ(7, settings().good_errlev);
 }
 
 TEST_F(ReadConfiguration, UnknownKeywordWarnsAndReadingGoesOn) {
@@ -167,7 +237,7 @@ TEST_F(ReadConfiguration, BadMinimumStopsTheReading) {
 
 TEST_F(ReadConfiguration, MissingFileGives102) {
   ConsoleCapture capture;
-  EXPECT_EQ(102, read_configuration(dir.file("NONE.CFG").c_str()));
+  EXPECT_EQ(102, read_from(dir.file("NONE.CFG").c_str()));
   EXPECT_NE(std::string::npos,
             capture.text().find("ERROR: Can't find configuration file '" + dir.file("NONE.CFG") + "'"));
 }
@@ -175,11 +245,16 @@ TEST_F(ReadConfiguration, MissingFileGives102) {
 TEST_F(ReadConfiguration, FallsBackToTheProgramDirectory) {
   make_directory(dir.file("prog"));
   write_file(dir.file("prog/BOARD.CFG"), "FAIL_ERRLEV 6\n");
-  snprintf(run_state.program_directory, sizeof run_state.program_directory, "%s/",
-           dir.file("prog").c_str());
+  snprintf(program_directory, sizeof program_directory, "%s/", dir.file("prog").c_str());
   ScopedDirectory here(dir.path());
-  EXPECT_EQ(0, read_configuration("BOARD.CFG"));
+  EXPECT_EQ(0, read_from("BOARD.CFG"));
   EXPECT_EQ(6, settings().fail_errlev);
+  // The path that was opened is kept, so that the run knows the file.
+  EXPECT_EQ(dir.file("prog") + "/BOARD.CFG", std::string(opened));
+  write_file(dir.file("BOARD.CFG"), "FAIL_ERRLEV 4\n");
+  EXPECT_EQ(0, read_from("BOARD.CFG"));
+  EXPECT_EQ(4, settings().fail_errlev);
+  EXPECT_EQ("BOARD.CFG", std::string(opened));
 }
 
 TEST(ParseMinRes, CountsItemsBetweenDelimiters) {
@@ -243,5 +318,5 @@ TEST_F(ReadConfiguration, AnOverlongPathIsNotCutToAnotherFile) {
   ScopedDirectory here(dir.path());
   std::string path = head + std::string(65536, 'x');
   ConsoleCapture capture;
-  EXPECT_EQ(102, read_configuration(path.c_str()));
+  EXPECT_EQ(102, read_from(path.c_str()));
 }

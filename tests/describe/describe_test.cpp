@@ -4,9 +4,10 @@
 #include "describe/describe.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -17,8 +18,10 @@
 
 #include "run/run_state.h"
 #include "tests/support/bytes.h"
+#include "tests/support/child_holder.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -123,22 +126,30 @@ TEST_F(UpdateDescription, KeepsTheSpellingOnDisk) {
   EXPECT_FALSE(file_exists(area_.file("up/FILES.BBS")));
 }
 
-TEST_F(UpdateDescription, FailedFileFollowsItsDisposition) {
+// What was done with the file counts, not what DISPOSITION asked for: a
+// rename or delete that failed leaves the file, and so its entry, as it was.
+TEST_F(UpdateDescription, FailedFileFollowsWhatWasDoneWithIt) {
   struct Case {
     const char* what;
     ResultCode result;
     Int disposition;
+    Int disposed;
     std::string want;
   };
   const std::string entry = "PIC.GIF           900  01-02-96  Old text\r\n" + Bar + "more\r\n";
   const std::string info = Bar + "(640x480x256)\r\n";
   const Case cases[] = {
-      {"rename: the extension becomes BAD", GifNoImage, RenameFailed,
+      {"renamed: the extension becomes BAD", GifNoImage, RenameFailed, RenameFailed,
        "PIC.BAD        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
-      {"delete: the entry and its continuation lines are gone", GifNoImage, DeleteFailed, ""},
-      {"none: the name stays", GifNoImage, KeepFailed,
+      {"deleted: the entry and its continuation lines are gone", GifNoImage, DeleteFailed,
+       DeleteFailed, ""},
+      {"none: the name stays", GifNoImage, KeepFailed, KeepFailed,
        "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
-      {"a passed file is never dropped", Passed, DeleteFailed,
+      {"the rename failed: the name stays", GifNoImage, RenameFailed, KeepFailed,
+       "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
+      {"the delete failed: the entry stays", GifNoImage, DeleteFailed, KeepFailed,
+       "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
+      {"a passed file is never dropped", Passed, DeleteFailed, KeepFailed,
        "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
   };
   for (const Case& c : cases) {
@@ -146,6 +157,7 @@ TEST_F(UpdateDescription, FailedFileFollowsItsDisposition) {
     std::snprintf(record_.name, sizeof record_.name, "%s", "PIC.GIF");
     record_.result = c.result;
     run_state.settings.disposition = c.disposition;
+    record_.disposed = c.disposed;
     EXPECT_BYTES_EQ("Uploads\r\n" + c.want + Around, update("Uploads\r\n" + entry + Around));
   }
 }
@@ -209,6 +221,7 @@ TEST_F(UpdateDescription, EntryEndsAtTheFirstLineThatIsNoContinuation) {
     for (Int disposition : {KeepFailed, DeleteFailed}) {
       record_.result = GifNoImage;
       run_state.settings.disposition = disposition;
+      record_.disposed = disposition;
       const std::string got = update(SunsetEntry + tail);
       const std::string entry = (disposition == DeleteFailed)
                                     ? ""
@@ -315,6 +328,7 @@ TEST_F(UpdateDescription, OddFirstLines) {
 TEST_F(UpdateDescription, LongLineOfADeletedEntryGoesWhole) {
   record_.result = GifNoImage;
   run_state.settings.disposition = DeleteFailed;
+  record_.disposed = DeleteFailed;
   const std::string old = "SUNSET.GIF       1000  05-17-96  " + std::string(300, 'x') + "\r\n" +
                           Bar + std::string(280, 'y') + "\r\n" + Around;
   EXPECT_BYTES_EQ(Around, update(old));
@@ -377,32 +391,124 @@ TEST_F(UpdateDescription, EntryFoundHoweverOftenItRepeats) {
   EXPECT_EQ(0, record_.flags & NoDescription);
 }
 
-TEST_F(UpdateDescription, LeftOverWorkFileStopsTheUpdate) {
+// Nothing holds a work file but the run writing it, so one that nobody
+// holds was left by a run that was stopped; the list never depends on it.
+TEST_F(UpdateDescription, LeftOverWorkFileIsRemovedWithAWarningAndTheUpdateGoesOn) {
   write_file(work_path(), "earlier run\r\n");
   ConsoleCapture console;
-  const std::string old = SunsetEntry;
-  EXPECT_BYTES_EQ(old, update(old, DescriptionBackupFailed));
-  EXPECT_EQ("earlier run\r\n", read_file(work_path()));
-  EXPECT_NE(std::string::npos, console.text().find("Can't create backup description file"));
+  EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" + Bar +
+                      "Taken from the pier\r\n" + Bar + "(640x480x256)\r\n",
+                  update(SunsetEntry));
+  EXPECT_FALSE(file_exists(work_path()));
+  EXPECT_NE(std::string::npos, console.text().find("WARNING: Removed work file '" + work_path() +
+                                                   "' left by an interrupted run"))
+      << console.text();
   EXPECT_EQ(1u, timing_.pauses.size());
   EXPECT_EQ(0, record_.flags & NoDescription);
 }
 
-TEST_F(UpdateDescription, UndeletedWorkFileIsReportedAndTheUpdateStands) {
-  // A read-only list hands its attribute to the work file, whose delete is
-  // then refused; the new list is written all the same.
-  write_file(list_path(), SunsetEntry);
-  chmod(list_path().c_str(), 0444);
+TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
+  write_file(work_path(), "another run's\r\n");
+  ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
+  ASSERT_TRUE(other_run.opened());
+  ConsoleCapture console;
+  EXPECT_BYTES_EQ(SunsetEntry, update(SunsetEntry, DescriptionBackupFailed));
+  EXPECT_EQ("another run's\r\n", read_file(work_path()));
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
+  EXPECT_EQ(1u, timing_.pauses.size());
+  EXPECT_EQ(0, record_.flags & NoDescription);
+}
+
+// A run of old renamed the list to the work file and was stopped before
+// the new list had a name: the list gets its name back, then the update.
+TEST_F(UpdateDescription, ListLeftInTheWorkFileGetsItsNameBack) {
+  write_file(work_path(), SunsetEntry + Around);
   ConsoleCapture console;
   const std::string path = upper(list_path());
   EXPECT_EQ(0, update_description(path.c_str(), &record_));
   EXPECT_EQ(start_, current_directory());
-  EXPECT_EQ(0u, read_file(list_path()).find("SUNSET.GIF     123456  05-17-96  A sunset"));
-  EXPECT_EQ(SunsetEntry, read_file(work_path()));
+  // The spelling it had went with its name; it comes back as given.
+  EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" + Bar +
+                      "Taken from the pier\r\n" + Bar + "(640x480x256)\r\n" + Around,
+                  read_file(area_.file("up/FILES.BBS")));
+  EXPECT_FALSE(file_exists(work_path()));
   EXPECT_NE(std::string::npos,
-            console.text().find("WARNING: Can't delete description work file '" +
-                                area_.file("up/~PIXVET.DSC") + "'"));
+            console.text().find("WARNING: Description file '" + area_.file("up/FILES.BBS") +
+                                "' restored from '" + area_.file("up/~PIXVET.DSC") +
+                                "' left by an interrupted run"))
+      << console.text();
   EXPECT_EQ(1u, timing_.pauses.size());
+}
+
+TEST_F(UpdateDescription, ReadOnlyListIsLeftAloneWithAWarning) {
+  write_file(list_path(), SunsetEntry);
+  ASSERT_EQ(0, chmod(list_path().c_str(), 0444));
+  struct stat before;
+  ASSERT_EQ(0, stat(list_path().c_str(), &before));
+  ConsoleCapture console;
+  EXPECT_EQ(DescriptionReadOnly, update_description(upper(list_path()).c_str(), &record_));
+  EXPECT_EQ(start_, current_directory());
+  EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
+  struct stat after;
+  ASSERT_EQ(0, stat(list_path().c_str(), &after));
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(mode_t(0444), after.st_mode & 07777);
+  EXPECT_FALSE(file_exists(work_path()));
+  EXPECT_NE(std::string::npos, console.text().find("WARNING: Description file '" + list_path() +
+                                                   "' is read-only, not updated"))
+      << console.text();
+  EXPECT_EQ(1u, timing_.pauses.size());
+}
+
+TEST_F(UpdateDescription, ListKeepsItsAccessRights) {
+  for (mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0600)}) {
+    SCOPED_TRACE(mode);
+    write_file(list_path(), SunsetEntry);
+    ASSERT_EQ(0, chmod(list_path().c_str(), mode));
+    EXPECT_EQ(0, update_description(upper(list_path()).c_str(), &record_));
+    EXPECT_EQ(0u, read_file(list_path()).find("SUNSET.GIF     123456  05-17-96  A sunset"));
+    struct stat info;
+    ASSERT_EQ(0, stat(list_path().c_str(), &info));
+    EXPECT_EQ(mode, info.st_mode & 07777);
+    EXPECT_FALSE(file_exists(work_path()));
+  }
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+// The first write of the new list fails and so does every delete: the
+// work file stays, and the operator is told where; the next update clears
+// it away.
+class WriteAndDeleteRefused : public FileFaults {
+ public:
+  WriteAndDeleteRefused() { previous_ = replace_file_faults(this); }
+  ~WriteAndDeleteRefused() { replace_file_faults(previous_); }
+  Int before(FileOperation operation) override {
+    if (operation == FileOperation::Write && ++writes_ == 1) return ENOSPC;
+    return operation == FileOperation::Delete ? EIO : 0;
+  }
+
+ private:
+  int writes_ = 0;
+  FileFaults* previous_;
+};
+
+TEST_F(UpdateDescription, UndeletedWorkFileIsReportedAndClearedByTheNextUpdate) {
+  {
+    ConsoleCapture console;
+    WriteAndDeleteRefused faults;
+    EXPECT_BYTES_EQ(SunsetEntry, update(SunsetEntry, DescriptionWriteFailed));
+    EXPECT_TRUE(file_exists(work_path()));
+    const std::string text = console.text();
+    EXPECT_NE(std::string::npos,
+              text.find("ERROR: Can't rewrite description file, the old one is kept"));
+    EXPECT_NE(std::string::npos,
+              text.find("WARNING: Can't delete description work file '" + work_path() + "'"))
+        << text;
+  }
+  ConsoleCapture console;
+  EXPECT_EQ(0u, update(SunsetEntry).find("SUNSET.GIF     123456  05-17-96  A sunset"));
+  EXPECT_FALSE(file_exists(work_path()));
+  EXPECT_NE(std::string::npos, console.text().find("WARNING: Removed work file"));
 }
 
 TEST_F(UpdateDescription, MissingListIsReported) {
@@ -412,10 +518,11 @@ TEST_F(UpdateDescription, MissingListIsReported) {
   EXPECT_EQ(start_, current_directory());
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_FALSE(file_exists(list_path()));
+  EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
 }
 
-TEST_F(UpdateDescription, LockedListGetsItsNameBack) {
-  // Another node holds the list: the rename moves it, the open is refused.
+TEST_F(UpdateDescription, LockedListIsLeftAlone) {
+  // Another node holds the list for longer than the retries last.
   write_file(list_path(), SunsetEntry);
   Stream* other = open_shared(list_path().c_str(), "rb", DenyWrite);
   ASSERT_NE(nullptr, other);
@@ -424,10 +531,144 @@ TEST_F(UpdateDescription, LockedListGetsItsNameBack) {
   const Int code = update_description(path.c_str(), &record_);
   stream_close(other);
   EXPECT_EQ(DescriptionOpenFailed, code);
+  EXPECT_NE(std::string::npos, console.text().find("...retry 5"));
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open/lock description file(s)"));
+  EXPECT_EQ(6u, timing_.pauses.size());  // five retry reports and the failure
   EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_EQ(start_, current_directory());
+}
+
+// Two lists whose names differ only in case: the one the -D value names
+// on disk is rewritten, and its twin keeps every byte.
+TEST_F(UpdateDescription, CaseTwinOfTheListIsNeverTouched) {
+  const std::string twin = "SUNSET.GIF          7  01-01-90  The other board's list\r\n";
+  const char* names[][2] = {{"FILES.BBS", "files.bbs"}, {"files.bbs", "FILES.BBS"}};
+  for (const auto& pair : names) {
+    SCOPED_TRACE(pair[0]);
+    const std::string rewritten = area_.file("up/") + pair[0];
+    write_file(rewritten, SunsetEntry);
+    write_file(area_.file("up/") + pair[1], twin);
+    EXPECT_EQ(0, update_description(rewritten.c_str(), &record_));
+    EXPECT_EQ(0u, read_file(rewritten).find("SUNSET.GIF     123456  05-17-96"));
+    EXPECT_BYTES_EQ(twin, read_file(area_.file("up/") + pair[1]));
+    EXPECT_FALSE(file_exists(work_path()));
+  }
+  EXPECT_TRUE(timing_.pauses.empty());
+}
+
+// Each file operation of an update fails in turn, as a full disk or a bad
+// sector would fail it: the list is always whole, old or new, no work file
+// stays, and keeping the old one is always reported.
+TEST_F(UpdateDescription, AnyFailingCallLeavesTheOldOrTheNewListWhole) {
+  const std::string old = "Uploads\r\n" + SunsetEntry + Around;
+  const std::string path = upper(list_path());
+  for (Int info_pos : {0, 1}) {
+    SCOPED_TRACE(info_pos);
+    run_state.settings.info_pos = info_pos;
+    long count = 0;
+    std::string want;
+    {
+      write_file(list_path(), old);
+      FaultPlan plan;
+      ASSERT_EQ(0, update_description(path.c_str(), &record_));
+      count = plan.calls();
+      want = read_file(list_path());
+      ASSERT_NE(old, want);
+    }
+    for (Int error : {EIO, ENOSPC}) {
+      for (long n = 1; n <= count; ++n) {
+        SCOPED_TRACE(testing::Message() << "call " << n << " of " << count << ", error " << error);
+        write_file(list_path(), old);
+        ConsoleCapture console;
+        Int code;
+        {
+          FaultPlan plan;
+          plan.fail_call(n, error);
+          code = update_description(path.c_str(), &record_);
+          EXPECT_TRUE(plan.fired());
+        }
+        ASSERT_EQ(0, chdir(start_.c_str()));  // a failed way back leaves it elsewhere
+        const std::string got = read_file(list_path());
+        const bool kept = got == old;
+        EXPECT_TRUE(kept || got == want) << "against the new list: " << first_difference(want, got);
+        EXPECT_FALSE(file_exists(work_path()));
+        EXPECT_FALSE(file_exists(area_.file("up/FILES.BBS")));
+        EXPECT_EQ(!kept, code == 0) << code;
+        if (kept) {
+          const std::string text = console.text();
+          EXPECT_TRUE(text.find("ERROR: ") != std::string::npos ||
+                      text.find("WARNING: ") != std::string::npos)
+              << text;
+        }
+      }
+    }
+  }
+}
+
+// Sleeps a little at each pause, so that a run kept out of the list by
+// another one retries while the other finishes.
+class BriefPauses : public FakeTiming {
+ public:
+  void pause(Int kind, std::int16_t ticks) override {
+    FakeTiming::pause(kind, ticks);
+    usleep(useconds_t(ticks) * 200);
+  }
+};
+
+// Two runs update different entries of one list at the same moment: the
+// later one waits for the earlier, reads what it wrote, and both updates
+// are in the list with every other line.
+TEST_F(UpdateDescription, TwoRunsAtOnceBothLeaveTheirUpdate) {
+  const std::string path = upper(list_path());
+  const std::string old = "Uploads\r\n" + SunsetEntry + Around + "Last line\r\n";
+  const std::string want = "Uploads\r\nSUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" +
+                           Bar + "Taken from the pier\r\n" + Bar + "(640x480x256)\r\n" +
+                           "HARBOR.JPG        777  05-18-96  Boats at dawn\r\n" + Bar +
+                           "(640x480x256)\r\nLast line\r\n";
+  int waited = 0;
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    write_file(list_path(), old);
+    int start[2];
+    ASSERT_EQ(0, pipe(start));
+    std::fflush(nullptr);
+    stream_flush(console());
+    pid_t runs[2];
+    for (int which = 0; which < 2; ++which) {
+      runs[which] = fork();
+      ASSERT_NE(-1, runs[which]);
+      if (runs[which] == 0) {
+        close(start[1]);
+        ConsoleCapture quiet;
+        BriefPauses timing;
+        FileRecord record = record_;
+        if (which == 1) {
+          std::snprintf(record.name, sizeof record.name, "%s", "HARBOR.JPG");
+          record.new_size = 777;
+        }
+        char go;
+        if (read(start[0], &go, 1) < 0) _exit(90);
+        const Int code = update_description(path.c_str(), &record);
+        // Tells the parent whether this run had to wait for the other.
+        _exit(code != 0 ? int(code) : (timing.pauses.empty() ? 0 : 1));
+      }
+    }
+    close(start[0]);
+    close(start[1]);  // both start now
+    for (pid_t run : runs) {
+      int status = 0;
+      ASSERT_EQ(run, waitpid(run, &status, 0));
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_GE(1, WEXITSTATUS(status));
+      waited += WEXITSTATUS(status) == 1 ? 1 : 0;
+    }
+    EXPECT_BYTES_EQ(want, read_file(list_path()));
+    EXPECT_FALSE(file_exists(work_path()));
+  }
+  // Most rounds find both at it at once (told, not required, as the timing
+  // is the system's); in none of them may an update be lost.
+  RecordProperty("rounds_with_a_wait", waited);
 }
 
 // Runs the update with files limited to limit bytes; exits 0 when it gave

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
 #include "tests/support/image_builders.h"
 
 namespace {
@@ -40,7 +39,7 @@ TEST(CheckBmp, SoundFilesPassWithTheirMeasurements) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Checked got = check_bytes(bmp_file(c.fields));
+    Checked got = setup.check(bmp_file(c.fields));
     EXPECT_EQ(BMP, got.format);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(c.variant, got.record.variant);
@@ -113,7 +112,7 @@ TEST(CheckBmp, EachFaultGivesItsCodeAndTheLastInOrderWins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.want, check_bytes(bmp_file(c.fields)).result);
+    EXPECT_EQ(c.want, setup.check(bmp_file(c.fields)).result);
   }
 }
 
@@ -121,8 +120,8 @@ TEST(CheckBmp, OneByteAppendedFailsOnlyTheWindowsHeader) {
   CheckerSetup setup;
   Bytes windows = bmp_file(fields_of(40, 64, 48, 8)).u8(0);
   Bytes os2 = bmp_file(fields_of(64, 64, 48, 8)).u8(0);
-  EXPECT_EQ(PrematureEnd, check_bytes(windows).result);
-  EXPECT_EQ(Passed, check_bytes(os2).result);
+  EXPECT_EQ(PrematureEnd, setup.check(windows).result);
+  EXPECT_EQ(Passed, setup.check(os2).result);
 }
 
 TEST(CheckBmp, MinimumResolutionComparesTheStoredNumbers) {
@@ -142,35 +141,35 @@ TEST(CheckBmp, MinimumResolutionComparesTheStoredNumbers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.bmp_min_res = c.minimum;
-    EXPECT_EQ(c.want, check_bytes(bmp_file(c.fields)).result);
+    setup.options.minimum = c.minimum;
+    EXPECT_EQ(c.want, setup.check(bmp_file(c.fields)).result);
   }
 }
 
 TEST(CheckBmp, InformationOnlyKeepsHeaderFaultsAndSkipsTheLaterTests) {
   CheckerSetup setup;
-  run_state.options.info_only = true;
-  run_state.settings.bmp_min_res = {1000, 1000, 0};
+  setup.options.info_only = true;
+  setup.options.minimum = {1000, 1000, 0};
   BmpFields odd = fields_of(108, 4, 4, 8);
-  EXPECT_EQ(BmpBadHeaderSize, check_bytes(bmp_file(odd)).result);
+  EXPECT_EQ(BmpBadHeaderSize, setup.check(bmp_file(odd)).result);
   BmpFields wrong_size = fields_of(40, 4, 4, 8);
   wrong_size.file_size = 99;
-  Checked got = check_bytes(bmp_file(wrong_size));
+  Checked got = setup.check(bmp_file(wrong_size));
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(4, got.record.width);
   EXPECT_EQ(256, got.record.colors);
   // The header itself still has to be there.
-  EXPECT_EQ(PrematureEnd, check_bytes(bmp_file(wrong_size).prefix(30)).result);
+  EXPECT_EQ(PrematureEnd, setup.check(bmp_file(wrong_size).prefix(30)).result);
 }
 
 TEST(CheckBmp, WideBitmapsKeepTheLow16BitsInPixvet) {
   CheckerSetup setup;
   BmpFields wide = fields_of(40, 70000, 1, 1);
-  Checked got = check_bytes(bmp_file(wide));
+  Checked got = setup.check(bmp_file(wide));
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ((IntBits == 16) ? Int(70000 - 65536) : Int(70000), got.record.width);
   BmpFields old = fields_of(12, 65535, 1, 1);
-  got = check_bytes(bmp_file(old));
+  got = setup.check(bmp_file(old));
   EXPECT_EQ((IntBits == 16) ? Int(-1) : Int(65535), got.record.width);
 }
 
@@ -178,10 +177,10 @@ TEST(CheckBmp, FileEndingInsideItsHeaderFailsWith3) {
   CheckerSetup setup;
   for (std::uint32_t header_size : {12u, 40u, 64u}) {
     const Bytes sound = bmp_file(fields_of(header_size, 4, 4, 8));
-    ASSERT_EQ(Passed, check_bytes(sound).result);
+    ASSERT_EQ(Passed, setup.check(sound).result);
     for (std::size_t length = 0; length < sound.size(); ++length) {
       SCOPED_TRACE(testing::Message() << header_size << "-byte header cut to " << length);
-      Checked got = check_bytes(sound.prefix(length));
+      Checked got = setup.check(sound.prefix(length));
       if (length < 6) {
         EXPECT_EQ(Unknown, got.format);
       } else if (length < 14 + header_size) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,7 +32,7 @@ TEST(DetectFormat, NamesTheFormatByItsFirstBytesOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.want, check_bytes(c.file).format);
+    EXPECT_EQ(c.want, setup.check(c.file).format);
   }
 }
 
@@ -57,7 +56,7 @@ TEST(DetectFormat, ShortFileIsJudgedOnTheBytesItHas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.want, check_bytes(c.file).format);
+    EXPECT_EQ(c.want, setup.check(c.file).format);
   }
 }
 

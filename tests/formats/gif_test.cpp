@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
 #include "tests/support/image_builders.h"
 
 namespace {
@@ -73,8 +72,8 @@ TEST(CheckGif, SoundFilesPassWithTheirMeasurements) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.trim_eof = 1;
-    Checked got = check_bytes(c.file);
+    setup.options.trim = true;
+    Checked got = setup.check(c.file);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(c.width, got.record.width);
     EXPECT_EQ(c.height, got.record.height);
@@ -149,14 +148,14 @@ TEST(CheckGif, EachFaultGivesItsCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.want, check_bytes(c.file).result);
+    EXPECT_EQ(c.want, setup.check(c.file).result);
   }
 }
 
 TEST(CheckGif, ShortHeaderFailsEvenForInformationOnly) {
   CheckerSetup setup;
-  run_state.options.info_only = true;
-  EXPECT_EQ(PrematureEnd, check_bytes(Bytes("GIF89a").le16(4).le16(4)).result);
+  setup.options.info_only = true;
+  EXPECT_EQ(PrematureEnd, setup.check(Bytes("GIF89a").le16(4).le16(4)).result);
 }
 
 TEST(CheckGif, MinimumResolutionFailsOnAnyOfItsThreeValues) {
@@ -176,14 +175,14 @@ TEST(CheckGif, MinimumResolutionFailsOnAnyOfItsThreeValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.minimum.width << "," << c.minimum.height << "," << c.minimum.colors);
-    run_state.settings.gif_min_res = c.minimum;
-    EXPECT_EQ(c.want, check_bytes(file).result);
+    setup.options.minimum = c.minimum;
+    EXPECT_EQ(c.want, setup.check(file).result);
   }
 }
 
 TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
   CheckerSetup setup;
-  run_state.settings.gif_min_res = {640, 480, 0};
+  setup.options.minimum = {640, 480, 0};
   const Bytes lite = gif_extension(0xFF, "GIFLITE");
   const Bytes head89 = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
   const Bytes head87 = gif_screen("87a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
@@ -210,14 +209,14 @@ TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Checked got = check_bytes(c.file);
+    Checked got = setup.check(c.file);
     EXPECT_EQ(c.want, got.result);
     if (c.want == Gif87aUsesGif89aFields) {
       EXPECT_EQ(0, got.record.image_count);
     }
   }
-  run_state.settings.allow_giflite = 1;
-  Checked allowed = check_bytes(Bytes(head89).append(lite).u8(Trailer));
+  setup.options.allow_giflite = true;
+  Checked allowed = setup.check(Bytes(head89).append(lite).u8(Trailer));
   EXPECT_EQ(GifNoImage, allowed.result);
   EXPECT_EQ(GifLite, allowed.record.flags & GifLite);
 }
@@ -231,7 +230,7 @@ TEST(CheckGif, WalkStopsAtTheFirstFailingBlock) {
                    .text("junk")
                    .append(gif_extension(0xFE, "late comment"))
                    .u8(Trailer);
-  Checked got = check_bytes(file);
+  Checked got = setup.check(file);
   EXPECT_EQ(GifBadImageDescriptor, got.result);
   EXPECT_EQ(1, got.record.image_count);
   EXPECT_EQ(0, got.record.flags & (Junk | Comment));
@@ -242,7 +241,7 @@ TEST(CheckGif, WalkStopsAtTheFirstFailingBlock) {
                     .text("xy")
                     .append(gif_image(3, 0, 4, 4))
                     .u8(Trailer);
-  got = check_bytes(early);
+  got = setup.check(early);
   EXPECT_EQ(GifBadImageDescriptor, got.result);
   EXPECT_EQ(Junk, got.record.flags & Junk);
 }
@@ -253,32 +252,32 @@ TEST(CheckGif, StrayBytesBetweenBlocksAreJunkButBytesAfterTheTrailerAreCut) {
   Bytes between = Bytes(head).text("\x01\x02\x00").append(gif_image(0, 0, 4, 4)).u8(Trailer);
   Bytes after = Bytes(head).append(gif_image(0, 0, 4, 4)).u8(Trailer).text("ZMODEM padding!");
 
-  Checked got = check_bytes(between);
+  Checked got = setup.check(between);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(Junk, got.record.flags);
   EXPECT_EQ(0, got.record.junk_bytes);
 
-  got = check_bytes(after);  // TRIM_EOF off
+  got = setup.check(after);  // TRIM_EOF off
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(0, got.record.flags);
   EXPECT_EQ(0, got.record.junk_bytes);
 
-  run_state.settings.trim_eof = 1;
-  got = check_bytes(after);
+  setup.options.trim = true;
+  got = setup.check(after);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(0, got.record.flags);
   EXPECT_EQ(15, got.record.junk_bytes);
   EXPECT_EQ(std::int32_t(after.size() - 15), got.position);
 
   // Cut as well when a test after the walk fails the file.
-  run_state.settings.gif_min_res = {0, 0, 256};
-  got = check_bytes(after);
+  setup.options.minimum = {0, 0, 256};
+  got = setup.check(after);
   EXPECT_EQ(BelowMinimum, got.result);
   EXPECT_EQ(15, got.record.junk_bytes);
 
   // Not after a structural failure.
   Bytes bad = Bytes(head).append(gif_image(1, 0, 4, 4)).u8(Trailer).text("tail");
-  EXPECT_EQ(0, check_bytes(bad).record.junk_bytes);
+  EXPECT_EQ(0, setup.check(bad).record.junk_bytes);
 }
 
 TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
@@ -292,7 +291,7 @@ TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
                    .append(second)
                    .append(gif_graphic_control())
                    .u8(Trailer);
-  Checked got = check_bytes(file);
+  Checked got = setup.check(file);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(Comment, got.record.flags);
   const std::int32_t second_at = std::int32_t(file.size() - 1 - 8 - second.size());
@@ -307,7 +306,7 @@ TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
                   .append(first)
                   .append(gif_image(0, 0, 4, 4))
                   .u8(Trailer);
-  got = check_bytes(old);
+  got = setup.check(old);
   EXPECT_EQ(GifExtensionIn87a, got.result);
   EXPECT_EQ(0, got.record.flags & Comment);
   EXPECT_EQ(0, got.record.comment_start);
@@ -315,7 +314,7 @@ TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
 
 TEST(CheckGif, GifLiteIsFoundOnlyWholeInsideOneSubBlockText) {
   CheckerSetup setup;
-  run_state.settings.allow_giflite = 1;
+  setup.options.allow_giflite = true;
   struct Case {
     const char* what;
     Bytes extension;
@@ -338,7 +337,7 @@ TEST(CheckGif, GifLiteIsFoundOnlyWholeInsideOneSubBlockText) {
                      .append(c.extension)
                      .append(gif_image(0, 0, 4, 4))
                      .u8(Trailer);
-    Checked got = check_bytes(file);
+    Checked got = setup.check(file);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(c.found ? GifLite : 0, got.record.flags & GifLite);
   }
@@ -347,7 +346,7 @@ TEST(CheckGif, GifLiteIsFoundOnlyWholeInsideOneSubBlockText) {
                        .append(gif_color_table(2))
                        .append(gif_image_with_data(0, 0, 4, 4, 0, 2, "GIFLITE"))
                        .u8(Trailer);
-  EXPECT_EQ(0, check_bytes(in_image).record.flags & GifLite);
+  EXPECT_EQ(0, setup.check(in_image).record.flags & GifLite);
 }
 
 TEST(CheckGif, InsertionModeStopsAfterTheGlobalColourTable) {
@@ -355,12 +354,12 @@ TEST(CheckGif, InsertionModeStopsAfterTheGlobalColourTable) {
   Bytes with_table = gif_screen("89a", 4, 4, GlobalTableOf16)
                          .append(gif_color_table(16))
                          .u8(Trailer);  // no image: the walk would fail it
-  Checked got = check_bytes(with_table, true);
+  Checked got = setup.check(with_table, true);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(13 + 48, got.position);
   EXPECT_EQ(0, got.record.image_count);
 
-  got = check_bytes(gif_screen("89a", 4, 4, NoGlobalTable).u8(Trailer), true);
+  got = setup.check(gif_screen("89a", 4, 4, NoGlobalTable).u8(Trailer), true);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(13, got.position);
   EXPECT_EQ(NoGlobalColorMap, got.record.flags);
@@ -368,10 +367,10 @@ TEST(CheckGif, InsertionModeStopsAfterTheGlobalColourTable) {
 
 TEST(CheckGif, InformationOnlyReturnsAfterTheScreenDescriptor) {
   CheckerSetup setup;
-  run_state.options.info_only = true;
-  run_state.settings.gif_min_res = {1000, 1000, 0};
+  setup.options.info_only = true;
+  setup.options.minimum = {1000, 1000, 0};
   Bytes damaged = gif_screen("87a", 320, 240, GlobalTableOf256 | 0x08, 7).text("rubbish");
-  Checked got = check_bytes(damaged);
+  Checked got = setup.check(damaged);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(320, got.record.width);
   EXPECT_EQ(240, got.record.height);
@@ -385,29 +384,29 @@ TEST(CheckGif, ScreenOf65535IsNegativeInPixvet) {
                    .append(gif_color_table(2))
                    .append(gif_image(0, 0, 2, 2))
                    .u8(Trailer);
-  Checked got = check_bytes(file);
+  Checked got = setup.check(file);
   EXPECT_EQ(Passed, got.result);
   const Int want = (IntBits == 16) ? Int(-1) : Int(65535);
   EXPECT_EQ(want, got.record.width);
   EXPECT_EQ(want, got.record.height);
   // In pixvet the minimum compares against the stored -1.
-  run_state.settings.gif_min_res = {640, 0, 0};
-  EXPECT_EQ((IntBits == 16) ? BelowMinimum : Passed, check_bytes(file).result);
+  setup.options.minimum = {640, 0, 0};
+  EXPECT_EQ((IntBits == 16) ? BelowMinimum : Passed, setup.check(file).result);
 }
 
 TEST(CheckGif, CutAtEveryLengthEndsWithACodeForACutFile) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   const Bytes sound = gif_screen("89a", 8, 8, GlobalTableOf4)
                           .append(gif_color_table(4))
                           .append(gif_extension(0xFE, "a comment"))
                           .append(gif_graphic_control())
                           .append(gif_image(0, 0, 8, 8, 0x80))
                           .u8(Trailer);
-  ASSERT_EQ(Passed, check_bytes(sound).result);
+  ASSERT_EQ(Passed, setup.check(sound).result);
   for (std::size_t length = 0; length < sound.size(); ++length) {
     SCOPED_TRACE(length);
-    Checked got = check_bytes(sound.prefix(length));
+    Checked got = setup.check(sound.prefix(length));
     if (length < 6) {
       EXPECT_EQ(Unknown, got.format);
       continue;
@@ -424,8 +423,8 @@ TEST(CheckGif, CutAtEveryLengthEndsWithACodeForACutFile) {
 
 TEST(CheckGif, CommentAcrossABufferBoundaryIsBoundedExactly) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
-  run_state.settings.allow_giflite = 1;
+  setup.options.trim = true;
+  setup.options.allow_giflite = true;
   const Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
   // 4096 is pixvet's disk buffer; the host streams refill every 32768.
   for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
@@ -439,7 +438,7 @@ TEST(CheckGif, CommentAcrossABufferBoundaryIsBoundedExactly) {
     text.replace(block * 255 + (boundary - 3 - data_at), 7, "GIFLITE");
     Bytes comment = gif_extension(0xFE, text);
     Bytes file = Bytes(head).append(comment).append(gif_image(0, 0, 4, 4)).u8(Trailer).text("xyz");
-    Checked got = check_bytes(file);
+    Checked got = setup.check(file);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(Comment | GifLite, got.record.flags);
     EXPECT_EQ(std::int32_t(head.size()), got.record.comment_start);
@@ -460,11 +459,11 @@ TEST(CheckGif, ColourTableAcrossABufferBoundaryIsSkippedExactly) {
     file.append(gif_extension(0x99, std::string(boundary - file.size() - 5 - 10 - 4, 'q')));
     ASSERT_EQ(boundary - 5, file.size() + 10);
     file.append(gif_image(0, 0, 4, 4, 0x87)).u8(Trailer);
-    Checked got = check_bytes(file);
+    Checked got = setup.check(file);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(LocalColorMap, got.record.flags);
     EXPECT_EQ(std::int32_t(file.size()), got.position);
-    EXPECT_EQ(PrematureEnd, check_bytes(file.prefix(boundary + 100)).result);
+    EXPECT_EQ(PrematureEnd, setup.check(file.prefix(boundary + 100)).result);
   }
 }
 

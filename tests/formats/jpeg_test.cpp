@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
 #include "tests/support/image_builders.h"
 
 namespace {
@@ -27,7 +26,7 @@ Bytes marker(unsigned code) { return Bytes().u8(0xFF).u8(code); }
 
 TEST(CheckJpeg, SoundFilesPassWithTheirMeasurements) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   struct Case {
     const char* what;
     Bytes file;
@@ -83,7 +82,7 @@ TEST(CheckJpeg, SoundFilesPassWithTheirMeasurements) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Checked got = check_bytes(c.file);
+    Checked got = setup.check(c.file);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(c.width, got.record.width);
     EXPECT_EQ(c.height, got.record.height);
@@ -189,13 +188,13 @@ TEST(CheckJpeg, EachFaultGivesItsCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(c.want, check_bytes(c.file).result);
+    EXPECT_EQ(c.want, setup.check(c.file).result);
   }
 }
 
 TEST(CheckJpeg, ScanDataEndsOnlyAtARealMarker) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   struct Case {
     const char* what;
     std::string scan;
@@ -210,7 +209,7 @@ TEST(CheckJpeg, ScanDataEndsOnlyAtARealMarker) {
     SCOPED_TRACE(c.what);
     Bytes file =
         jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, c.scan)).append(jpeg_eoi());
-    Checked got = check_bytes(file);
+    Checked got = setup.check(file);
     // A restart marker after a fill byte ends the scan and is then stray.
     const bool stray_restart = c.scan.find("\xFF\xFF\xD0") != std::string::npos;
     EXPECT_EQ(stray_restart ? JpegBadLength : Passed, got.result);
@@ -226,29 +225,29 @@ TEST(CheckJpeg, RubbishBetweenSegmentsIsJunkButBytesAfterEoiAreCut) {
   Bytes between = jpeg_start().text("\x01\x02").append(jpeg_rest());
   Bytes after = jpeg_start().append(jpeg_rest()).fill(100, 0x55);
 
-  Checked got = check_bytes(between);
+  Checked got = setup.check(between);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(Junk, got.record.flags);
 
-  got = check_bytes(after);  // TRIM_EOF off
+  got = setup.check(after);  // TRIM_EOF off
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(0, got.record.flags);
   EXPECT_EQ(0, got.record.junk_bytes);
 
-  run_state.settings.trim_eof = 1;
-  got = check_bytes(after);
+  setup.options.trim = true;
+  got = setup.check(after);
   EXPECT_EQ(0, got.record.flags);
   EXPECT_EQ(100, got.record.junk_bytes);
   EXPECT_EQ(std::int32_t(after.size() - 100), got.position);
 
   // Cut as well when the minimum fails the file; not after a fault.
-  run_state.settings.jpeg_min_res = {17, 0, 0};
-  got = check_bytes(after);
+  setup.options.minimum = {17, 0, 0};
+  got = setup.check(after);
   EXPECT_EQ(BelowMinimum, got.result);
   EXPECT_EQ(100, got.record.junk_bytes);
-  run_state.settings.jpeg_min_res = {};
+  setup.options.minimum = {};
   Bytes faulty = jpeg_start().append(jpeg_dqt(5)).append(jpeg_rest()).fill(100, 0x55);
-  EXPECT_EQ(0, check_bytes(faulty).record.junk_bytes);
+  EXPECT_EQ(0, setup.check(faulty).record.junk_bytes);
 }
 
 TEST(CheckJpeg, MinimumResolutionFailsOnAnyOfItsThreeValues) {
@@ -265,8 +264,8 @@ TEST(CheckJpeg, MinimumResolutionFailsOnAnyOfItsThreeValues) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.minimum.width << "," << c.minimum.height << "," << c.minimum.colors);
-    run_state.settings.jpeg_min_res = c.minimum;
-    EXPECT_EQ(c.want, check_bytes(file).result);
+    setup.options.minimum = c.minimum;
+    EXPECT_EQ(c.want, setup.check(file).result);
   }
 }
 
@@ -277,13 +276,13 @@ TEST(CheckJpeg, CommentOffsetsBoundTheLastCommentWithText) {
   Bytes second = jpeg_comment("12345678");  // length 10
   Bytes file =
       Bytes(head).append(first).append(second).append(jpeg_comment("")).append(jpeg_rest());
-  Checked got = check_bytes(file);
+  Checked got = setup.check(file);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(Comment, got.record.flags);
   EXPECT_EQ(std::int32_t(head.size() + first.size()), got.record.comment_start);
   EXPECT_EQ(12, got.record.comment_end - got.record.comment_start);
 
-  got = check_bytes(Bytes(head).append(jpeg_comment("")).append(jpeg_rest()));
+  got = setup.check(Bytes(head).append(jpeg_comment("")).append(jpeg_rest()));
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(0, got.record.flags);
   EXPECT_EQ(0, got.record.comment_end);
@@ -317,7 +316,7 @@ TEST(CheckJpeg, HuffmanTableLengthMustMatchItsTables) {
     Bytes file = jpeg_start().append(jpeg_dht(c.length == 2 ? std::string() : tables, c.length));
     // Enough scan data that tables read from it meet no end of file.
     if (!c.ends_after) file.append(jpeg_sos(1, std::string(1000, '\x11'))).append(jpeg_eoi());
-    EXPECT_EQ(c.want, check_bytes(file).result);
+    EXPECT_EQ(c.want, setup.check(file).result);
   }
 }
 
@@ -348,7 +347,7 @@ TEST(CheckJpeg, QuantisationTableLengthMustMatchItsTables) {
       file.append(jpeg_flat_tables()).append(jpeg_sos(1, std::string(1000, '\x11')));
       file.append(jpeg_eoi());
     }
-    Checked got = check_bytes(file);
+    Checked got = setup.check(file);
     EXPECT_EQ(c.want, got.result);
     EXPECT_EQ(0, got.record.flags);
   }
@@ -356,20 +355,20 @@ TEST(CheckJpeg, QuantisationTableLengthMustMatchItsTables) {
 
 TEST(CheckJpeg, InformationOnlyAndInsertionModeStopAfterTheFrameHeader) {
   CheckerSetup setup;
-  run_state.settings.jpeg_min_res = {1000, 1000, 0};
+  setup.options.minimum = {1000, 1000, 0};
   // What follows the frame header would fail the file.
   Bytes head = jpeg_soi()
                    .append(jpeg_jfif())
                    .append(jpeg_comment("old"))
                    .append(jpeg_sof(Sof0, 8, 48, 64, 3));
   Bytes file = Bytes(head).append(jpeg_dqt(9)).append(jpeg_eoi());
-  Checked got = check_bytes(file, true);
+  Checked got = setup.check(file, true);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(std::int32_t(head.size()), got.position);
   EXPECT_EQ(Comment, got.record.flags);
 
-  run_state.options.info_only = true;
-  got = check_bytes(file);
+  setup.options.info_only = true;
+  got = setup.check(file);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(std::int32_t(head.size()), got.position);
   EXPECT_EQ(64, got.record.width);
@@ -382,29 +381,29 @@ TEST(CheckJpeg, SixteenBitLengthsOfPixvet) {
   // A comment length of 0: pixvet skips 65534 bytes and goes on, pixvet2
   // reads to the end of the file.
   Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(0).fill(65534, 'c').append(jpeg_rest());
-  Checked got = check_bytes(file);
+  Checked got = setup.check(file);
   EXPECT_EQ((IntBits == 16) ? Passed : PrematureEnd, got.result);
   EXPECT_EQ(Comment, got.record.flags);
 
   Bytes wide = jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(Sof0, 8, 65535, 65535, 1));
-  got = check_bytes(wide);
+  got = setup.check(wide);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ((IntBits == 16) ? Int(-1) : Int(65535), got.record.width);
 }
 
 TEST(CheckJpeg, CutAtEveryLengthEndsWithACodeForACutFile) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   const Bytes sound = jpeg_start()
                           .append(jpeg_comment("comment"))
                           .append(Bytes().u8(0xFF).u8(0xDD).be16(4).be16(2))
                           .append(jpeg_flat_tables())
                           .append(jpeg_sos(1, std::string("\x00\xFF\x00\xFF\xD0\x0F", 6)))
                           .append(jpeg_eoi());
-  ASSERT_EQ(Passed, check_bytes(sound).result);
+  ASSERT_EQ(Passed, setup.check(sound).result);
   for (std::size_t length = 0; length < sound.size(); ++length) {
     SCOPED_TRACE(length);
-    Checked got = check_bytes(sound.prefix(length));
+    Checked got = setup.check(sound.prefix(length));
     if (length < 3) {
       EXPECT_EQ(Unknown, got.format);
       continue;
@@ -416,7 +415,7 @@ TEST(CheckJpeg, CutAtEveryLengthEndsWithACodeForACutFile) {
 
 TEST(CheckJpeg, ScanAcrossABufferBoundaryEndsAtItsMarker) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   const Bytes prefix = jpeg_start().append(jpeg_flat_tables()).append(jpeg_sos(1, ""));
   struct Case {
     const char* what;
@@ -436,7 +435,7 @@ TEST(CheckJpeg, ScanAcrossABufferBoundaryEndsAtItsMarker) {
       Bytes file = Bytes(prefix).text(scan).append(c.tail);
       const std::int32_t end = std::int32_t(file.size());
       file.text("trailing");
-      Checked got = check_bytes(file);
+      Checked got = setup.check(file);
       EXPECT_EQ(Passed, got.result);
       EXPECT_EQ(end, got.position);
       EXPECT_EQ(8, got.record.junk_bytes);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,7 +18,7 @@ std::string source_path(const std::string& relative) {
 
 TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   struct Case {
     const char* file;
     ImageFormat format;
@@ -43,7 +42,7 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
     SCOPED_TRACE(c.file);
     const std::string bytes = read_file(source_path(std::string("tests/data/") + c.file));
     ASSERT_FALSE(bytes.empty());
-    Checked got = check_bytes(Bytes(bytes));
+    Checked got = setup.check(Bytes(bytes));
     EXPECT_EQ(c.format, got.format);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(c.width, got.record.width);
@@ -62,7 +61,7 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
 TEST(EncodedFiles, GifCommentOffsetsBoundTheEncodersCommentBlock) {
   CheckerSetup setup;
   const std::string bytes = read_file(source_path("tests/data/gif89a_comment.gif"));
-  Checked got = check_bytes(Bytes(bytes));
+  Checked got = setup.check(Bytes(bytes));
   ASSERT_EQ(Passed, got.result);
   // Header, screen and a 4-colour table, then the comment of 42 characters.
   EXPECT_EQ(13 + 12, got.record.comment_start);
@@ -119,9 +118,9 @@ std::vector<Sample> upload_samples() {
   return samples;
 }
 
-void expect_sample(const Sample& s, const Bytes& file) {
+void expect_sample(const CheckerSetup& setup, const Sample& s, const Bytes& file) {
   SCOPED_TRACE(s.name);
-  Checked got = check_bytes(file);
+  Checked got = setup.check(file);
   EXPECT_EQ(s.format, got.format);
   EXPECT_EQ(s.result, got.result);
   EXPECT_EQ(s.junk_bytes, got.record.junk_bytes);
@@ -129,12 +128,12 @@ void expect_sample(const Sample& s, const Bytes& file) {
 
 TEST(Samples, CommittedUploadAreaIsWhatTheBuildersMake) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   for (const Sample& s : upload_samples()) {
     SCOPED_TRACE(s.name);
     const std::string committed = read_file(source_path(std::string("examples/upload/") + s.name));
     EXPECT_BYTES_EQ(s.file.data, committed);
-    expect_sample(s, Bytes(committed));
+    expect_sample(setup, s, Bytes(committed));
   }
 }
 
@@ -143,11 +142,11 @@ TEST(Samples, CommittedUploadAreaIsWhatTheBuildersMake) {
 //   --gtest_also_run_disabled_tests --gtest_filter=Samples.DISABLED_WriteUploadArea
 TEST(Samples, DISABLED_WriteUploadArea) {
   CheckerSetup setup;
-  run_state.settings.trim_eof = 1;
+  setup.options.trim = true;
   const char* out = std::getenv("PIXVET_SAMPLES_OUT");
   ASSERT_NE(nullptr, out) << "set PIXVET_SAMPLES_OUT to the target folder";
   for (const Sample& s : upload_samples()) {
-    expect_sample(s, s.file);
+    expect_sample(setup, s, s.file);
     write_file(std::string(out) + "/" + s.name, s.file.data);
     EXPECT_EQ(s.file.data, read_file(std::string(out) + "/" + s.name));
   }
@@ -199,7 +198,7 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
   };
   for (const auto& [name, file] : seeds) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Passed, check_bytes(file).result);
+    EXPECT_EQ(Passed, setup.check(file).result);
     write_file(std::string(out) + "/" + name, file.data);
   }
 }

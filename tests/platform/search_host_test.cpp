@@ -137,4 +137,45 @@ TEST(Search, ManyStarsAgainstALongNameEndQuickly) {
   EXPECT_EQ(IntBits == 16 ? "none" : name + " ", search(dir.file(stars + "*.GIF")));
 }
 
+TEST(Search, SizeOfFilesOverTwoGigabytesAndFour) {
+  // Sparse files: the sizes cost no disk.
+  TempDir dir;
+  struct Case {
+    const char* name;
+    off_t length;
+    std::uint32_t want;
+  };
+  const Case cases[] = {
+      {"BIG.GIF", off_t(1) << 31, 0x80000000u},  // over INT32_MAX, still exact
+      {"HUGE.GIF", (off_t(1) << 32) + 5, UINT32_MAX},
+      {"EDGE.GIF", off_t(1) << 32, UINT32_MAX},  // 4 GiB: one more than the field holds
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir.file(c.name), "");
+    ASSERT_EQ(0, truncate(dir.file(c.name).c_str(), c.length));
+    SearchRecord record;
+    ASSERT_EQ(0, find_first(dir.file(c.name).c_str(), &record));
+    EXPECT_EQ(c.want, record.size);
+    find_close(&record);
+  }
+}
+
+TEST(Search, NamesThatWouldLeadElsewhereAreNeverFound) {
+  // A leading blank or tab is skipped by every path operation, so " pic.gif"
+  // would stand for pic.gif. Control characters elsewhere lead nowhere else:
+  // such uploads are found and checked like any (the reports escape them).
+  TempDir dir;
+  write_file(dir.file("pic.gif"), "the caller's own file");
+  for (const char* name : {" pic.gif", "\tpic.gif"}) write_file(dir.file(name), "hostile");
+  for (const char* name : {"a\nb.gif", "a\rb.gif", "a\x1A.gif", "\x1B[2J.gif"}) {
+    write_file(dir.file(name), "a name of its own");
+  }
+  write_file(dir.file("my pic.gif"), "a blank inside is a name like any");
+  const std::string want = "\x1B[2J.gif a\nb.gif a\rb.gif a\x1A.gif my pic.gif pic.gif ";
+  EXPECT_EQ(want, search(dir.file("*.*")));
+  ScopedDirectory here(dir.path());
+  EXPECT_EQ(want, search("*.GIF"));
+}
+
 }  // namespace

@@ -4,14 +4,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
+#include "tests/platform/file_state.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/file_faults.h"
@@ -586,21 +587,45 @@ TEST(FileStamp, ImpossibleStampIsRefused) {
   stream_close(s);
 }
 
-TEST(OpenShared, DeviceAndLinkToDeviceAreRefusedInEveryMode) {
+TEST(OpenShared, OnlyRegularFilesOpenInEveryMode) {
   TempDir dir;
-  std::string device = dir.file("NUL.GIF");
-  ASSERT_EQ(0, mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)));  // a null device
-  ASSERT_EQ(0, symlink(device.c_str(), dir.file("LINK.GIF").c_str()));
-  for (const char* name : {"NUL.GIF", "LINK.GIF"}) {
-    for (const char* mode : {"rt", "rb", "r+b", "wt", "wb", "at"}) {
-      SCOPED_TRACE(std::string(name) + " " + mode);
+  std::vector<std::string> refused;
+  for (NodeKind kind : SpecialKinds) {
+    std::string name = std::string(node_kind_name(kind)) + ".gif";
+    ASSERT_TRUE(make_node(kind, dir.file(name)));
+    refused.push_back(name);
+    ASSERT_EQ(0, symlink(dir.file(name).c_str(), dir.file("link-" + name).c_str()));
+    refused.push_back("link-" + name);
+  }
+  const char* const modes[] = {"rt", "rb", "r+b", "wt", "wb", "at"};
+  // A link that leads nowhere creates nothing where it leads.
+  ASSERT_EQ(0, symlink("NONE.GIF", dir.file("dangling.gif").c_str()));
+  refused.push_back("dangling.gif");
+  const std::string before = directory_state(dir.path());
+  for (const std::string& name : refused) {
+    for (const char* mode : modes) {
+      SCOPED_TRACE(name + " " + mode);
       EXPECT_EQ(nullptr, open_shared(dir.file(name).c_str(), mode, DenyWrite));
+      EXPECT_EQ(before, directory_state(dir.path()));
     }
   }
-  struct stat info;
-  ASSERT_EQ(0, stat(device.c_str(), &info));
-  EXPECT_TRUE(S_ISCHR(info.st_mode));  // still the device, never replaced
   EXPECT_EQ(0, close_all_files());
+
+  // A regular file opens through a link, the file itself read and written.
+  write_file(dir.file("Pic.Gif"), "GIF89a");
+  ASSERT_EQ(0, symlink("Pic.Gif", dir.file("link.gif").c_str()));
+  for (const char* mode : modes) {
+    SCOPED_TRACE(mode);
+    Stream* s = open_shared(dir.file("LINK.GIF").c_str(), mode, DenyReadWrite);
+    ASSERT_NE(nullptr, s);
+    if (mode[0] == 'r') {
+      EXPECT_EQ('G', stream_getc(s));
+    }
+    EXPECT_EQ(0, stream_close(s));
+    EXPECT_EQ(mode[0] == 'w' ? "" : "GIF89a", read_file(dir.file("Pic.Gif")));
+    EXPECT_EQ("link 0777", state_of(dir.file("link.gif")).substr(0, 9));
+    write_file(dir.file("Pic.Gif"), "GIF89a");
+  }
 }
 
 TEST(CloseAllFiles, ClosesEveryStreamButTheConsole) {

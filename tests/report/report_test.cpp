@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "run/run_state.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
 #include "tests/support/temp_dir.h"
@@ -24,23 +23,26 @@ std::string crlf(const std::string& text) {
 
 class Reports : public ::testing::Test {
  protected:
-  Reports() { run_state = RunState{}; }
   ~Reports() override {
-    if (run_state.log_stream != nullptr) stream_close(run_state.log_stream);
-    run_state.log_stream = nullptr;
+    set_message_channel(MessageChannel{});
+    if (log_ != nullptr) stream_close(log_);
   }
-  void open_log(Int log_mode) {
-    run_state.settings.log_mode = log_mode;
-    run_state.log_stream = open_shared(dir.file("log").c_str(), "at", DenyWrite);
-    ASSERT_NE(nullptr, run_state.log_stream);
+  // Messages go to a fresh log, every one of them or, verbose off, the
+  // plain ones only.
+  void open_log(bool verbose) {
+    if (log_ != nullptr) stream_close(log_);
+    log_ = open_shared(dir.file("log").c_str(), "at", DenyWrite);
+    ASSERT_NE(nullptr, log_);
+    set_message_channel(MessageChannel{log_, verbose, false, Dos3to4});
   }
   std::string log() {
-    stream_flush(run_state.log_stream);
+    stream_flush(log_);
     return read_file(dir.file("log"));
   }
 
   TempDir dir;
   FakeTiming timing;
+  Stream* log_ = nullptr;
 };
 
 FileRecord gif_record() {
@@ -59,59 +61,11 @@ FileRecord gif_record() {
 
 }  // namespace
 
-TEST_F(Reports, ErrorReportGoesToConsoleAndLogThenBeepsAndPauses) {
-  open_log(0);
-  ConsoleCapture capture;
-  error_report(Error, "Can't open '%s'...retry %d", "A.GIF", 2);
-  error_report(Warning, "%s", "careful");
-  EXPECT_EQ(crlf("\n   ERROR: Can't open 'A.GIF'...retry 2\n   (Pausing 3 seconds)\n"
-                 "\n   WARNING: careful\n   (Pausing 3 seconds)\n"),
-            capture.text());
-  EXPECT_EQ(crlf("   *** ERROR: Can't open 'A.GIF'...retry 2 ***\n   *** WARNING: careful ***\n"),
-            log());
-  EXPECT_EQ(2, timing.beeps);
-  EXPECT_EQ((std::vector<int>{55, 55}), timing.pauses);
-}
-
-TEST_F(Reports, QuietLeavesOutOnlyTheBeep) {
-  run_state.options.quiet = true;
-  run_state.environment = Windows;
-  ConsoleCapture capture;
-  error_report(Error, "x");
-  EXPECT_NE(std::string::npos, capture.text().find("(Pausing 3 seconds)"));
-  EXPECT_EQ(0, timing.beeps);
-  EXPECT_EQ((std::vector<int>{55}), timing.pauses);
-  EXPECT_EQ((std::vector<int>{Windows}), timing.pause_kinds);
-}
-
-TEST_F(Reports, LongMessagesAreCutAt255) {
-  ConsoleCapture capture;
-  error_report(Error, "%s", std::string(400, 'p').c_str());
-  std::string text = capture.text();
-  EXPECT_NE(std::string::npos, text.find("ERROR: " + std::string(255, 'p') + "\r\n"));
-  EXPECT_EQ(std::string::npos, text.find(std::string(256, 'p')));
-}
-
-TEST_F(Reports, EchoMessageReachesTheLogByLevel) {
-  for (Int verbose : {0, 1}) {
-    SCOPED_TRACE(verbose);
-    std::remove(dir.file("log").c_str());
-    open_log(verbose);
-    ConsoleCapture capture;
-    echo_message(false, "always %d\n", 1);
-    echo_message(true, "verbose %d\n", 2);
-    EXPECT_EQ(crlf("always 1\nverbose 2\n"), capture.text());
-    EXPECT_EQ(crlf(verbose != 0 ? "always 1\nverbose 2\n" : "always 1\n"), log());
-    stream_close(run_state.log_stream);
-    run_state.log_stream = nullptr;
-  }
-}
-
 TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
   struct Case {
     const char* what;
     FileRecord record;
-    Int disposition;
+    Int disposed;  // what was done
     bool info_only;
     const char* want;
   };
@@ -139,23 +93,27 @@ TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  RENAMED!\n"},
       {"failed, deleted", failed, 2, false,
        "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)  DELETED!\n"},
+      // The words tell what was done: a refused rename or delete claims nothing.
+      {"failed, rename refused", failed, 0, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
+      {"failed, delete refused", failed, 0, false,
+       "      SUNSET.GIF:  GIF89a  640x480x256  Failed  (error 12)\n"},
       {"JPEG version", jpeg, 0, false, "      HARBOR.JPG:  JPEG 1.2  640x480x256  Passed\n"},
       {"BMP variant", bmp, 0, false, "      LOGO.BMP:  BMP (OS/2 1.x)  640x480x256  Passed\n"},
       {"unknown", unknown, 0, false, "      README:  Unknown  Failed  (error 1)\n"},
       {"info only", failed, 1, true, "      SUNSET.GIF:  GIF89a  640x480x256 \n"},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.disposition = c.disposition;
-    run_state.options.info_only = c.info_only;
+    c.record.disposed = c.disposed;
     ConsoleCapture capture;
-    report_file(&c.record);
+    report_file(&c.record, ReportOptions{c.info_only});
     EXPECT_EQ(crlf(c.want), capture.text());
   }
 }
 
 TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
-  open_log(0);
+  open_log(false);
   FileRecord record = gif_record();
   record.flags = Comment | Junk | NoDescription | GifLite | NoGlobalColorMap | LocalColorMap |
                  Interlaced | JfifExtensions;
@@ -163,7 +121,7 @@ TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
   record.junk_bytes = 10;
   record.new_size = 1004;  // a comment was added after the cut
   ConsoleCapture capture;
-  report_file(&record);
+  report_file(&record, ReportOptions{false});
   EXPECT_EQ(crlf("      SUNSET.GIF:  GIF89a  640x480x256  Passed\n"
                  "         Comment detected...\n"
                  "         GIFLITE compression detected...\n"
@@ -181,26 +139,72 @@ TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
 }
 
 TEST_F(Reports, InfoOnlyLeavesOutTheFlagLinesButNotTheCounts) {
-  run_state.options.info_only = true;
   FileRecord record = gif_record();
   record.flags = Comment;
   record.image_count = 2;
   ConsoleCapture capture;
-  report_file(&record);
+  report_file(&record, ReportOptions{true});
   EXPECT_EQ(crlf("      SUNSET.GIF:  GIF89a  640x480x256 \n         2 images in file...\n"),
             capture.text());
 }
 
 TEST_F(Reports, LogHeaderCarriesDateTimeAndEnvironment) {
-  std::strcpy(run_state.run_date, "03-07-24");
-  std::strcpy(run_state.run_time, "14:05:09");
-  run_state.environment = DesqView;
   Stream* stream = open_shared(dir.file("header").c_str(), "at", DenyWrite);
   ASSERT_NE(nullptr, stream);
-  write_log_header(stream);
+  write_log_header(stream, LogHeader{"03-07-24", "14:05:09", DesqView});
   stream_close(stream);
   const std::string name = IntBits == 16 ? "PixVet" : "PixVet/2";
   const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
   EXPECT_EQ(name + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: DESQview\r\n",
             read_file(dir.file("header")));
+}
+
+TEST_F(Reports, ANameCannotBreakOrForgeALine) {
+  open_log(true);
+  // A name that would write a line of its own choosing into the log.
+  const char* forged = "A\n   *** ERROR: forged ***\nB.GIF";
+  const std::string shown = "A^J   *** ERROR: forged ***^JB.GIF";
+  // pixvet's record holds 14 characters of a name.
+  FileRecord record = gif_record();
+  std::snprintf(record.name, sizeof record.name, "%s", "X\r\nY\x7F.GIF");
+  const std::string name = "X^M^JY^?.GIF";
+  ConsoleCapture capture;
+  error_report(Error, "Can't open '%s'...retry %d", forged, 1);
+  report_file(&record, ReportOptions{false});
+  EXPECT_EQ(crlf("\n   ERROR: Can't open '" + shown + "'...retry 1\n   (Pausing 3 seconds)\n" +
+                 "      " + name + ":  GIF89a  640x480x256  Passed\n"),
+            capture.text());
+  EXPECT_EQ(crlf("   *** ERROR: Can't open '" + shown + "'...retry 1 ***\n" + "      " + name +
+                 ":  GIF89a  640x480x256  Passed\n"),
+            log());
+}
+
+TEST_F(Reports, EveryLineIsInTheLogFileAtOnce) {
+  // A run that is killed keeps what it wrote: nothing waits in the buffer.
+  open_log(true);
+  ConsoleCapture capture;
+  const std::string file = dir.file("log");
+  write_log_header(log_, LogHeader{"03-07-24", "14:05:09", Dos3to4});
+  EXPECT_NE(std::string::npos, read_file(file).find(" Session: 03-07-24 14:05:09 "));
+  error_report(Warning, "%s", "careful");
+  EXPECT_NE(std::string::npos, read_file(file).find("   *** WARNING: careful ***\r\n"));
+  echo_message(true, "   Checking:  %s\n", "UP/*.GIF");
+  EXPECT_NE(std::string::npos, read_file(file).find("   Checking:  UP/*.GIF\r\n"));
+  FileRecord record = gif_record();
+  record.junk_bytes = 10;
+  record.new_size = 990;
+  report_file(&record, ReportOptions{false});
+  EXPECT_NE(std::string::npos, read_file(file).find("SUNSET.GIF:  GIF89a  640x480x256  Passed\r\n"
+                                                    "         Trimmed 10 bytes of junk...\r\n"));
+}
+
+TEST_F(Reports, SizeLineOfAnUnmeasuredFileIsNoOverflow) {
+  // new_size -1 (the length could not be taken) against the largest size.
+  FileRecord record = gif_record();
+  record.original_size = INT32_MAX;
+  record.new_size = -1;
+  ConsoleCapture capture;
+  report_file(&record, ReportOptions{false});
+  EXPECT_NE(std::string::npos,
+            capture.text().find("         Original size / new size:  2147483647 / -1\r\n"));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -133,10 +135,52 @@ TEST_F(RunTest, FailErrlevOf99OrMoreClosesUnsuccessfully) {
   EXPECT_TRUE(ends_with(run.console, closing(false, 99)));
 }
 
-TEST_F(RunTest, ErrorlevelsAreThePlainIntegerOfTheBuild) {
-  config("GOOD_ERRLEV 65537\n");
+TEST_F(RunTest, ErrorlevelsAreAByteOfThePlainIntegerOfTheBuild) {
+  struct Case {
+    std::string config;
+    bool fails;  // the one file fails
+    int want;
+    std::string warning;  // empty: none
+  } cases[] = {
+      // 256 would reach the batch file as 0: success.
+      {"FAIL_ERRLEV 256\n", true, 1, "FAIL_ERRLEV 256 is not an errorlevel (0-255), 1 used"},
+      {"GOOD_ERRLEV 257\n", false, 0, "GOOD_ERRLEV 257 is not an errorlevel (0-255), 0 used"},
+      {"FAIL_ERRLEV 255\n", true, 255, ""},
+      // pixvet reads 65537 as its 16-bit integer 1, an errorlevel; pixvet2
+      // reads 65537.
+      {"GOOD_ERRLEV 65537\n", false, IntBits == 16 ? 1 : 0,
+       IntBits == 16 ? "" : "GOOD_ERRLEV 65537 is not an errorlevel (0-255), 0 used"},
+  };
   write_file(dir.file("up/a.txt"), "hello");
-  EXPECT_EQ(IntBits == 16 ? 1 : 65537, run_in_process({"-Cpixvet.cfg", "-Fup/*.*"}).code);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    config(c.config + (c.fails ? "FAIL_UNKNOWN Y\n" : ""));
+    RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+    EXPECT_EQ(c.want, run.code);
+    if (c.warning.empty()) {
+      EXPECT_EQ(std::string::npos, run.console.find("WARNING"));
+    } else {
+      EXPECT_NE(std::string::npos, run.console.find("\n   WARNING: " + c.warning + "\n"));
+    }
+  }
+}
+
+TEST_F(RunTest, AConfigurationThatIsNoFileEndsWith102) {
+  ASSERT_EQ(0, mkfifo(dir.file("pipe.cfg").c_str(), 0666));
+  // A device of our own that gives zeros without end if it is read.
+  ASSERT_EQ(0, mknod(dir.file("zero.cfg").c_str(), S_IFCHR | 0666, makedev(1, 5)));
+  alarm(60);  // a read that never ends fails the test instead of hanging it
+  for (const char* name : {"pipe.cfg", "zero.cfg"}) {
+    SCOPED_TRACE(name);
+    std::string upper = name;
+    for (char& c : upper) c = char(toupper(c));
+    RunResult run = run_in_process({std::string("-C") + name, "-Fup/*.*", "-Q"});
+    EXPECT_EQ(102, run.code);
+    EXPECT_NE(std::string::npos,
+              run.console.find("ERROR: Can't find configuration file '" + upper + "'\n"));
+    EXPECT_TRUE(ends_with(run.console, closing(false, 102)));
+  }
+  alarm(0);
 }
 
 TEST_F(RunTest, StartUpFailuresEndWithTheirCodes) {

@@ -3,18 +3,22 @@
 // locked files and the disposition of failed files.
 #include "run/pipeline.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <utime.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
 #include "run/run_state.h"
 #include "tests/run/run_harness.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,6 +30,76 @@ std::size_t count_of(const std::string& text, const std::string& part) {
     ++count;
   }
   return count;
+}
+
+// Does what another process would, at the first call of an operation after
+// a directory search (the search takes its listing right after its own
+// call), and fails nothing.
+class AfterSearch : public FileFaults {
+ public:
+  AfterSearch(FileOperation operation, std::function<void()> action)
+      : operation_(operation), action_(std::move(action)) {
+    previous_ = replace_file_faults(this);
+  }
+  ~AfterSearch() override { replace_file_faults(previous_); }
+  Int before(FileOperation operation) override {
+    if (operation == FileOperation::Search) {
+      armed_ = !done_;
+    } else if (armed_ && operation == operation_) {
+      armed_ = false;
+      done_ = true;
+      action_();
+    }
+    return 0;
+  }
+  bool done() const { return done_; }
+
+ private:
+  FileFaults* previous_;
+  FileOperation operation_;
+  std::function<void()> action_;
+  bool armed_ = false;
+  bool done_ = false;
+};
+
+// Fast timing that also does something during the first pause, that is,
+// right after the first error report.
+class PauseAction : public FakeTiming {
+ public:
+  explicit PauseAction(std::function<void()> action) : action_(std::move(action)) {}
+  void pause(Int kind, std::int16_t ticks) override {
+    FakeTiming::pause(kind, ticks);
+    if (action_) {
+      std::function<void()> action = std::move(action_);
+      action_ = nullptr;
+      action();
+    }
+  }
+
+ private:
+  std::function<void()> action_;
+};
+
+// A file of size bytes that takes no room on the disk.
+void make_sparse(const std::string& path, off_t size) {
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ftruncate(fd, size));
+  close(fd);
+}
+
+off_t size_of(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_size : -1;
+}
+
+// A GIF89a that passes, with a comment extension before its image.
+Bytes gif_with_comment(const std::string& text) {
+  return gif_screen("89a", 4, 2, GlobalTableOf4)
+      .append(gif_color_table(4))
+      .append(gif_extension(0xFE, text))
+      .append(gif_image(0, 0, 4, 2))
+      .u8(0x3B);
 }
 
 class PipelineTest : public ::testing::Test {
@@ -139,15 +213,45 @@ TEST_F(PipelineTest, UnknownFileUnderFailUnknownIsDisposedOfButNotDescribed) {
   }
 }
 
-TEST_F(PipelineTest, RenameOntoAnExistingNameFailsSilently) {
-  config("FAIL_UNKNOWN Y\nDISPOSITION R\n");
-  write_file(dir.file("up/PIC.TXT"), "new");
-  write_file(dir.file("up/PIC.BAD"), "old");
-  RunResult result = run("up/*.TXT");
-  EXPECT_NE(std::string::npos, result.console.find("RENAMED!\n"));
-  EXPECT_EQ("new", read_file(dir.file("up/PIC.TXT")));
-  EXPECT_EQ("old", read_file(dir.file("up/PIC.BAD")));
-  EXPECT_TRUE(timing.pauses.empty());
+TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
+  struct Case {
+    const char* what;
+    const char* disposition;
+    bool bad_exists;      // PIC.BAD is there already
+    FileOperation fault;  // failed once, unless Open
+    const char* error;
+  } cases[] = {
+      {"rename onto an existing name", "rename", true, FileOperation::Open,
+       "ERROR: Can't rename 'UP/PIC.TXT' to 'PIC.BAD'\n"},
+      {"rename refused", "rename", false, FileOperation::Rename,
+       "ERROR: Can't rename 'UP/PIC.TXT' to 'PIC.BAD'\n"},
+      {"delete refused", "delete", false, FileOperation::Delete,
+       "ERROR: Can't delete 'UP/PIC.TXT'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config(std::string("FAIL_UNKNOWN Y\nDISPOSITION ") + c.disposition + "\n");
+    write_file(dir.file("up/PIC.TXT"), "new");
+    unlink(dir.file("up/PIC.BAD").c_str());
+    if (c.bad_exists) write_file(dir.file("up/PIC.BAD"), "old");
+    timing.pauses.clear();
+    FaultPlan plan;
+    if (c.fault != FileOperation::Open) plan.fail_call_of(c.fault, 1);
+    RunResult result = run("up/*.TXT");
+    EXPECT_EQ(c.fault != FileOperation::Open, plan.fired());
+    EXPECT_EQ(1, result.code);
+    EXPECT_NE(std::string::npos, result.console.find(c.error));
+    EXPECT_NE(std::string::npos,
+              result.console.find("      PIC.TXT:  Unknown  Failed  (error 1)\n"));
+    EXPECT_EQ(std::string::npos, result.console.find("RENAMED!"));
+    EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
+    EXPECT_EQ("new", read_file(dir.file("up/PIC.TXT")));
+    EXPECT_EQ(c.bad_exists, file_exists(dir.file("up/PIC.BAD")));
+    if (c.bad_exists) {
+      EXPECT_EQ("old", read_file(dir.file("up/PIC.BAD")));
+    }
+    EXPECT_EQ(1u, timing.pauses.size());
+  }
 }
 
 TEST_F(PipelineTest, ReadOnlyFirstFileWarnsOncePerSpecification) {
@@ -266,4 +370,374 @@ TEST_F(PipelineTest, RetainedDateSurvivesTheJunkCut) {
       EXPECT_NE(old_stamp, after.st_mtime);
     }
   }
+}
+
+TEST_F(PipelineTest, AReadErrorInAGraphicFailsItAndChangesNothing) {
+  // A sound JPEG of two stream buffers' worth, with junk after its end:
+  // read to the end it passes and loses the junk.
+  const Bytes jpeg = jpeg_soi()
+                         .append(jpeg_jfif(1, 2))
+                         .append(jpeg_comment(std::string(40000, 'c')))
+                         .append(jpeg_dqt(0))
+                         .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                         .append(jpeg_flat_tables())
+                         .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                         .append(jpeg_eoi())
+                         .append(Bytes(std::string(30000, 'j')));
+  const std::string list = "PIC.JPG      1234  01-01-96  A picture\r\n";
+  config("FAIL_UNKNOWN Y\nDISPOSITION delete\nJPEG_INFO_FMT @WID@\nLOG_FILE pixvet.log\n");
+  // The reads start-up makes before the first upload is read.
+  long start_up_reads = 0;
+  {
+    FaultPlan count;
+    run("up/*.*");
+    start_up_reads = count.calls_of(FileOperation::Read);
+  }
+  ASSERT_GT(start_up_reads, 0);
+  // The first read meets the signature, the second the middle of the file.
+  for (long read : {1, 2}) {
+    SCOPED_TRACE(read);
+    write_file(dir.file("up/pic.jpg"), jpeg.data);
+    write_file(dir.file("files.bbs"), list);
+    FaultPlan plan;
+    plan.fail_call_of(FileOperation::Read, start_up_reads + read);
+    RunResult result = run("up/*.*", {"-Dfiles.bbs"});
+    EXPECT_TRUE(plan.fired());
+    EXPECT_EQ(1, result.code);
+    EXPECT_NE(std::string::npos,
+              result.console.find("ERROR: Read error in 'UP/pic.jpg'...file left as it is\n"));
+    EXPECT_EQ(std::string::npos, result.console.find("PIC.JPG:"));
+    EXPECT_BYTES_EQ(jpeg.data, read_file(dir.file("up/pic.jpg")));
+    EXPECT_EQ(list, read_file(dir.file("files.bbs")));
+    EXPECT_NE(std::string::npos,
+              read_file(dir.file("PIXVET.LOG"))
+                  .find("   *** ERROR: Read error in 'UP/pic.jpg'...file left as it is ***\r\n"));
+  }
+  // Without the fault the same file passes and its junk is cut.
+  RunResult sound = run("up/*.*", {"-Dfiles.bbs"});
+  EXPECT_EQ(0, sound.code);
+  EXPECT_EQ(jpeg.size() - 30000, read_file(dir.file("up/pic.jpg")).size());
+}
+
+TEST_F(PipelineTest, WorkFilesOfAnyRunAreNoUploads) {
+  config("FAIL_UNKNOWN Y\nDISPOSITION delete\n");
+  const char* work_files[] = {"~PIXVET.CMT", "~pixvet.dsc", "~PiXvEt.X"};
+  for (const char* name : work_files) write_file(dir.file(std::string("up/") + name), "work");
+  write_file(dir.file("up/~PIXVETX.TXT"), "an upload");  // not a work name
+  RunResult result = run("up/*.*");
+  EXPECT_EQ(1, result.code);
+  for (const char* name : work_files) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ("work", read_file(dir.file(std::string("up/") + name)));
+  }
+  EXPECT_FALSE(file_exists(dir.file("up/~PIXVETX.TXT")));
+  EXPECT_NE(std::string::npos, result.console.find("   Total files:       1\n"));
+  EXPECT_TRUE(timing.pauses.empty());
+}
+
+TEST_F(PipelineTest, TheGraphicIsHeldFromTheCheckThroughTheCommentRewrite) {
+  // The rewrite reads the stream the check opened: the only open it adds
+  // is that of the new file. Reopening the graphic would let another run
+  // in between.
+  write_file(dir.file("gif.tpl"), "Checked");
+  config("GIF_CMT_TPL gif.tpl\n");
+  const Bytes gif = sound_gif();
+  long opens[2] = {0, 0};
+  for (int rewritten : {0, 1}) {
+    SCOPED_TRACE(rewritten);
+    unlink(dir.file("up/pic.gif").c_str());
+    unlink(dir.file("up/pic.txt").c_str());
+    write_file(dir.file(rewritten ? "up/pic.gif" : "up/pic.txt"),
+               rewritten ? gif.data : "not a picture");
+    FaultPlan count;
+    RunResult result = run(rewritten ? "up/*.gif" : "up/*.txt");
+    EXPECT_EQ(0, result.code);
+    opens[rewritten] = count.calls_of(FileOperation::Open);
+  }
+  EXPECT_NE(gif.data, read_file(dir.file("up/pic.gif")));  // the comment went in
+  EXPECT_NE(std::string::npos, read_file(dir.file("up/pic.gif")).find("Checked"));
+  EXPECT_EQ(opens[0] + 1, opens[1]);
+}
+
+TEST_F(PipelineTest, AFileGoneBeforeTheWriteTestLeavesTheTestForTheNextFile) {
+  // The first file is too large, whose report gives another run the time
+  // to take the second away; the third tells about the medium.
+  config("");
+  make_sparse(dir.file("up/a.gif"), off_t(1) << 31);
+  write_file(dir.file("up/b.gif"), sound_gif().data);
+  write_file(dir.file("up/c.gif"), sound_gif().data + "junk");
+  PauseAction other_run([this] { unlink(dir.file("up/b.gif").c_str()); });
+  RunResult result = run("up/*.gif");
+  EXPECT_EQ(std::string::npos, result.console.find("Read-only media detected"));
+  // Gone is gone: no retries, and neither passed nor failed.
+  EXPECT_NE(std::string::npos,
+            result.console.find("WARNING: File 'UP/b.gif' is gone since the search...not checked\n"));
+  EXPECT_EQ(std::string::npos, result.console.find("retry"));
+  EXPECT_NE(std::string::npos, result.console.find("      Not checked:    1\n"));
+  // Junk is still cut: rewriting was not turned off.
+  EXPECT_EQ(sound_gif().data, read_file(dir.file("up/c.gif")));
+  EXPECT_NE(std::string::npos, result.console.find("      C.GIF:  GIF89a  4x2x4  Passed\n"));
+}
+
+TEST_F(PipelineTest, AFileOf2GiBOrMoreIsReportedFailedAndLeftUntouched) {
+  const std::string list = "BIG.GIF      1234  01-01-96  A picture\r\n";
+  config("FAIL_UNKNOWN Y\nDISPOSITION delete\nGIF_INFO_FMT @WID@\nLOG_MODE verbose\n");
+  write_file(dir.file("up/small.gif"), sound_gif().data);
+  for (off_t size : {off_t(1) << 31, (off_t(1) << 32) + 5}) {
+    SCOPED_TRACE(size);
+    make_sparse(dir.file("up/big.gif"), size);  // zeros: it would fail as unknown
+    write_file(dir.file("files.bbs"), list);
+    RunResult result = run("up/*.gif", {"-Dfiles.bbs"});
+    EXPECT_EQ(1, result.code);
+    EXPECT_NE(std::string::npos, result.console.find("ERROR: Too large to check: 'UP/big.gif'\n"));
+    EXPECT_EQ(std::string::npos, result.console.find("BIG.GIF:"));
+    EXPECT_EQ(std::string::npos, result.console.find("-1"));
+    EXPECT_NE(std::string::npos,
+              result.console.find("   Total files:       2\n      Passed:         1\n"
+                                  "      Failed:         1\n"));
+    EXPECT_EQ(size, size_of(dir.file("up/big.gif")));
+    EXPECT_EQ(list, read_file(dir.file("files.bbs")));
+  }
+}
+
+TEST_F(PipelineTest, AFileThatChangesWhileCheckedIsLeftAndNotCounted) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // a.* as uploaded: cut or deleted if it were checked
+    const char* name;
+    bool append;  // else the stamp moves
+  } cases[] = {
+      {"junk, growing", sound_gif().data + "junk", "a.gif", true},
+      {"junk, restamped", sound_gif().data + "junk", "a.gif", false},
+      {"unknown, growing", "not a picture", "a.txt", true},
+      {"unknown, restamped", "not a picture", "a.txt", false},
+  };
+  config("FAIL_UNKNOWN Y\nDISPOSITION delete\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.file(std::string("up/") + c.name);
+    unlink(dir.file("up/a.gif").c_str());
+    unlink(dir.file("up/a.txt").c_str());
+    write_file(path, c.bytes);
+    write_file(dir.file("up/z.gif"), sound_gif().data);
+    // An uploader that takes no lock writes on while the check reads.
+    AfterSearch uploader(FileOperation::Read, [&] {
+      if (c.append) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(4, write(fd, "more", 4));
+        close(fd);
+      } else {
+        struct utimbuf times = {946684710, 946684710};
+        ASSERT_EQ(0, utime(path.c_str(), &times));
+      }
+    });
+    RunResult result = run("up/*.*");
+    EXPECT_TRUE(uploader.done());
+    EXPECT_EQ(0, result.code);
+    EXPECT_NE(std::string::npos,
+              result.console.find(std::string("WARNING: File 'UP/") + c.name +
+                                  "' changed while it was checked...not checked\n"));
+    EXPECT_EQ(c.bytes + (c.append ? "more" : ""), read_file(path));
+    EXPECT_NE(std::string::npos,
+              result.console.find("   Total files:       2\n      Passed:         1\n"
+                                  "      Failed:         0\n      Unknown files:  0\n"
+                                  "      Not checked:    1\n"));
+  }
+}
+
+TEST_F(PipelineTest, ANameThatStandsForAnotherFileSinceTheSearchIsLeftAlone) {
+  const std::string outside = sound_gif().data + "junk";
+  config("FAIL_UNKNOWN Y\nDISPOSITION delete\n");
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link);
+    write_file(dir.file("outside.gif"), outside);
+    write_file(dir.file("up/a.gif"), "uploaded");
+    // Swapped in between the search and the open.
+    AfterSearch swap(FileOperation::Open, [&] {
+      if (link) {
+        unlink(dir.file("up/a.gif").c_str());
+        ASSERT_EQ(0, symlink(dir.file("outside.gif").c_str(), dir.file("up/a.gif").c_str()));
+      } else {
+        // Made before the old one goes, so that it cannot reuse its number.
+        write_file(dir.file("up/new.tmp"), outside);
+        ASSERT_EQ(0, rename(dir.file("up/new.tmp").c_str(), dir.file("up/a.gif").c_str()));
+      }
+    });
+    RunResult result = run("up/*.gif");
+    EXPECT_TRUE(swap.done());
+    EXPECT_EQ(0, result.code);
+    EXPECT_NE(std::string::npos,
+              result.console.find(
+                  "WARNING: File 'UP/a.gif' was replaced since the search...not checked\n"));
+    EXPECT_EQ(outside, read_file(dir.file("outside.gif")));
+    EXPECT_EQ(outside, read_file(dir.file("up/a.gif")));
+    struct stat info;
+    ASSERT_EQ(0, lstat(dir.file("up/a.gif").c_str(), &info));
+    EXPECT_EQ(link, S_ISLNK(info.st_mode));
+    EXPECT_NE(std::string::npos, result.console.find("   Total files:       1\n"));
+    EXPECT_NE(std::string::npos, result.console.find("      Not checked:    1\n"));
+    unlink(dir.file("up/a.gif").c_str());
+  }
+}
+
+TEST_F(PipelineTest, TheBoardsOwnFilesInTheUploadAreaAreNeverChecked) {
+  // Everything the board keeps lives among the uploads, spelled in other
+  // cases than the configuration gives them; one is named through a link
+  // of another name.
+  const std::string board_config =
+      "FAIL_UNKNOWN Y\nDISPOSITION delete\nLOG_FILE up/pixvet.log\nCMT_LOG_FILE up/comments.log\n"
+      "GIF_CMT_TPL up/gif.tpl\nJPEG_CMT_TPL jpeg-link.tpl\nGIF_INFO_FMT @WID@x@HGT@\n";
+  write_file(dir.file("up/Pixvet.cfg"), board_config);
+  write_file(dir.file("up/gif.tpl"), "Checked");
+  write_file(dir.file("up/jpeg.tpl"), "Checked");
+  ASSERT_EQ(0, symlink(dir.file("up/jpeg.tpl").c_str(), dir.file("jpeg-link.tpl").c_str()));
+  write_file(dir.file("up/files.bbs"), "PIC.GIF      1234  01-01-96  A picture\r\n");
+  // The second line finds the description file as the first line's
+  // update left it: a new file.
+  write_file(dir.file("up/list.lst"), "up/*.*\nup/*.bbs\n");
+  write_file(dir.file("up/pic.gif"), sound_gif().data);
+  write_file(dir.file("up/pic.txt"), "not a picture");
+  RunResult result = run_in_process({"-Cup/pixvet.cfg", "-F@up/list.lst", "-Dup/FILES.BBS", "-Q"});
+  EXPECT_EQ(1, result.code);
+  EXPECT_TRUE(timing.pauses.empty());  // nothing held by the run was tried
+  EXPECT_EQ(board_config, read_file(dir.file("up/Pixvet.cfg")));
+  EXPECT_EQ("Checked", read_file(dir.file("up/gif.tpl")));
+  EXPECT_EQ("Checked", read_file(dir.file("up/jpeg.tpl")));
+  EXPECT_EQ("up/*.*\nup/*.bbs\n", read_file(dir.file("up/list.lst")));
+  EXPECT_TRUE(file_exists(dir.file("up/PIXVET.LOG")));
+  EXPECT_TRUE(file_exists(dir.file("up/COMMENTS.LOG")));
+  // Updated once, for the picture, and never checked itself.
+  const std::string description = read_file(dir.file("up/files.bbs"));
+  EXPECT_NE(std::string::npos, description.find("PIC.GIF            57  01-01-96  "));
+  EXPECT_EQ(1u, count_of(description, "4x2"));
+  EXPECT_FALSE(file_exists(dir.file("up/pic.txt")));
+  EXPECT_EQ(2u, count_of(result.console, "      PIC."));
+  EXPECT_NE(std::string::npos, result.console.find("   Total files:       2\n"));
+}
+
+TEST_F(PipelineTest, ADescriptionFileThatIsADeviceIsLeftAlone) {
+  // A device node of our own, of the kind that takes what is written and
+  // gives nothing back.
+  ASSERT_EQ(0, mknod(dir.file("dev.bbs").c_str(), S_IFCHR | 0666, makedev(1, 3)));
+  config("GIF_INFO_FMT @WID@\n");
+  write_file(dir.file("up/pic.gif"), sound_gif().data);
+  RunResult result = run("up/*.gif", {"-Ddev.bbs"});
+  EXPECT_EQ(0, result.code);
+  EXPECT_NE(std::string::npos,
+            result.console.find("ERROR: Can't open/lock description file(s)\n"));
+  EXPECT_NE(std::string::npos, result.console.find("      PIC.GIF:  GIF89a  4x2x4  Passed\n"));
+  struct stat info;
+  ASSERT_EQ(0, lstat(dir.file("dev.bbs").c_str(), &info));
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  EXPECT_EQ(makedev(1, 3), info.st_rdev);
+  EXPECT_FALSE(file_exists(dir.file("~PIXVET.DSC")));
+}
+
+TEST_F(PipelineTest, AListFileThatIsNoFileEndsWith121) {
+  ASSERT_EQ(0, mkfifo(dir.file("pipe.lst").c_str(), 0666));
+  // Endless if it were read: zeros without end.
+  ASSERT_EQ(0, mknod(dir.file("zero.lst").c_str(), S_IFCHR | 0666, makedev(1, 5)));
+  config("");
+  alarm(60);  // a read that never ends fails the test instead of hanging it
+  for (const char* name : {"pipe.lst", "zero.lst"}) {
+    SCOPED_TRACE(name);
+    std::string upper = name;
+    for (char& c : upper) c = char(toupper(c));
+    RunResult result = run(std::string("@") + name);
+    EXPECT_EQ(121, result.code);
+    EXPECT_NE(
+        std::string::npos,
+        result.console.find(std::string("ERROR: Can't open/lock list file '@") + upper + "'\n"));
+  }
+  alarm(0);
+}
+
+TEST_F(PipelineTest, ListFileReadErrorIsReportedAndEndsWith121) {
+  config("");
+  write_file(dir.file("list.txt"), "; comments only\n");
+  long reads = 0;
+  {
+    FaultPlan count;
+    EXPECT_EQ(0, run("@list.txt").code);
+    reads = count.calls_of(FileOperation::Read);
+  }
+  // The last read of the run is the list file's own, which finds its end.
+  FaultPlan plan;
+  plan.fail_call_of(FileOperation::Read, reads);
+  RunResult result = run("@list.txt");
+  EXPECT_TRUE(plan.fired());
+  EXPECT_EQ(121, result.code);
+  EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't read list file '@LIST.TXT'\n"));
+}
+
+TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
+  config("LOG_FILE pixvet.log\nLOG_MODE verbose\n");
+  write_file(dir.file("up/a\nb.txt"), "x");
+  write_file(dir.file("list.txt"), "up/*.txt\nup/x\x1By*.gif\n");
+  RunResult result = run("@list.txt");
+  EXPECT_EQ(0, result.code);
+  EXPECT_NE(std::string::npos, result.console.find("\n      A^JB.TXT:  Unknown  Passed\n"));
+  EXPECT_NE(std::string::npos, result.console.find("\n   Checking:  up/x^[y*.gif\n"));
+  EXPECT_NE(std::string::npos,
+            result.console.find("ERROR: No files found matching 'up/x^[y*.gif'\n"));
+  const std::string log = read_file(dir.file("PIXVET.LOG"));
+  EXPECT_NE(std::string::npos, log.find("\r\n      A^JB.TXT:  Unknown  Passed\r\n"));
+  EXPECT_NE(std::string::npos,
+            log.find("\r\n   *** ERROR: No files found matching 'up/x^[y*.gif' ***\r\n"));
+  // Every line end in the log is one the program wrote: CR LF, nothing bare.
+  EXPECT_EQ(count_of(log, "\n"), count_of(log, "\r\n"));
+  EXPECT_EQ(std::string::npos, log.find('\x1B'));
+}
+
+TEST_F(PipelineTest, AKilledRunHasLeftEveryLineInItsLogs) {
+  config("LOG_FILE pixvet.log\nCMT_LOG_FILE comments.log\n");
+  write_file(dir.file("up/a.gif"), gif_with_comment("hello").data);
+  make_sparse(dir.file("up/b.gif"), off_t(1) << 31);
+  // What the disk holds at the pause after the second file's report: a
+  // kill there must not lose what the first file gave.
+  std::string log;
+  std::string comments;
+  PauseAction kill_point([&] {
+    log = read_file(dir.file("PIXVET.LOG"));
+    comments = read_file(dir.file("COMMENTS.LOG"));
+  });
+  run("up/*.gif");
+  EXPECT_NE(std::string::npos, log.find(" Session: 03-07-24 14:05:09 "));
+  EXPECT_NE(std::string::npos, log.find("\r\n      A.GIF:  GIF89a  4x2x4  Passed\r\n"));
+  EXPECT_NE(std::string::npos, log.find("   *** ERROR: Too large to check: 'UP/b.gif' ***\r\n"));
+  EXPECT_NE(std::string::npos, comments.find(" Session: 03-07-24 14:05:09 "));
+  EXPECT_NE(std::string::npos,
+            comments.find("***** Comment extracted from:  A.GIF *****\r\nhello\r\n"));
+}
+
+TEST_F(PipelineTest, ANormalRunWritesWhatItAlwaysWrote) {
+  // Every byte of console and log, for a run that meets none of the
+  // troubles above.
+  config("LOG_FILE pixvet.log\nLOG_MODE verbose\nFAIL_UNKNOWN Y\nDISPOSITION rename\n");
+  write_file(dir.file("up/a.gif"), sound_gif().data + std::string(5, 'j'));
+  write_file(dir.file("up/b.jpg"), sound_jpeg().data);
+  write_file(dir.file("up/c.txt"), "not a picture");
+  RunResult result = run("up/*.*");
+  EXPECT_EQ(1, result.code);
+  const std::string title = IntBits == 16 ? "PixVet" : "PixVet/2";
+  const std::string lines =
+      "   Checking:  UP/*.*\n"
+      "      A.GIF:  GIF89a  4x2x4  Passed\n"
+      "         Trimmed 5 bytes of junk...\n"
+      "      B.JPG:  JPEG 1.2  16x8x256  Passed\n"
+      "      C.TXT:  Unknown  Failed  (error 1)  RENAMED!\n";
+  const std::string totals =
+      "   Total files:       3\n"
+      "      Passed:         2\n"
+      "      Failed:         1\n"
+      "      Unknown files:  1\n";
+  EXPECT_NE(std::string::npos, result.console.find(lines + "\n" + totals + "\n" + title));
+  const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
+  const std::string environment = IntBits == 16 ? "DOS v5+" : "OS/2";
+  EXPECT_EQ(
+      crlf(title + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: " + environment +
+           "\n" + lines + totals + "   " + title + " exited with errorlevel 1\n"),
+      read_file(dir.file("PIXVET.LOG")));
+  EXPECT_TRUE(file_exists(dir.file("up/c.BAD")));
 }

@@ -1,6 +1,5 @@
 set(TEST_run_SOURCES
   tests/run/run_harness.cpp
-  tests/run/record_test.cpp
   tests/run/lifecycle_test.cpp
   tests/run/pipeline_test.cpp
 )

@@ -220,14 +220,17 @@ Bytes bmp_file(const BmpFields& fields) {
 
 // ---------------------------------------------------------------- checking
 
-CheckerSetup::CheckerSetup() : disk_buffer_(DiskBufferSize) {
-  run_state = RunState{};
-  run_state.disk_buffer = disk_buffer_.data();
+CheckerSetup::CheckerSetup() : options(), work_buffer_(DiskBufferSize) {
+  options.work_buffer = work_buffer_.data();
 }
 
-CheckerSetup::~CheckerSetup() { run_state = RunState{}; }
+Checked CheckerSetup::check(const Bytes& file, bool insertion_mode) const {
+  CheckOptions these = options;
+  these.insertion_mode = insertion_mode;
+  return check_bytes(file, these);
+}
 
-Checked check_bytes(const Bytes& file, bool insertion_mode) {
+Checked check_bytes(const Bytes& file, const CheckOptions& options) {
   static TempDir directory;
   const std::string path = directory.file("UPLOAD.BIN");
   write_file(path, file.data);
@@ -244,13 +247,13 @@ Checked check_bytes(const Bytes& file, bool insertion_mode) {
   switch (checked.format) {
     case GIF87a:
     case GIF89a:
-      checked.result = check_gif(stream, &checked.record, insertion_mode);
+      checked.result = check_gif(stream, &checked.record, options);
       break;
     case JPEG:
-      checked.result = check_jpeg(stream, &checked.record, insertion_mode);
+      checked.result = check_jpeg(stream, &checked.record, options);
       break;
     case BMP:
-      checked.result = check_bmp(stream, &checked.record);
+      checked.result = check_bmp(stream, &checked.record, options);
       break;
     default:
       checked.result = Passed;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/record.h"
+#include "formats/detect.h"
+#include "vocabulary/record.h"
 #include "tests/support/bytes.h"
 #include "tests/support/fake_timing.h"
 
@@ -104,18 +105,6 @@ Bytes bmp_file(const BmpFields& fields);
 
 // ---------------------------------------------------------------- checking
 
-// The run state a checker needs, with a 4096-byte disk buffer and fast
-// timing; everything else zero. Tests change the settings after it.
-class CheckerSetup {
- public:
-  CheckerSetup();
-  ~CheckerSetup();
-
- private:
-  FakeTiming timing_;
-  std::vector<char> disk_buffer_;
-};
-
 struct Checked {
   ImageFormat format;
   ResultCode result;
@@ -124,7 +113,26 @@ struct Checked {
 };
 
 // Writes file to a temporary file, opens it "rb", detects the format and
-// runs the matching checker on a fresh record; Unknown leaves result 0.
-Checked check_bytes(const Bytes& file, bool insertion_mode = false);
+// runs the matching checker on a fresh record with options; Unknown leaves
+// result 0.
+Checked check_bytes(const Bytes& file, const CheckOptions& options);
+
+// What a checker needs: options with nothing switched on and no minimum, a
+// 4096-byte work buffer, and fast timing. Tests change the options after it.
+class CheckerSetup {
+ public:
+  CheckerSetup();
+  CheckerSetup(const CheckerSetup&) = delete;
+  CheckerSetup& operator=(const CheckerSetup&) = delete;
+
+  // check_bytes with these options, in insertion mode when asked.
+  Checked check(const Bytes& file, bool insertion_mode = false) const;
+
+  CheckOptions options;
+
+ private:
+  FakeTiming timing_;
+  std::vector<char> work_buffer_;
+};
 
 #endif  // PIXVET_TESTS_SUPPORT_IMAGE_BUILDERS_H_

@@ -1,5 +1,5 @@
-// (tests/run/record_test.cpp)
-#include "run/record.h"
+// (tests/vocabulary/record_test.cpp)
+#include "vocabulary/record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-// (run/record.h)
+// (vocabulary/record.h)
 // The record of one checked file and the small vocabularies that travel with
 // it: formats, findings and per-file result codes.
-#ifndef PIXVET_RUN_RECORD_H_
-#define PIXVET_RUN_RECORD_H_
+#ifndef PIXVET_VOCABULARY_RECORD_H_
+#define PIXVET_VOCABULARY_RECORD_H_
 
 #include <cstdint>
 
@@ -57,6 +57,13 @@ enum ResultCode : Int {
   BmpTooManyColors = -43,
 };
 
+// What is done with a failed file (DISPOSITION), and what was done.
+enum Disposition : Int {
+  KeepFailed = 0,
+  RenameFailed = 1,  // to the extension BAD
+  DeleteFailed = 2,
+};
+
 const Int ColorsTextSize = 6;
 
 struct FileRecord {
@@ -87,4 +94,4 @@ const char* bmp_variant_text(Int variant);
 // Writes the short colour text (256, 64K, 16M) of colors into buffer.
 void make_colors_text(std::int32_t colors, char* buffer, Int size);
 
-#endif  // PIXVET_RUN_RECORD_H_
+#endif  // PIXVET_VOCABULARY_RECORD_H_

@@ -1,6 +1,6 @@
-// (run/record.cpp)
+// (vocabulary/record.cpp)
 // Texts of the file record's vocabularies and the short colour text.
-#include "run/record.h"
+#include "vocabulary/record.h"
 
 #include <cstdio>
 

@@ -1,0 +1,70 @@
+// (comments/work_file.cpp)
+// The work file of the comment and description rewrites. The old file keeps
+// its name until the new one is complete on the disk, so a leftover work
+// file never holds the only copy of anything.
+#include "comments/work_file.h"
+
+#include "report/report.h"
+
+namespace {
+
+// The work name stands for the file the stream has open.
+bool names_work(const WorkFile* work, const char* name) {
+  FileId now;
+  return path_file_id(name, &now) == 0 && same_file(now, work->id);
+}
+
+}  // namespace
+
+int directory_length(const char* path) {
+  int length = 0;
+  for (int at = 0; path[at] != 0; ++at) {
+    if (path[at] == '\\' || path[at] == '/' || path[at] == ':') length = at + 1;
+  }
+  return length;
+}
+
+Int clear_work_file(const char* name, const char* beside) {
+  FileId there;
+  if (path_file_id(name, &there) != 0) return 0;
+  // A run that is rewriting holds its work file from creation to the end;
+  // one that nobody holds was left by a run that was stopped.
+  Stream* probe = open_shared(name, "rb", DenyReadWrite);
+  if (probe == nullptr) return -1;
+  WorkFile leftover;
+  leftover.stream = probe;
+  if (stream_file_id(probe, &leftover.id) != 0) {
+    stream_close(probe);
+    return -1;
+  }
+  if (drop_work_file(&leftover, name) != 0) return -1;
+  error_report(Warning, "Removed work file '%.*s%s' left by an interrupted run",
+               directory_length(beside), beside, name);
+  return 0;
+}
+
+Int open_work_file(WorkFile* work, const char* name, const char* mode) {
+  work->stream = open_shared(name, mode, DenyReadWrite);
+  if (work->stream == nullptr) return -1;
+  if (stream_file_id(work->stream, &work->id) != 0) {
+    stream_close(work->stream);
+    work->stream = nullptr;
+    return -1;
+  }
+  return 0;
+}
+
+Int finish_work_file(WorkFile* work, const char* name, const char* target, Stream* held) {
+  if (stream_error(work->stream) != 0) return -1;
+  // Held open, the file cannot have given its identity to another since;
+  // the name may have been taken over all the same.
+  if (!names_work(work, name)) return -1;
+  return (replace_file(name, target, held) == 0) ? Int(0) : Int(-1);
+}
+
+Int drop_work_file(WorkFile* work, const char* name) {
+  if (work->stream != nullptr) stream_close(work->stream);
+  work->stream = nullptr;
+  if (!names_work(work, name)) return 0;
+  return (delete_file(name) == 0) ? Int(0) : Int(-1);
+}

@@ -1,0 +1,121 @@
+// (tests/vocabulary/messages_test.cpp)
+// Error reports and console lines, and how names are shown in them.
+#include "vocabulary/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/console_capture.h"
+#include "tests/support/fake_timing.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class Messages : public ::testing::Test {
+ protected:
+  ~Messages() override {
+    set_message_channel(MessageChannel{});
+    if (log_ != nullptr) stream_close(log_);
+  }
+  void open_log(bool verbose) {
+    if (log_ != nullptr) stream_close(log_);
+    log_ = open_shared(dir.file("log").c_str(), "at", DenyWrite);
+    ASSERT_NE(nullptr, log_);
+    set_message_channel(MessageChannel{log_, verbose, false, Dos3to4});
+  }
+  std::string log() {
+    stream_flush(log_);
+    return read_file(dir.file("log"));
+  }
+
+  TempDir dir;
+  FakeTiming timing;
+  Stream* log_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Messages, ErrorReportGoesToConsoleAndLogThenBeepsAndPauses) {
+  open_log(false);
+  ConsoleCapture capture;
+  error_report(Error, "Can't open '%s'...retry %d", "A.GIF", 2);
+  error_report(Warning, "%s", "careful");
+  EXPECT_EQ(crlf("\n   ERROR: Can't open 'A.GIF'...retry 2\n   (Pausing 3 seconds)\n"
+                 "\n   WARNING: careful\n   (Pausing 3 seconds)\n"),
+            capture.text());
+  EXPECT_EQ(crlf("   *** ERROR: Can't open 'A.GIF'...retry 2 ***\n   *** WARNING: careful ***\n"),
+            log());
+  EXPECT_EQ(2, timing.beeps);
+  EXPECT_EQ((std::vector<int>{55, 55}), timing.pauses);
+}
+
+TEST_F(Messages, QuietLeavesOutOnlyTheBeep) {
+  set_message_channel(MessageChannel{nullptr, false, true, Windows});
+  ConsoleCapture capture;
+  error_report(Error, "x");
+  EXPECT_NE(std::string::npos, capture.text().find("(Pausing 3 seconds)"));
+  EXPECT_EQ(0, timing.beeps);
+  EXPECT_EQ((std::vector<int>{55}), timing.pauses);
+  EXPECT_EQ((std::vector<int>{Windows}), timing.pause_kinds);
+}
+
+TEST_F(Messages, LongMessagesAreCutAt255) {
+  ConsoleCapture capture;
+  error_report(Error, "%s", std::string(400, 'p').c_str());
+  std::string text = capture.text();
+  EXPECT_NE(std::string::npos, text.find("ERROR: " + std::string(255, 'p') + "\r\n"));
+  EXPECT_EQ(std::string::npos, text.find(std::string(256, 'p')));
+}
+
+TEST_F(Messages, EchoMessageReachesTheLogByLevel) {
+  for (Int verbose : {0, 1}) {
+    SCOPED_TRACE(verbose);
+    std::remove(dir.file("log").c_str());
+    open_log(verbose != 0);
+    ConsoleCapture capture;
+    echo_message(false, "always %d\n", 1);
+    echo_message(true, "verbose %d\n", 2);
+    EXPECT_EQ(crlf("always 1\nverbose 2\n"), capture.text());
+    EXPECT_EQ(crlf(verbose != 0 ? "always 1\nverbose 2\n" : "always 1\n"), log());
+    stream_close(log_);
+    log_ = nullptr;
+    set_message_channel(MessageChannel{});
+  }
+}
+
+TEST(PrintableText, ShowsControlCharactersInCaretFormAndCutsBetweenPairs) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::int32_t size;
+    std::string want;
+  } cases[] = {
+      {"plain", "C:\\UP\\PIC.GIF", 64, "C:\\UP\\PIC.GIF"},
+      {"line feed", "A\nB.GIF", 64, "A^JB.GIF"},
+      {"carriage return and escape", "\r\x1B[2J", 64, "^M^[[2J"},
+      {"first and last control", std::string("\x01", 1) + "\x1F", 64, "^A^_"},
+      {"delete", "X\x7F", 64, "X^?"},
+      {"code page 437 stays", "\xC4\x80\xFF", 64, "\xC4\x80\xFF"},
+      {"cut before a pair", "AB\n", 4, "AB"},
+      {"cut plain", "ABCDEF", 4, "ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    char buffer[64];
+    EXPECT_EQ(buffer, printable_text(c.text.c_str(), buffer, c.size));
+    EXPECT_EQ(c.want, std::string(buffer));
+  }
+}
+

@@ -1,0 +1,85 @@
+// (vocabulary/messages.cpp)
+// The two writers through which every room speaks, over the channel the run
+// has set.
+#include "vocabulary/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+const char* const SeverityTexts[] = {"ERROR", "WARNING"};
+
+const Int PauseTicks = 55;  // about three seconds
+const std::uint16_t BeepTone = 1200;
+const std::uint16_t BeepTicks = 6;
+
+MessageChannel channel = {nullptr, false, false, Dos3to4};
+
+// A message longer than the buffer is cut, never overrun.
+void format_message(char* buffer, Int size, const char* format, va_list arguments) {
+  vsnprintf(buffer, size_t(size), format, arguments);
+}
+
+// A line in the log is flushed at once: a run that is killed must still
+// leave every line it wrote.
+void write_log(const char* text) {
+  stream_puts(channel.log, text);
+  stream_flush(channel.log);
+}
+
+}  // namespace
+
+void set_message_channel(const MessageChannel& to) { channel = to; }
+
+void error_report(Severity severity, const char* format, ...) {
+  char formatted[MessageMax + 1];
+  va_list arguments;
+  va_start(arguments, format);
+  format_message(formatted, sizeof formatted, format, arguments);
+  va_end(arguments);
+  // Every report names a file or a value the program was given; none of
+  // them may end the line early.
+  char message[MessageMax + 1];
+  printable_text(formatted, message, sizeof message);
+
+  const char* severity_text = SeverityTexts[severity == Warning ? 1 : 0];
+  stream_printf(console(), "\n   %s: %s\n", severity_text, message);
+  stream_printf(console(), "   (Pausing %d seconds)\n", 3);
+  stream_flush(console());
+  if (channel.log != nullptr) {
+    stream_printf(channel.log, "   *** %s: %s ***\n", severity_text, message);
+    stream_flush(channel.log);
+  }
+  if (!channel.quiet) sound_beep(BeepTone, BeepTicks);
+  pause_ticks(channel.environment, PauseTicks);
+}
+
+void echo_message(bool verbose_only, const char* format, ...) {
+  char message[MessageMax + 1];
+  va_list arguments;
+  va_start(arguments, format);
+  format_message(message, sizeof message, format, arguments);
+  va_end(arguments);
+
+  stream_puts(console(), message);
+  if (channel.log != nullptr && (!verbose_only || channel.verbose_log)) write_log(message);
+}
+
+char* printable_text(const char* text, char* buffer, std::int32_t size) {
+  if (size <= 0) return buffer;
+  std::int32_t used = 0;
+  for (; *text != 0; ++text) {
+    std::uint8_t c = std::uint8_t(*text);
+    bool control = c < 0x20 || c == 0x7F;
+    if (used + (control ? 2 : 1) >= size) break;
+    if (control) {
+      buffer[used++] = '^';
+      buffer[used++] = char(c ^ 0x40);  // 0Ah gives "J", 7Fh gives "?"
+    } else {
+      buffer[used++] = char(c);
+    }
+  }
+  buffer[used] = 0;
+  return buffer;
+}

@@ -1,0 +1,44 @@
+// (vocabulary/messages.h)
+// How every room speaks to the operator: error and warning reports, console
+// lines echoed to the log, and names shown so that they cannot forge a line.
+#ifndef PIXVET_VOCABULARY_MESSAGES_H_
+#define PIXVET_VOCABULARY_MESSAGES_H_
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+enum Severity : Int {
+  Error = 0,    // "ERROR"
+  Warning = 1,  // "WARNING"
+};
+
+const Int MessageMax = 255;  // a formatted message is cut here
+
+// Where messages go. The run sets it as it learns each part: the switches,
+// the environment, the configuration, the log.
+struct MessageChannel {
+  Stream* log;                  // none: the console only
+  bool verbose_log;             // LOG_MODE verbose: echo_message(true, ...) reaches the log
+  bool quiet;                   // -Q: no beep
+  EnvironmentKind environment;  // how the pause gives up its time
+};
+
+// Puts channel in place for every later message.
+void set_message_channel(const MessageChannel& channel);
+
+// Console, log echo, beep unless quiet, and a pause of about three seconds.
+void error_report(Severity severity, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Console always; the log when the flag is clear or the log is verbose.
+void echo_message(bool verbose_only, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Copies text into buffer with every control character (below 20h, and 7Fh)
+// shown in caret form ("^J" for a line feed, "^?" for 7Fh), so that a name
+// can never break or forge a line of the console or the log. Cut to fit,
+// never inside a pair; returns buffer.
+char* printable_text(const char* text, char* buffer, std::int32_t size);
+
+#endif  // PIXVET_VOCABULARY_MESSAGES_H_
