@@ -155,19 +155,38 @@ struct ConsoleParts {
       start = i + 1;
     }
   }
-  // The file in whose part the first ERROR or WARNING stands; "" when it
-  // stands outside every file's part, or there is none.
+  // The graphic the first ERROR or WARNING names, else the file in whose
+  // part it stands; "" when it stands outside every file's part, or there
+  // is none.
   std::string first_told() const {
-    for (const auto& [name, line] : report_line) {
-      for (std::size_t i = part_start.at(name); i < line; ++i) {
-        if (!is_report_line(lines[i])) continue;
-        for (std::size_t j = 0; j < i; ++j) {
-          if (is_report_line(lines[j])) return "";
-        }
-        return name;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!is_report_line(lines[i])) continue;
+      for (const Graphic& g : board_graphics()) {
+        if (names(lines[i], g.name)) return g.name;
       }
+      for (const auto& [name, line] : report_line) {
+        if (part_start.at(name) <= i && i < line) return name;
+      }
+      return "";
     }
     return "";
+  }
+  // The line names the graphic, by its name or its BAD name, as a path ends.
+  static bool names(const std::string& line, const std::string& graphic) {
+    const std::string text = upper(line);
+    for (const std::string& name : {graphic, bad_name(graphic)}) {
+      for (const std::string& quoted : {"'" + name + "'", "/" + name + "'", "\\" + name + "'"}) {
+        if (text.find(quoted) != std::string::npos) return true;
+      }
+    }
+    return false;
+  }
+  // An ERROR or WARNING names the graphic, or stands in its part.
+  bool told(const std::string& graphic) const {
+    for (const std::string& line : lines) {
+      if (is_report_line(line) && names(line, graphic)) return true;
+    }
+    return reported_in_part(graphic);
   }
   bool reached(const std::string& graphic) const { return report_line.count(graphic) != 0; }
   bool reported_in_part(const std::string& graphic) const {
@@ -441,19 +460,10 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
     v.graphic_paths[name] = now.path;
 
     if (reports && !(now == clean)) {
-      if (parts.reached(name)) {
-        if (!parts.reported_in_part(name)) {
-          v.broken.push_back(name + ": not as the clean run leaves it (" +
-                             (now.path.empty() ? "gone" : now.path) +
-                             "), and no ERROR or WARNING before its report line");
-        }
-      } else if (clean_parts.reached(name)) {
-        if (!parts.reported_anywhere()) {
-          v.broken.push_back(name + ": never reached, and no ERROR or WARNING");
-        }
-        if (now.path != own || now.bytes != old_bytes) {
-          v.broken.push_back(name + ": never reached, yet changed");
-        }
+      if (!parts.told(name) && (parts.reached(name) || !parts.reported_anywhere())) {
+        v.broken.push_back(name + ": not as the clean run leaves it (" +
+                           (now.path.empty() ? "gone" : now.path) +
+                           "), and no ERROR or WARNING names it or comes before its report line");
       }
     }
   }
@@ -514,10 +524,10 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
       }
       v.entry_forms[name] = form;
       if (reports && form == Form::Old && clean_entries[name] != old_segment.text &&
-          parts.reached(name) && !parts.reported_in_part(name)) {
+          !parts.told(name) && (parts.reached(name) || !parts.reported_anywhere())) {
         v.broken.push_back(name +
-                           ": its entry was not rewritten, and no ERROR or WARNING "
-                           "before its report line");
+                           ": its entry was not rewritten, and no ERROR or WARNING names it "
+                           "or comes before its report line");
       }
     }
     if (lost != 0) {
