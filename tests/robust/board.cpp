@@ -35,14 +35,6 @@ bool starts_with(const std::string& text, const std::string& part) {
   return text.compare(0, part.size(), part) == 0;
 }
 
-std::string entry_line(const char* name, long size, const char* date, const char* text) {
-  char line[256];
-  std::snprintf(line, sizeof line, "%-12s %8ld  %8s  %s\r\n", name, size, date, text);
-  return line;
-}
-
-std::string continuation(const char* text) { return std::string(31, ' ') + "| " + text + "\r\n"; }
-
 std::string description_file() {
   return "---- New uploads, checked nightly ----\r\n" +
          entry_line("JUNK.GIF", 1234, "01-02-96", "A graphic with junk") +
@@ -59,10 +51,7 @@ std::string description_file() {
 
 // ---------------------------------------------------------------- FILES.BBS
 
-struct Segment {
-  std::string graphic;  // the graphic whose entry this is; "" for any other line
-  std::string text;     // the entry's lines, or the one other line
-};
+typedef DescriptionPart Segment;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -81,30 +70,14 @@ bool is_continuation(const std::string& line) {
   return at != 0 && at != std::string::npos && line[at] == '|';
 }
 
-// The graphic whose entry line this is, by its name or its BAD name.
-std::string entry_of(const std::string& line) {
-  for (const Graphic& g : board_graphics()) {
-    for (const std::string& name : {std::string(g.name), bad_name(g.name)}) {
-      if (starts_with(line, name + " ")) return g.name;
-    }
-  }
-  return "";
+std::vector<std::string> board_names() {
+  std::vector<std::string> names;
+  for (const Graphic& g : board_graphics()) names.push_back(g.name);
+  return names;
 }
 
 std::vector<Segment> segments_of(const std::string& text) {
-  std::vector<Segment> out;
-  std::vector<std::string> lines = lines_of(text);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string graphic = entry_of(lines[i]);
-    if (graphic.empty()) {
-      out.push_back({"", lines[i]});
-      continue;
-    }
-    Segment entry = {graphic, lines[i]};
-    while (i + 1 < lines.size() && is_continuation(lines[i + 1])) entry.text += lines[++i];
-    out.push_back(entry);
-  }
-  return out;
+  return description_parts(text, board_names());
 }
 
 // Each graphic's entry in a description file; absent when it has none.
@@ -114,15 +87,6 @@ std::map<std::string, std::string> entries_of(const std::string& text) {
     if (!s.graphic.empty()) entries[s.graphic] += s.text;
   }
   return entries;
-}
-
-// The entry as it would name the file at name with size bytes.
-std::string with_name_and_size(const std::string& entry, const std::string& name, long size) {
-  if (entry.size() < SizeStart + SizeColumns) return entry;
-  char fields[64];
-  std::snprintf(fields, sizeof fields, "%-12s %8ld", name.c_str(), size);
-  if (std::strlen(fields) != SizeStart + SizeColumns) return entry;
-  return fields + entry.substr(SizeStart + SizeColumns);
 }
 
 // ---------------------------------------------------------------- console
@@ -218,8 +182,6 @@ struct Place {
   bool operator==(const Place& other) const { return path == other.path && bytes == other.bytes; }
 };
 
-std::string upload_path(const std::string& name) { return std::string(UploadDir) + "/" + name; }
-
 Place place_of(const Snapshot& files, const Graphic& g) {
   for (const std::string& path : {upload_path(g.name), upload_path(bad_name(g.name))}) {
     auto it = files.find(path);
@@ -252,6 +214,48 @@ std::vector<const Snapshot*> new_forms(const Reference& ref) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- FILES.BBS
+
+std::string entry_line(const std::string& name, long size, const char* date, const char* text) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%-12s %8ld  %8s  %s\r\n", name.c_str(), size, date, text);
+  return line;
+}
+
+std::string continuation(const char* text) { return std::string(31, ' ') + "| " + text + "\r\n"; }
+
+std::vector<DescriptionPart> description_parts(const std::string& text,
+                                               const std::vector<std::string>& graphics) {
+  std::vector<DescriptionPart> out;
+  std::vector<std::string> lines = lines_of(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string graphic;
+    for (const std::string& g : graphics) {
+      for (const std::string& name : {g, bad_name(g)}) {
+        if (starts_with(lines[i], name + " ")) graphic = g;
+      }
+    }
+    if (graphic.empty()) {
+      out.push_back({"", lines[i]});
+      continue;
+    }
+    DescriptionPart entry = {graphic, lines[i]};
+    while (i + 1 < lines.size() && is_continuation(lines[i + 1])) entry.text += lines[++i];
+    out.push_back(entry);
+  }
+  return out;
+}
+
+std::string with_name_and_size(const std::string& entry, const std::string& name, long size) {
+  if (entry.size() < SizeStart + SizeColumns) return entry;
+  char fields[64];
+  std::snprintf(fields, sizeof fields, "%-12s %8ld", name.c_str(), size);
+  if (std::strlen(fields) != SizeStart + SizeColumns) return entry;
+  return fields + entry.substr(SizeStart + SizeColumns);
+}
+
+std::string upload_path(const std::string& name) { return std::string(UploadDir) + "/" + name; }
 
 // ---------------------------------------------------------------- snapshots
 
@@ -446,9 +450,11 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
         Place p = place_of(*f, g);
         if (!p.path.empty() && p.bytes == now.bytes) is_new = true;
       }
+      const bool is_clean = !clean.path.empty() && now.bytes == clean.bytes;
       form = is_old && is_new ? Form::Both
              : is_old         ? Form::Old
-             : is_new         ? Form::New
+             : is_clean       ? Form::New
+             : is_new         ? Form::Step
                               : Form::Missing;
       if (!is_old && !is_new) {
         v.broken.push_back(
@@ -634,8 +640,8 @@ std::vector<std::string> check_rerun(const Reference& ref, const Snapshot& twice
     const Form form = interrupted.graphic_forms.at(name);
     const std::string was_at = interrupted.graphic_paths.at(name);
     // Still old: done as a clean run does it. Already new where the clean
-    // run puts it: done once more. New but not yet renamed or deleted:
-    // either.
+    // run puts it: done once more. At a step on the way (cut but not yet
+    // commented, new but not yet renamed): either.
     bool fine = false;
     if (form == Form::Old) {
       fine = now == once;

@@ -67,10 +67,35 @@ std::vector<BoardConfig> step_variants(const BoardConfig& config);
 // The switches of a run in the board's root folder (-Q included).
 std::vector<std::string> board_args(const BoardConfig& config);
 
+// ---------------------------------------------------------------- FILES.BBS
+
+// An entry line as the board writes it ("%-12s %8ld  %8s  %s" and CR LF),
+// and a continuation line (the bar in column 32).
+std::string entry_line(const std::string& name, long size, const char* date, const char* text);
+std::string continuation(const char* text);
+
+// A description file cut into the entries of graphics (found by their
+// names or BAD names) and the other lines, in order.
+struct DescriptionPart {
+  std::string graphic;  // the graphic whose entry this is; "" for any other line
+  std::string text;     // the entry's lines, or the one other line
+};
+std::vector<DescriptionPart> description_parts(const std::string& text,
+                                               const std::vector<std::string>& graphics);
+
+// The entry with its name and size fields as they name the file at name
+// with size bytes.
+std::string with_name_and_size(const std::string& entry, const std::string& name, long size);
+
+// "up/" + name
+std::string upload_path(const std::string& name);
+
 // ---------------------------------------------------------------- the promise
 
 // Where a graphic is after a run, and in which form.
-enum class Form { Missing, Old, New, Both };  // Both: old and new bytes are the same
+// Both: the old and the new bytes are the same. Step: the bytes of another
+// whole outcome (a step of the pipeline done, a later one not).
+enum class Form { Missing, Old, New, Step, Both };
 
 // What the board looked like before and after a clean run, and the other
 // whole outcomes a run may stop at: each step of the pipeline is one atomic
