@@ -91,90 +91,6 @@ std::map<std::string, std::string> entries_of(const std::string& text) {
 
 // ---------------------------------------------------------------- console
 
-bool is_report_line(const std::string& line) {
-  return starts_with(line, "   ERROR: ") || starts_with(line, "   WARNING: ");
-}
-
-// The console cut into each file's part: what it printed after the
-// previous file's report line (or its specification's "Checking:" line)
-// up to its own report line.
-struct ConsoleParts {
-  std::vector<std::string> lines;
-  std::map<std::string, std::size_t> report_line;  // by file name
-  std::map<std::string, std::size_t> part_start;
-
-  explicit ConsoleParts(const std::string& console) : lines(lines_of(console)) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (starts_with(lines[i], "   Checking:  ")) start = i + 1;
-      if (!starts_with(lines[i], "      ")) continue;
-      std::size_t colon = lines[i].find(":  ");
-      if (colon == std::string::npos) continue;
-      std::string name = lines[i].substr(6, colon - 6);
-      // "      PIC.GIF:  GIF89a ...", not a total ("      Passed:         3").
-      if (name.empty() || name.find(' ') != std::string::npos) continue;
-      if (colon + 3 >= lines[i].size() || lines[i][colon + 3] == ' ') continue;
-      report_line[name] = i;
-      part_start[name] = start;
-      start = i + 1;
-    }
-  }
-  // The graphic the first ERROR or WARNING names, else the file in whose
-  // part it stands; "" when it stands outside every file's part, or there
-  // is none.
-  std::string first_told() const {
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!is_report_line(lines[i])) continue;
-      for (const Graphic& g : board_graphics()) {
-        if (names(lines[i], g.name)) return g.name;
-      }
-      for (const auto& [name, line] : report_line) {
-        if (part_start.at(name) <= i && i < line) return name;
-      }
-      return "";
-    }
-    return "";
-  }
-  // The line names the graphic, by its name or its BAD name, as a path ends.
-  static bool names(const std::string& line, const std::string& graphic) {
-    const std::string text = upper(line);
-    for (const std::string& name : {graphic, bad_name(graphic)}) {
-      for (const std::string& quoted : {"'" + name + "'", "/" + name + "'", "\\" + name + "'"}) {
-        if (text.find(quoted) != std::string::npos) return true;
-      }
-    }
-    return false;
-  }
-  // An ERROR or WARNING names the graphic, or stands in its part.
-  bool told(const std::string& graphic) const {
-    for (const std::string& line : lines) {
-      if (is_report_line(line) && names(line, graphic)) return true;
-    }
-    return reported_in_part(graphic);
-  }
-  bool reached(const std::string& graphic) const { return report_line.count(graphic) != 0; }
-  bool reported_in_part(const std::string& graphic) const {
-    auto line = report_line.find(graphic);
-    if (line == report_line.end()) return false;
-    for (std::size_t i = part_start.at(graphic); i < line->second; ++i) {
-      if (is_report_line(lines[i])) return true;
-    }
-    return false;
-  }
-  bool reported_anywhere() const {
-    for (const std::string& line : lines) {
-      if (is_report_line(line)) return true;
-    }
-    return false;
-  }
-  bool report_names(const std::string& what) const {
-    for (const std::string& line : lines) {
-      if (is_report_line(line) && upper(line).find(upper(what)) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
-
 // Where a graphic is in a snapshot: its path ("" when gone) and bytes.
 struct Place {
   std::string path;
@@ -217,6 +133,10 @@ std::vector<const Snapshot*> new_forms(const Reference& ref) {
 
 // ---------------------------------------------------------------- FILES.BBS
 
+bool is_report_line(const std::string& line) {
+  return starts_with(line, "   ERROR: ") || starts_with(line, "   WARNING: ");
+}
+
 std::string entry_line(const std::string& name, long size, const char* date, const char* text) {
   char line[256];
   std::snprintf(line, sizeof line, "%-12s %8ld  %8s  %s\r\n", name.c_str(), size, date, text);
@@ -256,6 +176,92 @@ std::string with_name_and_size(const std::string& entry, const std::string& name
 }
 
 std::string upload_path(const std::string& name) { return std::string(UploadDir) + "/" + name; }
+
+// ---------------------------------------------------------------- console
+
+ConsoleParts::ConsoleParts(const std::string& console) : lines_(lines_of(console)) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (starts_with(lines_[i], "   Checking:  ")) start = i + 1;
+    if (!starts_with(lines_[i], "      ")) continue;
+    std::size_t colon = lines_[i].find(":  ");
+    if (colon == std::string::npos) continue;
+    std::string name = lines_[i].substr(6, colon - 6);
+    // "      PIC.GIF:  GIF89a ...", not a total ("      Passed:         3").
+    if (name.empty() || name.find(' ') != std::string::npos) continue;
+    if (colon + 3 >= lines_[i].size() || lines_[i][colon + 3] == ' ') continue;
+    parts_[name].push_back({start, i});
+    start = i + 1;
+  }
+}
+
+std::string ConsoleParts::first_told(const std::vector<std::string>& graphics) const {
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (!is_report_line(lines_[i])) continue;
+    for (const std::string& g : graphics) {
+      if (names(lines_[i], g)) return g;
+    }
+    for (const auto& [name, parts] : parts_) {
+      for (const auto& [start, line] : parts) {
+        if (start <= i && i < line) return name;
+      }
+    }
+    return "";
+  }
+  return "";
+}
+
+bool ConsoleParts::names(const std::string& line, const std::string& graphic) {
+  const std::string text = upper(line);
+  for (const std::string& name : {graphic, bad_name(graphic)}) {
+    for (const std::string& quoted : {"'" + name + "'", "/" + name + "'", "\\" + name + "'"}) {
+      if (text.find(quoted) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+bool ConsoleParts::told(const std::string& graphic) const {
+  for (const std::string& line : lines_) {
+    if (is_report_line(line) && names(line, graphic)) return true;
+  }
+  return reported_in_part(graphic);
+}
+
+bool ConsoleParts::reached(const std::string& name) const { return parts_.count(name) != 0; }
+
+std::vector<bool> ConsoleParts::told_in_parts(const std::string& name) const {
+  std::vector<bool> told;
+  auto parts = parts_.find(name);
+  if (parts == parts_.end()) return told;
+  for (const auto& [start, line] : parts->second) {
+    bool any = false;
+    for (std::size_t i = start; i < line; ++i) any = any || is_report_line(lines_[i]);
+    told.push_back(any);
+  }
+  return told;
+}
+
+bool ConsoleParts::reported_in_part(const std::string& name) const {
+  for (bool told : told_in_parts(name)) {
+    if (told) return true;
+  }
+  return false;
+}
+
+bool ConsoleParts::reported_anywhere() const {
+  for (const std::string& line : lines_) {
+    if (is_report_line(line)) return true;
+  }
+  return false;
+}
+
+bool ConsoleParts::report_names(const std::string& what) const {
+  for (const std::string& line : lines_) {
+    if (is_report_line(line) && upper(line).find(upper(what)) != std::string::npos) return true;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------- snapshots
 
@@ -321,10 +327,13 @@ std::string bad_name(const std::string& name) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ".BAD";
 }
 
+std::string config_text(const BoardConfig& config) {
+  return std::string(Minimums) + "DISPOSITION " + config.disposition + "\n" + config.settings;
+}
+
 Snapshot board_files(const BoardConfig& config) {
   Snapshot files;
-  files["PIXVET.CFG"] =
-      std::string(Minimums) + "DISPOSITION " + config.disposition + "\n" + config.settings;
+  files["PIXVET.CFG"] = config_text(config);
   files["GIF.TPL"] = "Checked for the board: @WID@x@HGT@\n";
   files["JPEG.TPL"] = "@FILENAME@ passed, @WID@x@HGT@\n";
   files[LogPath] = "A line of an earlier run\r\n";
@@ -548,7 +557,7 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
 
   // One failure while a file is handled touches that file only: the run
   // goes on with the next one as a clean run does.
-  const std::string hit = reports ? parts.first_told() : "";
+  const std::string hit = reports ? parts.first_told(board_names()) : "";
   if (!hit.empty()) {
     std::map<std::string, std::string> clean_entries = entries_of(ref.clean.at(DescriptionPath));
     std::map<std::string, std::string> entries;
@@ -734,9 +743,16 @@ std::vector<long> sweep_points(long count, long budget) {
 
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
                     const std::string& directory, const std::vector<std::string>& env,
-                    const std::string& console_path) {
+                    const std::string& console_path, const int* gate) {
   pid_t child = fork();
   if (child == 0) {
+    if (gate != nullptr) {
+      close(gate[1]);
+      char byte;
+      while (read(gate[0], &byte, 1) > 0) {
+      }
+      close(gate[0]);
+    }
     if (chdir(directory.c_str()) != 0) _exit(250);
     int out = open(console_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) _exit(251);

@@ -56,6 +56,10 @@ const BoardConfig& board_config(const std::string& what);
 // What a clean run of config must change, so that a sweep is never idle.
 std::vector<std::string> paths_changed_by(const BoardConfig& config);
 
+// The configuration file of config: the minimums (GIF 4x2, JPEG 8x8),
+// DISPOSITION and its settings.
+std::string config_text(const BoardConfig& config);
+
 // The board's files, the configuration of config included: the upload
 // area, FILES.BBS with entries for every graphic and lines about other
 // things, logs that already hold lines, the templates and a list file.
@@ -132,6 +136,37 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
 // An ERROR or WARNING line of console names what (case ignored).
 bool told_about(const std::string& console, const std::string& what);
 
+// "   ERROR: ..." or "   WARNING: ...", as the program reports.
+bool is_report_line(const std::string& line);
+
+// A run's console cut into each file's part: what it printed after the
+// previous file's report line (or its specification's "Checking:" line)
+// up to its own report line ("      PIC.GIF:  GIF89a ...").
+class ConsoleParts {
+ public:
+  explicit ConsoleParts(const std::string& console);
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool reached(const std::string& name) const;  // the file has a report line
+  // For each report line of the file (a run may meet it more than once),
+  // whether an ERROR or WARNING stands in its part.
+  std::vector<bool> told_in_parts(const std::string& name) const;
+  bool reported_in_part(const std::string& name) const;  // in any of its parts
+  bool reported_anywhere() const;
+  bool report_names(const std::string& what) const;  // an ERROR or WARNING holds what
+  // An ERROR or WARNING names the graphic, or stands in its part.
+  bool told(const std::string& graphic) const;
+  // The graphic the first ERROR or WARNING names, else the file in whose
+  // part it stands; "" when it stands outside every part, or there is none.
+  std::string first_told(const std::vector<std::string>& graphics) const;
+  // The line names the graphic, by its name or its BAD name, as a path ends.
+  static bool names(const std::string& line, const std::string& graphic);
+
+ private:
+  std::vector<std::string> lines_;
+  // By file name: each part's first line and the report line that ends it.
+  std::map<std::string, std::vector<std::pair<std::size_t, std::size_t>>> parts_;
+};
+
 // For a second run on the board left by an interrupted one: each graphic
 // and entry that was still old must now be as the clean run left it, each
 // that was new as a second clean run (on the clean board) leaves it.
@@ -159,9 +194,11 @@ struct ProcessResult {
 
 // Starts program with args in directory, its standard output into
 // console_path and the NAME=VALUE pairs of env added to its environment.
+// With a gate (the two ends of a pipe), the program starts only once every
+// writing end is closed, so that several start at one moment.
 pid_t start_program(const std::string& program, const std::vector<std::string>& args,
                     const std::string& directory, const std::vector<std::string>& env,
-                    const std::string& console_path);
+                    const std::string& console_path, const int* gate = nullptr);
 ProcessResult wait_program(pid_t child, const std::string& console_path);
 ProcessResult run_program_in(const std::string& program, const std::vector<std::string>& args,
                              const std::string& directory,
