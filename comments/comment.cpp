@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/expand.h"
 #include "comments/work_file.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
+#include "run/contexts.h"
 #include "run/lifecycle.h"
 #include "run/pipeline.h"
 #include "run/run_state.h"
@@ -232,7 +232,7 @@ Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record) 
   if (has_template) {
     std::memset(run_state.comment_buffer, 0, size_t(CommentBufferSize));
     std::memcpy(run_state.comment_buffer, template_text, size_t(TemplateSize));
-    expand_variables(record, run_state.comment_buffer, CommentBufferSize);
+    expand_variables(variable_values(), record, run_state.comment_buffer, CommentBufferSize);
   }
 
   WorkFile work;

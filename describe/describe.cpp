@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/expand.h"
 #include "comments/work_file.h"
 #include "report/report.h"
+#include "run/contexts.h"
 #include "run/lifecycle.h"
 #include "run/pipeline.h"
 #include "run/run_state.h"
@@ -130,7 +130,7 @@ Int write_info_line(Stream* out, const FileRecord* record, bool with_lead_in) {
   char line[InfoLineMax + 1];
   std::size_t length = with_lead_in ? make_lead_in(line, sizeof line) : 0;
   std::snprintf(scratch, sizeof scratch, "%s", info_format(record));
-  expand_variables(record, scratch, std::int32_t(sizeof scratch));
+  expand_variables(variable_values(), record, scratch, std::int32_t(sizeof scratch));
   std::size_t text = std::strlen(scratch);
   if (text > sizeof line - 1 - length) text = sizeof line - 1 - length;
   std::memcpy(line + length, scratch, text);
@@ -179,7 +179,7 @@ Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record, const
     *line_ended = true;  // nothing written, nothing left open
     return 0;
   }
-  expand_variables(record, scratch, std::int32_t(sizeof scratch));
+  expand_variables(variable_values(), record, scratch, std::int32_t(sizeof scratch));
   if (stream_puts(out, scratch) != 0) return -1;
   if (tail != nullptr && put_piece(out, tail, tail_length) != 0) return -1;
   if (!*line_ended) return copy_rest_of_line(in, out, line_ended);
