@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/work_file.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
@@ -15,6 +14,7 @@
 #include "run/lifecycle.h"
 #include "run/pipeline.h"
 #include "run/run_state.h"
+#include "vocabulary/work_file.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/work_file.h"
 #include "report/report.h"
 #include "run/contexts.h"
 #include "run/lifecycle.h"
 #include "run/pipeline.h"
 #include "run/run_state.h"
+#include "vocabulary/work_file.h"
 
 namespace {
 
