@@ -2,6 +2,7 @@
 // The contexts of the logic rooms, built from the run state in one place.
 #include "run/contexts.h"
 
+#include "run/pipeline.h"
 #include "run/run_state.h"
 
 VariableValues variable_values() {
@@ -12,4 +13,20 @@ VariableValues variable_values() {
   values.run_time = run_state.run_time;
   values.work_buffer = run_state.disk_buffer;
   return values;
+}
+
+CommentContext comment_context(Int format) {
+  CommentContext context;
+  context.comment_log = run_state.comment_log_stream;
+  context.disk_buffer = run_state.disk_buffer;
+  context.comment_buffer = run_state.comment_buffer;
+  context.gif_template = run_state.gif_template;
+  context.jpeg_template = run_state.jpeg_template;
+  context.gif_strip = run_state.settings.gif_strip_cmt != 0;
+  context.jpeg_strip = run_state.settings.jpeg_strip_cmt != 0;
+  context.retain_dates = run_state.options.retain_dates;
+  context.start_directory = run_state.start_directory;
+  context.variables = variable_values();
+  context.insertion_check = checker_options(format, true);
+  return context;
 }

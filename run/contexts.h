@@ -4,10 +4,15 @@
 #ifndef PIXVET_RUN_CONTEXTS_H_
 #define PIXVET_RUN_CONTEXTS_H_
 
+#include "comments/comment.h"
 #include "variables/expand.h"
 
 // The board's and the operator's names, the run's date and time, and the
 // disk buffer to expand in.
 VariableValues variable_values();
+
+// The comment log, buffers, templates and switches of the comment steps for
+// a file of format; its insertion check walks as the checker of format does.
+CommentContext comment_context(Int format);
 
 #endif  // PIXVET_RUN_CONTEXTS_H_

@@ -14,6 +14,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
+#include "run/contexts.h"
 #include "run/lifecycle.h"
 #include "vocabulary/record.h"
 #include "run/run_state.h"
@@ -83,7 +84,7 @@ void check_open_file(Stream* stream, const char* full_path, FileRecord* record) 
 
   if ((record->flags & Comment) != 0 && run_state.comment_log_stream != nullptr &&
       record->result == Passed) {
-    extract_comment(stream, record);
+    extract_comment(comment_context(record->format), stream, record);
   }
   if (record->junk_bytes != 0 &&
       set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
@@ -154,7 +155,7 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
   check_open_file(stream, full_path, &record);
 
   if (!run_state.options.info_only && record.format != Unknown && record.result == Passed) {
-    replace_comment(stream, full_path, &record);
+    replace_comment(comment_context(record.format), stream, full_path, &record);
   }
   stream_close(stream);
   if (description_path != nullptr && record.format != Unknown &&
