@@ -30,3 +30,23 @@ CommentContext comment_context(Int format) {
   context.insertion_check = checker_options(format, true);
   return context;
 }
+
+DescribeSettings describe_settings() {
+  const Settings& settings = run_state.settings;
+  DescribeSettings describe;
+  describe.sec_desc_col = settings.sec_desc_col;
+  describe.sec_desc_char = settings.sec_desc_char;
+  describe.gif_info_fmt = settings.gif_info_fmt;
+  describe.jpeg_info_fmt = settings.jpeg_info_fmt;
+  describe.bmp_info_fmt = settings.bmp_info_fmt;
+  describe.info_pos = settings.info_pos;
+  return describe;
+}
+
+DescribeContext describe_context() {
+  DescribeContext context;
+  context.settings = describe_settings();
+  context.start_directory = run_state.start_directory;
+  context.variables = variable_values();
+  return context;
+}

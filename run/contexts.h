@@ -5,6 +5,7 @@
 #define PIXVET_RUN_CONTEXTS_H_
 
 #include "comments/comment.h"
+#include "describe/describe.h"
 #include "variables/expand.h"
 
 // The board's and the operator's names, the run's date and time, and the
@@ -14,5 +15,12 @@ VariableValues variable_values();
 // The comment log, buffers, templates and switches of the comment steps for
 // a file of format; its insertion check walks as the checker of format does.
 CommentContext comment_context(Int format);
+
+// The continuation lead-in, information formats and INFO_POS of the
+// description update.
+DescribeSettings describe_settings();
+
+// Those settings, the start directory and the @-variable values.
+DescribeContext describe_context();
 
 #endif  // PIXVET_RUN_CONTEXTS_H_

@@ -44,14 +44,6 @@ void disable_rewriting() {
   run_state.jpeg_template = nullptr;
 }
 
-const char* info_format_of(Int format) {
-  const Settings* settings = &run_state.settings;
-  if (format == GIF87a || format == GIF89a) return settings->gif_info_fmt;
-  if (format == JPEG) return settings->jpeg_info_fmt;
-  if (format == BMP) return settings->bmp_info_fmt;
-  return "";
-}
-
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
 
 // Steps 4 to 18: recognise, check, extract, cut, measure, restamp.
@@ -159,8 +151,8 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
   }
   stream_close(stream);
   if (description_path != nullptr && record.format != Unknown &&
-      info_format_of(record.format)[0] != 0) {
-    update_description(description_path, &record);
+      information_format(describe_settings(), record.format)[0] != 0) {
+    update_description(describe_context(), description_path, &record);
   }
   if (record.result != Passed) dispose_of(spec, found->name, full_path);
   report_file(&record);
