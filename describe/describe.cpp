@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/names.h"
 #include "report/report.h"
 #include "run/lifecycle.h"
 #include "run/pipeline.h"
