@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/expand.h"
+#include "comments/templates.h"
 #include "config/settings.h"
 #include "platform/platform.h"
 #include "report/report.h"
@@ -193,7 +193,13 @@ Int start_up(const char* program_path_text, const char* config_path) {
     error_report(Error, "Insufficient memory (disk buffer)");
     return ExitNoMemory;
   }
-  return load_comment_templates();
+  // Kept even when the load failed, so that the end of the run releases them.
+  CommentTemplates templates;
+  code = load_comment_templates(run_state.settings, &templates);
+  run_state.comment_buffer = templates.comment_buffer;
+  run_state.gif_template = templates.gif_template;
+  run_state.jpeg_template = templates.jpeg_template;
+  return code;
 }
 
 Int finish_run(Int code) {

@@ -15,6 +15,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
+#include "run/contexts.h"
 #include "vocabulary/files.h"
 #include "run/lifecycle.h"
 #include "vocabulary/record.h"
@@ -50,14 +51,6 @@ void disable_rewriting() {
   if (run_state.jpeg_template != nullptr) release_block(run_state.jpeg_template);
   run_state.gif_template = nullptr;
   run_state.jpeg_template = nullptr;
-}
-
-const char* info_format_of(Int format) {
-  const Settings* settings = &run_state.settings;
-  if (format == GIF87a || format == GIF89a) return settings->gif_info_fmt;
-  if (format == JPEG) return settings->jpeg_info_fmt;
-  if (format == BMP) return settings->bmp_info_fmt;
-  return "";
 }
 
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
@@ -159,7 +152,7 @@ void finish_open_file(Stream* stream, const char* full_path, FileRecord* record)
 
   if ((record->flags & Comment) != 0 && run_state.comment_log_stream != nullptr &&
       record->result == Passed) {
-    extract_comment(stream, record);
+    extract_comment(comment_context(record->format), stream, record);
     stream_flush(run_state.comment_log_stream);
   }
   if (record->junk_bytes != 0 &&
@@ -176,7 +169,7 @@ void finish_open_file(Stream* stream, const char* full_path, FileRecord* record)
     return;  // a stream that failed is no source for a rewrite
   }
   if (!run_state.options.info_only && record->format != Unknown && record->result == Passed) {
-    replace_comment(stream, full_path, record);
+    replace_comment(comment_context(record->format), stream, full_path, record);
   }
 }
 
@@ -300,8 +293,8 @@ Int process_found_file(SpecState* spec, const SearchRecord* found, const char* d
 
   if (record.result != Passed) dispose_of(spec, found->name, full_path, &record);
   if (description_path != nullptr && record.format != Unknown &&
-      info_format_of(record.format)[0] != 0) {
-    update_description(description_path, &record);
+      information_format(describe_settings(), record.format)[0] != 0) {
+    update_description(describe_context(), description_path, &record);
   }
   report_file(&record, ReportOptions{run_state.options.info_only});
   return 0;

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "tests/run/run_harness.h"
 #include "tests/support/bytes.h"
 #include "tests/support/child_holder.h"
@@ -27,6 +26,7 @@
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
+#include "vocabulary/codes.h"
 
 namespace {
 
@@ -100,30 +100,36 @@ class WatchingTiming : public FakeTiming {
 
 class CommentTest : public ::testing::Test {
  protected:
+  // No log, no templates, nothing stripped: each test turns on what it needs.
   void SetUp() override {
-    run_state = RunState{};
-    run_state.disk_buffer = disk_;
-    run_state.comment_buffer = comment_;
     start_ = current_directory();
-    snprintf(run_state.start_directory, sizeof run_state.start_directory, "%s/",
-             start_.c_str());
-    snprintf(run_state.settings.board_name, sizeof run_state.settings.board_name, "Owl");
+    start_directory_ = start_ + "/";
+    context_ = CommentContext{};
+    context_.disk_buffer = disk_;
+    context_.comment_buffer = comment_;
+    context_.start_directory = start_directory_.c_str();
+    context_.variables.board_name = "Owl";
+    context_.variables.sysop_name = "";
+    context_.variables.run_date = "";
+    context_.variables.run_time = "";
+    context_.variables.work_buffer = disk_;
+    context_.insertion_check.insertion_mode = true;
+    context_.insertion_check.work_buffer = disk_;
   }
   void TearDown() override {
-    if (run_state.comment_log_stream != nullptr) stream_close(run_state.comment_log_stream);
-    run_state = RunState{};
+    if (context_.comment_log != nullptr) stream_close(context_.comment_log);
   }
 
-  void use_template(char* buffer, char** slot, const std::string& text) {
+  void use_template(char* buffer, const char** slot, const std::string& text) {
     std::memset(buffer, 0, TemplateSize);
     std::memcpy(buffer, text.data(), text.size());
     *slot = buffer;
   }
   void gif_template(const std::string& text) {
-    use_template(gif_template_, &run_state.gif_template, text);
+    use_template(gif_template_, &context_.gif_template, text);
   }
   void jpeg_template(const std::string& text) {
-    use_template(jpeg_template_, &run_state.jpeg_template, text);
+    use_template(jpeg_template_, &context_.jpeg_template, text);
   }
 
   FileRecord record_of(ImageFormat format, std::uint16_t flags = 0, std::size_t start = 0,
@@ -142,7 +148,9 @@ class CommentTest : public ::testing::Test {
   char comment_[CommentBufferSize];
   char gif_template_[TemplateSize];
   char jpeg_template_[TemplateSize];
+  CommentContext context_;
   std::string start_;
+  std::string start_directory_;  // with its separator, as the run holds it
   TempDir dir_;
   FakeTiming timing_;
 };
@@ -154,15 +162,15 @@ class ExtractComment : public CommentTest {
   // Extracts from file with record and returns what the comment log got.
   std::string extract(const Bytes& file, const FileRecord& record) {
     write_file(dir_.file("pic"), file.data);
-    run_state.comment_log_stream = open_shared(dir_.file("cmt.log").c_str(), "at", DenyWrite);
-    EXPECT_NE(nullptr, run_state.comment_log_stream);
+    context_.comment_log = open_shared(dir_.file("cmt.log").c_str(), "at", DenyWrite);
+    EXPECT_NE(nullptr, context_.comment_log);
     Stream* stream = open_shared(dir_.file("pic").c_str(), "rb", DenyReadWrite);
     EXPECT_NE(nullptr, stream);
-    if (stream == nullptr || run_state.comment_log_stream == nullptr) return "";
-    extract_comment(stream, &record);
+    if (stream == nullptr || context_.comment_log == nullptr) return "";
+    extract_comment(context_, stream, &record);
     stream_close(stream);
-    stream_close(run_state.comment_log_stream);
-    run_state.comment_log_stream = nullptr;
+    stream_close(context_.comment_log);
+    context_.comment_log = nullptr;
     return read_file(dir_.file("cmt.log"));
   }
   const std::string header_ = "***** Comment extracted from:  SUNSET.GIF *****\r\n";
@@ -308,7 +316,7 @@ TEST_F(CommentTest, WriteCommentBlockFormsEachFormatsBlock) {
     Stream* target = open_shared(dir_.file("block").c_str(), "wb", DenyReadWrite);
     ASSERT_NE(nullptr, target);
     FileRecord record = record_of(c.format);
-    EXPECT_EQ(0, write_comment_block(target, &record));
+    EXPECT_EQ(0, write_comment_block(target, &record, comment_));
     stream_close(target);
     EXPECT_BYTES_EQ(c.want.data, read_file(dir_.file("block")));
   }
@@ -325,7 +333,7 @@ TEST_F(CommentTest, CopySpanCopiesUpToTheCountOrTheSourcesEnd) {
     Stream* target = open_shared(dir_.file("target").c_str(), "wb", DenyReadWrite);
     ASSERT_NE(nullptr, source);
     ASSERT_NE(nullptr, target);
-    EXPECT_EQ(0, copy_span(source, target, count));
+    EXPECT_EQ(0, copy_span(source, target, count, disk_));
     stream_close(target);
     stream_close(source);
     std::size_t want = std::min<std::size_t>(std::size_t(count), source_bytes.size());
@@ -340,7 +348,7 @@ TEST_F(CommentTest, CopySpanGivesMinusOneWhenTheTargetRefuses) {
   Stream* target = open_shared(dir_.file("target").c_str(), "rb", DenyWrite);  // no writing
   ASSERT_NE(nullptr, source);
   ASSERT_NE(nullptr, target);
-  EXPECT_EQ(-1, copy_span(source, target, 100));
+  EXPECT_EQ(-1, copy_span(source, target, 100, disk_));
   stream_close(target);
   stream_close(source);
   EXPECT_EQ("kept", read_file(dir_.file("target")));
@@ -362,7 +370,7 @@ class ReplaceComment : public CommentTest {
     Stream* held = open_graphic(path);
     if (held == nullptr) return -1;
     record->new_size = std::int32_t(size);
-    Int code = replace_comment(held, path.c_str(), record);
+    Int code = replace_comment(context_, held, path.c_str(), record);
     stream_close(held);
     return code;
   }
@@ -443,10 +451,10 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.gif_strip_cmt = c.gif_strip;
-    run_state.settings.jpeg_strip_cmt = c.jpeg_strip;
-    run_state.gif_template = nullptr;
-    run_state.jpeg_template = nullptr;
+    context_.gif_strip = c.gif_strip != 0;
+    context_.jpeg_strip = c.jpeg_strip != 0;
+    context_.gif_template = nullptr;
+    context_.jpeg_template = nullptr;
     if (c.gif_text != nullptr) gif_template(c.gif_text);
     if (c.jpeg_text != nullptr) jpeg_template(c.jpeg_text);
     FileRecord record = c.record;
@@ -474,7 +482,6 @@ TEST_F(ReplaceComment, GrowsByTheBlockAndNewSizeSeesTheSizeBeforeIt) {
 TEST_F(ReplaceComment, NothingToDoLeavesTheFileAlone) {
   Bytes gif = gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("keep"))
                   .append(gif_image()).u8(0x3B);
-  run_state.jpeg_template = nullptr;
   jpeg_template("for JPEG files only");
   FileRecord record = record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 8);
   struct stat before;
@@ -663,11 +670,11 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.gif_strip_cmt = c.strip;
-    run_state.settings.jpeg_strip_cmt = c.strip;
-    run_state.options.retain_dates = c.retain_dates;
-    run_state.gif_template = nullptr;
-    run_state.jpeg_template = nullptr;
+    context_.gif_strip = c.strip != 0;
+    context_.jpeg_strip = c.strip != 0;
+    context_.retain_dates = c.retain_dates;
+    context_.gif_template = nullptr;
+    context_.jpeg_template = nullptr;
     if (c.text != nullptr) {
       if (c.record.format == JPEG) {
         jpeg_template(c.text);
@@ -684,7 +691,7 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
       ASSERT_NE(nullptr, held);
       record.new_size = std::int32_t(c.file.size());
       FaultPlan plan;
-      ASSERT_EQ(0, replace_comment(held, dir_.file("sunset.gif").c_str(), &record));
+      ASSERT_EQ(0, replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record));
       count = plan.calls();
       stream_close(held);
       ASSERT_EQ("", first_difference(c.want.data, graphic()));
@@ -702,7 +709,7 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
         {
           FaultPlan plan;
           plan.fail_call(n, error);
-          code = replace_comment(held, dir_.file("sunset.gif").c_str(), &record);
+          code = replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record);
           EXPECT_TRUE(plan.fired());
         }
         stream_close(held);
@@ -733,7 +740,7 @@ TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
   gif_template("dated");
   for (bool retain : {true, false}) {
     SCOPED_TRACE(retain);
-    run_state.options.retain_dates = retain;
+    context_.retain_dates = retain;
     FileRecord record = record_of(GIF87a);
     record.stamp_date = pack_date(1999, 12, 31);
     record.stamp_time = pack_time(23, 58, 30);
@@ -841,7 +848,7 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
       WatchingTiming watch(dir_.path());
       Stream* held = open_shared(dir_.file("sunset.gif").c_str(), "r+b", DenyReadWrite);
       if (held == nullptr) _exit(94);
-      Int code = replace_comment(held, dir_.file("sunset.gif").c_str(), &record);
+      Int code = replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record);
       stream_close(held);
       if (current_directory() != start_) _exit(91);
       if (record.new_size != std::int32_t(gif87.size())) _exit(92);

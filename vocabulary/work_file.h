@@ -1,9 +1,9 @@
-// (comments/work_file.h)
+// (vocabulary/work_file.h)
 // The work file beside a file being rewritten: a leftover of an interrupted
 // run cleared away, the new file written under the work name and put in the
 // old one's place in one step, or dropped.
-#ifndef PIXVET_COMMENTS_WORK_FILE_H_
-#define PIXVET_COMMENTS_WORK_FILE_H_
+#ifndef PIXVET_VOCABULARY_WORK_FILE_H_
+#define PIXVET_VOCABULARY_WORK_FILE_H_
 
 #include "platform/platform.h"
 
@@ -34,4 +34,4 @@ Int drop_work_file(WorkFile* work, const char* name);
 // The length of the directory part of path (up to its last separator).
 int directory_length(const char* path);
 
-#endif  // PIXVET_COMMENTS_WORK_FILE_H_
+#endif  // PIXVET_VOCABULARY_WORK_FILE_H_

@@ -1,8 +1,8 @@
-// (comments/work_file.cpp)
+// (vocabulary/work_file.cpp)
 // The work file of the comment and description rewrites. The old file keeps
 // its name until the new one is complete on the disk, so a leftover work
 // file never holds the only copy of anything.
-#include "comments/work_file.h"
+#include "vocabulary/work_file.h"
 
 #include "report/report.h"
 
