@@ -8,8 +8,8 @@
 
 #include "formats/gif.h"
 #include "formats/jpeg.h"
-#include "report/report.h"
-#include "run/lifecycle.h"
+#include "vocabulary/messages.h"
+#include "vocabulary/files.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/work_file.h"
 

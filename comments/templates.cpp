@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "report/report.h"
-#include "run/pipeline.h"
+#include "vocabulary/messages.h"
+#include "vocabulary/files.h"
 #include "vocabulary/codes.h"
 
 namespace {

@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "report/report.h"
-#include "run/lifecycle.h"
-#include "run/pipeline.h"
+#include "vocabulary/messages.h"
+#include "vocabulary/files.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/work_file.h"
 

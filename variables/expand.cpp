@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "report/report.h"
+#include "vocabulary/messages.h"
 #include "vocabulary/codes.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // file never holds the only copy of anything.
 #include "vocabulary/work_file.h"
 
-#include "report/report.h"
+#include "vocabulary/messages.h"
 
 namespace {
 
