@@ -8,9 +8,9 @@
 
 #include "formats/gif.h"
 #include "formats/jpeg.h"
-#include "vocabulary/messages.h"
-#include "vocabulary/files.h"
 #include "vocabulary/codes.h"
+#include "vocabulary/files.h"
+#include "vocabulary/messages.h"
 #include "vocabulary/work_file.h"
 
 namespace {
@@ -43,7 +43,8 @@ void extract_jpeg_comment(const CommentContext& context, Stream* stream) {
   // to more than 4096 here and is refused as too long.
   UInt text_length = UInt(read_be16(stream, &ignored) - 2);
   if (text_length > 4096) {
-    error_report(Error, "JPEG comment too long to extract (length=%u)", unsigned(text_length));
+    error_report(Severity::Error, "JPEG comment too long to extract (length=%u)",
+                 unsigned(text_length));
     return;
   }
   // disk_buffer has no room for 4096 bytes and a terminator, so the text
@@ -70,9 +71,9 @@ void extract_comment(const CommentContext& context, Stream* stream, const FileRe
   stream_printf(log, "***** Comment extracted from:  %s *****\n", record->name);
   // Both blocks open with two bytes (0x21 0xFE, or 0xFF 0xFE) before their text.
   if (stream_seek(stream, record->comment_start + 2, SeekStart) == 0) {
-    if (record->format == GIF87a || record->format == GIF89a) {
+    if (record->format == ImageFormat::GIF87a || record->format == ImageFormat::GIF89a) {
       extract_gif_comment(context, stream);
-    } else if (record->format == JPEG) {
+    } else if (record->format == ImageFormat::JPEG) {
       extract_jpeg_comment(context, stream);
     }
   }
@@ -103,14 +104,14 @@ Int write_comment_block(Stream* target, const FileRecord* record, const char* te
   if (text == nullptr) return 0;
   std::int32_t length = std::int32_t(std::strlen(text));
 
-  if (record->format == JPEG) {
+  if (record->format == ImageFormat::JPEG) {
     // COM segment (T.81 B.2.4.5): the length counts itself, not the marker.
     std::uint8_t head[4] = {0xFF, 0xFE, std::uint8_t((length + 2) >> 8), std::uint8_t(length + 2)};
     if (stream_write(target, head, 4) != 4) return -1;
     if (stream_write(target, text, length) != length) return -1;
     return 0;
   }
-  if (record->format != GIF87a && record->format != GIF89a) return 0;
+  if (record->format != ImageFormat::GIF87a && record->format != ImageFormat::GIF89a) return 0;
 
   // Comment Extension (GIF89a, section 24): data sub-blocks, then the
   // block terminator.
@@ -135,9 +136,9 @@ namespace {
 std::int32_t insertion_point(const CheckOptions& options, Stream* graphic, FileRecord* record) {
   // Only the stream's position is wanted; the results were known before.
   if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-  if (record->format == GIF87a || record->format == GIF89a) {
+  if (record->format == ImageFormat::GIF87a || record->format == ImageFormat::GIF89a) {
     check_gif(graphic, record, options);
-  } else if (record->format == JPEG) {
+  } else if (record->format == ImageFormat::JPEG) {
     check_jpeg(graphic, record, options);
   } else {
     return 0;
@@ -164,7 +165,7 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
     if (point < 0) return -1;
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
     if (copy_span(graphic, work, point, buffer) != 0) return -1;
-    if (record->format == GIF87a) {
+    if (record->format == ImageFormat::GIF87a) {
       // A comment extension needs version 89a (GIF89a, section 17).
       if (stream_seek(work, 4, SeekStart) != 0) return -1;
       if (stream_putc(work, '9') == StreamEof) return -1;
@@ -196,8 +197,8 @@ Int own_name(const char* path, char* buffer, std::int32_t size) {
 // The work file's full name, for the operator: the graphic's directory as
 // given, then the work name.
 void report_leftover(const char* full_path) {
-  error_report(Warning, "Can't delete graphic work file '%.*s%s'", directory_length(full_path),
-               full_path, WorkFileName);
+  error_report(Severity::Warning, "Can't delete graphic work file '%.*s%s'",
+               directory_length(full_path), full_path, WorkFileName);
 }
 
 Int back_to_start(const CommentContext& context, Int code) {
@@ -209,9 +210,9 @@ Int back_to_start(const CommentContext& context, Int code) {
 
 Int replace_comment(const CommentContext& context, Stream* graphic, const char* full_path,
                     FileRecord* record) {
-  bool is_jpeg = record->format == JPEG;
+  bool is_jpeg = record->format == ImageFormat::JPEG;
   bool strip_setting = is_jpeg ? context.jpeg_strip : context.gif_strip;
-  bool strip = (record->flags & Comment) != 0 && strip_setting;
+  bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
   const char* template_text = is_jpeg ? context.jpeg_template : context.gif_template;
   bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
   if (!strip && !has_template) return 0;
@@ -222,7 +223,7 @@ Int replace_comment(const CommentContext& context, Stream* graphic, const char* 
   char name[MaxPath + 1];
   if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
       clear_work_file(WorkFileName, full_path) != 0) {
-    error_report(Error, "Can't create backup graphic file (comment)");
+    error_report(Severity::Error, "Can't create backup graphic file (comment)");
     return back_to_start(context, CommentBackupFailed);
   }
 
@@ -234,7 +235,7 @@ Int replace_comment(const CommentContext& context, Stream* graphic, const char* 
 
   WorkFile work;
   if (open_work_file(&work, WorkFileName, "wb") != 0) {
-    error_report(Error, "Can't open graphic work file(s)");
+    error_report(Severity::Error, "Can't open graphic work file(s)");
     return back_to_start(context, CommentOpenFailed);
   }
 
@@ -262,10 +263,10 @@ Int replace_comment(const CommentContext& context, Stream* graphic, const char* 
     // for another run to meet.
     bool left = drop_work_file(&work, WorkFileName) != 0;
     if (changed) {
-      error_report(Error, "Graphic file '%s' changed during the comment rewrite, not rewritten",
-                   name);
+      error_report(Severity::Error,
+                   "Graphic file '%s' changed during the comment rewrite, not rewritten", name);
     } else {
-      error_report(Error, "Can't write new graphic file '%s' (comment)", name);
+      error_report(Severity::Error, "Can't write new graphic file '%s' (comment)", name);
     }
     if (left) report_leftover(full_path);
     return back_to_start(context, CommentWriteFailed);

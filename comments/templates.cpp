@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "vocabulary/messages.h"
-#include "vocabulary/files.h"
 #include "vocabulary/codes.h"
+#include "vocabulary/files.h"
+#include "vocabulary/messages.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ namespace {
 Int load_template(const char* path, char* template_text) {
   Stream* file = open_with_retry(path, "rt", DenyWrite);
   if (file == nullptr) {
-    error_report(Error, "Can't open comment file '%s'", path);
+    error_report(Severity::Error, "Can't open comment file '%s'", path);
     return ExitTemplateFile;
   }
   std::memset(template_text, 0, size_t(TemplateSize));
@@ -33,7 +33,7 @@ Int load_template(const char* path, char* template_text) {
   bool failed = stream_error(file) != 0;
   stream_close(file);
   if (failed) {
-    error_report(Error, "Can't read comment file '%s'", path);
+    error_report(Severity::Error, "Can't read comment file '%s'", path);
     return ExitNoMemory;  // the code of a template the run cannot have
   }
   return 0;
@@ -52,7 +52,7 @@ Int load_comment_templates(const Settings& settings, CommentTemplates* out) {
   out->jpeg_template = static_cast<char*>(allocate_block(TemplateSize));
   if (out->comment_buffer == nullptr || out->gif_template == nullptr ||
       out->jpeg_template == nullptr) {
-    error_report(Error, "Insufficient memory (comment template buffers)");
+    error_report(Severity::Error, "Insufficient memory (comment template buffers)");
     return ExitNoMemory;
   }
 

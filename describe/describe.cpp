@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vocabulary/messages.h"
-#include "vocabulary/files.h"
 #include "vocabulary/codes.h"
+#include "vocabulary/files.h"
+#include "vocabulary/messages.h"
 #include "vocabulary/work_file.h"
 
 namespace {
@@ -200,7 +200,7 @@ Int copy_rewriting_entries(const DescribeContext& context, Stream* backup, Strea
   bool at_line_start = true;  // the rest of a long line is no line of its own
   while (read_piece(line, Int(sizeof line), backup, &length) != nullptr) {
     if (at_line_start && !holds_zero(line, length) &&
-        classify_line(line, context.settings.sec_desc_char) == Entry &&
+        classify_line(line, context.settings.sec_desc_char) == LineKind::Entry &&
         names_file(line, record->name)) {
       *matched = true;  // told, not counted: a count in a word wraps to 0
       if (stream_seek(backup, line_start, SeekStart) != 0) return -1;
@@ -223,14 +223,14 @@ Int back_to_start(const DescribeContext& context, Int code) {
 
 }  // namespace
 
-const char* information_format(const DescribeSettings& settings, Int format) {
+const char* information_format(const DescribeSettings& settings, ImageFormat format) {
   switch (format) {
-    case GIF87a:
-    case GIF89a:
+    case ImageFormat::GIF87a:
+    case ImageFormat::GIF89a:
       return settings.gif_info_fmt;
-    case JPEG:
+    case ImageFormat::JPEG:
       return settings.jpeg_info_fmt;
-    case BMP:
+    case ImageFormat::BMP:
       return settings.bmp_info_fmt;
     default:
       return "";
@@ -241,20 +241,21 @@ LineKind classify_line(const char* line, char sec_desc_char) {
   if (line[0] == ' ') {
     const char* p = line;
     while (*p == ' ') ++p;
-    return (*p != '\0' && *p == sec_desc_char) ? Continuation : Other;
+    return (*p != '\0' && *p == sec_desc_char) ? LineKind::Continuation : LineKind::Other;
   }
-  if (line[0] == '.') return Other;
+  if (line[0] == '.') return LineKind::Other;
   Int characters = 0;
   Int dots = 0;
   for (const char* p = line; *p != '\0' && *p != ' '; ++p) {
     if (*p == '.') {
       ++dots;
     } else if (std::strchr(NameCharacters, *p) == nullptr) {
-      return Other;  // lower case, tab, line end: no entry
+      return LineKind::Other;  // lower case, tab, line end: no entry
     }
     if (characters <= EntryNameMax) ++characters;
   }
-  return (characters >= 1 && characters <= EntryNameMax && dots < 2) ? Entry : Other;
+  return (characters >= 1 && characters <= EntryNameMax && dots < 2) ? LineKind::Entry
+                                                                     : LineKind::Other;
 }
 
 Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* description,
@@ -315,7 +316,8 @@ Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* descri
     char line[LineRead + 1];
     Int length = 0;
     if (read_piece(line, Int(sizeof line), backup, &length) == nullptr) break;
-    if (holds_zero(line, length) || classify_line(line, settings.sec_desc_char) != Continuation) {
+    if (holds_zero(line, length) ||
+        classify_line(line, settings.sec_desc_char) != LineKind::Continuation) {
       if (stream_seek(backup, at, SeekStart) != 0) return -1;
       break;
     }
@@ -347,8 +349,9 @@ Int give_back_renamed_list(const char* name, const char* path) {
   if (probe == nullptr) return -1;
   stream_close(probe);
   if (rename_file(WorkName, name) != 0) return -1;
-  error_report(Warning, "Description file '%s' restored from '%.*s%s' left by an interrupted run",
-               path, int(name - path), path, WorkName);
+  error_report(Severity::Warning,
+               "Description file '%s' restored from '%.*s%s' left by an interrupted run", path,
+               int(name - path), path, WorkName);
   return 0;
 }
 
@@ -385,11 +388,11 @@ Int update_description(const DescribeContext& context, const char* description_p
   const char* name = name_part(path);
 
   if (change_to_directory_of(description_path) != 0 || give_back_renamed_list(name, path) != 0) {
-    error_report(Error, "Can't create backup description file");
+    error_report(Severity::Error, "Can't create backup description file");
     return back_to_start(context, DescriptionBackupFailed);
   }
   if (test_writable(name) != 0) {
-    error_report(Warning, "Description file '%s' is read-only, not updated", path);
+    error_report(Severity::Warning, "Description file '%s' is read-only, not updated", path);
     return back_to_start(context, DescriptionReadOnly);
   }
 
@@ -397,12 +400,12 @@ Int update_description(const DescribeContext& context, const char* description_p
   // list waits here, then reads what this one wrote.
   Stream* description = open_with_retry(name, "rt", DenyReadWrite);
   if (description == nullptr) {
-    error_report(Error, "Can't open/lock description file(s)");
+    error_report(Severity::Error, "Can't open/lock description file(s)");
     return back_to_start(context, DescriptionOpenFailed);
   }
   if (clear_work_file(WorkName, path) != 0) {
     stream_close(description);
-    error_report(Error, "Can't create backup description file");
+    error_report(Severity::Error, "Can't create backup description file");
     return back_to_start(context, DescriptionBackupFailed);
   }
 
@@ -411,18 +414,18 @@ Int update_description(const DescribeContext& context, const char* description_p
   Int code = write_new_list(context, description, name, record, &matched, &left);
   stream_close(description);
   if (code == DescriptionOpenFailed) {
-    error_report(Error, "Can't open/lock description file(s)");
+    error_report(Severity::Error, "Can't open/lock description file(s)");
     return back_to_start(context, code);
   }
   if (code != 0) {
-    error_report(Error, "Can't rewrite description file, the old one is kept");
+    error_report(Severity::Error, "Can't rewrite description file, the old one is kept");
     // The next update clears it away; the operator may want to know sooner.
     if (left) {
-      error_report(Warning, "Can't delete description work file '%.*s%s'", int(name - path), path,
-                   WorkName);
+      error_report(Severity::Warning, "Can't delete description work file '%.*s%s'",
+                   int(name - path), path, WorkName);
     }
     return back_to_start(context, code);
   }
-  if (!matched) record->flags |= NoDescription;
+  if (!matched) record->flags |= FileFlag::NoDescription;
   return back_to_start(context, 0);
 }

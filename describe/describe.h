@@ -7,7 +7,7 @@
 #include "variables/expand.h"
 #include "vocabulary/record.h"
 
-enum LineKind : Int {
+enum class LineKind : Int {
   Entry = 1,         // begins with a file name in column 1
   Continuation = 2,  // blanks, then SEC_DESC_CHAR
   Other = 3,
@@ -32,7 +32,7 @@ struct DescribeContext {
 
 // The information format (GIF_INFO_FMT, JPEG_INFO_FMT, BMP_INFO_FMT) of a
 // file of format; "" for an unknown one. An empty one means no update.
-const char* information_format(const DescribeSettings& settings, Int format);
+const char* information_format(const DescribeSettings& settings, ImageFormat format);
 
 // Rewrites every entry of the file in the description file, holding the
 // file (denying all others) until the new one stands in its place; sets

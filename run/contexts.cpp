@@ -15,7 +15,7 @@ VariableValues variable_values() {
   return values;
 }
 
-CommentContext comment_context(Int format) {
+CommentContext comment_context(ImageFormat format) {
   CommentContext context;
   context.comment_log = run_state.comment_log_stream;
   context.disk_buffer = run_state.disk_buffer;

@@ -14,7 +14,7 @@ VariableValues variable_values();
 
 // The comment log, buffers, templates and switches of the comment steps for
 // a file of format; its insertion check walks as the checker of format does.
-CommentContext comment_context(Int format);
+CommentContext comment_context(ImageFormat format);
 
 // The continuation lead-in, information formats and INFO_POS of the
 // description update.

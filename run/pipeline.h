@@ -9,7 +9,7 @@
 
 // What the checker of format applies in this run; in insertion mode it
 // stops where a new comment belongs.
-CheckOptions checker_options(Int format, bool insertion_mode);
+CheckOptions checker_options(ImageFormat format, bool insertion_mode);
 
 // Runs the -F value (a specification, or "@" and a list file); returns
 // GOOD_ERRLEV, FAIL_ERRLEV or 121.

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vocabulary/messages.h"
 #include "vocabulary/codes.h"
+#include "vocabulary/messages.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ const char* variable_value(const VariableValues& values, Int variable, const Fil
     case ColorsText:
       return record->colors_text;
     default:
-      return (record->flags & GifLite) != 0 ? "GIFLITE" : "None";
+      return (record->flags & FileFlag::GifLite) != 0 ? "GIFLITE" : "None";
   }
 }
 
@@ -118,7 +118,7 @@ char* expand_variables(const VariableValues& values, const FileRecord* record, c
   }
 
   if (*scan != 0) {
-    error_report(Warning, "Buffer overrun translating @-variables...translation stopped");
+    error_report(Severity::Warning, "Buffer overrun translating @-variables...translation stopped");
     return text;
   }
   std::memcpy(text, output, size_t(length) + 1);

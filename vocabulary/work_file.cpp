@@ -38,7 +38,7 @@ Int clear_work_file(const char* name, const char* beside) {
     return -1;
   }
   if (drop_work_file(&leftover, name) != 0) return -1;
-  error_report(Warning, "Removed work file '%.*s%s' left by an interrupted run",
+  error_report(Severity::Warning, "Removed work file '%.*s%s' left by an interrupted run",
                directory_length(beside), beside, name);
   return 0;
 }

@@ -37,8 +37,8 @@ Bytes gif_screen(const char* version, unsigned packed) {
 }
 Bytes gif_table() { return Bytes().fill(3, 0x00).fill(3, 0xFF); }
 Bytes gif_image() {
-  return Bytes().u8(0x2C).le16(0).le16(0).le16(2).le16(2).u8(0)
-      .u8(2).u8(2).u8(0x4C).u8(0x01).u8(0);  // LZW size, one sub-block, terminator
+  return Bytes().u8(0x2C).le16(0).le16(0).le16(2).le16(2).u8(0).u8(2).u8(2).u8(0x4C).u8(0x01).u8(
+      0);  // LZW size, one sub-block, terminator
 }
 Bytes gif_comment(const std::string& text) {
   return Bytes().u8(0x21).u8(0xFE).u8(unsigned(text.size())).text(text).u8(0);
@@ -47,19 +47,51 @@ const std::size_t GifTableEnd = 19;  // 13 bytes of header and screen, 6 of tabl
 
 // A baseline JFIF file: SOI, APP0, DQT, SOF0 at 89, DHT at 102, SOS, data, EOI.
 Bytes jpeg_start() {
-  return Bytes().u8(0xFF).u8(0xD8)
-      .u8(0xFF).u8(0xE0).be16(16).text(std::string("JFIF", 5)).u8(1).u8(2).u8(0)
-      .be16(1).be16(1).u8(0).u8(0)
-      .u8(0xFF).u8(0xDB).be16(67).u8(0).fill(64, 1);
+  return Bytes()
+      .u8(0xFF)
+      .u8(0xD8)
+      .u8(0xFF)
+      .u8(0xE0)
+      .be16(16)
+      .text(std::string("JFIF", 5))
+      .u8(1)
+      .u8(2)
+      .u8(0)
+      .be16(1)
+      .be16(1)
+      .u8(0)
+      .u8(0)
+      .u8(0xFF)
+      .u8(0xDB)
+      .be16(67)
+      .u8(0)
+      .fill(64, 1);
 }
 Bytes jpeg_frame() {
   return Bytes().u8(0xFF).u8(0xC0).be16(11).u8(8).be16(2).be16(2).u8(1).u8(1).u8(0x11).u8(0);
 }
 Bytes jpeg_rest() {
-  return Bytes().u8(0xFF).u8(0xC4).be16(20).u8(0).u8(1).fill(15, 0).u8(0)
-      .u8(0xFF).u8(0xDA).be16(8).u8(1).u8(1).u8(0).u8(0).u8(63).u8(0)
-      .u8(0x12).u8(0x34)
-      .u8(0xFF).u8(0xD9);
+  return Bytes()
+      .u8(0xFF)
+      .u8(0xC4)
+      .be16(20)
+      .u8(0)
+      .u8(1)
+      .fill(15, 0)
+      .u8(0)
+      .u8(0xFF)
+      .u8(0xDA)
+      .be16(8)
+      .u8(1)
+      .u8(1)
+      .u8(0)
+      .u8(0)
+      .u8(63)
+      .u8(0)
+      .u8(0x12)
+      .u8(0x34)
+      .u8(0xFF)
+      .u8(0xD9);
 }
 Bytes jpeg_comment(const std::string& text) {
   return Bytes().u8(0xFF).u8(0xFE).be16(unsigned(text.size() + 2)).text(text);
@@ -86,7 +118,7 @@ std::vector<std::string> names_in(const std::string& directory) {
 class WatchingTiming : public FakeTiming {
  public:
   explicit WatchingTiming(const std::string& directory) : directory_(directory) {}
-  void pause(Int kind, std::int16_t ticks) override {
+  void pause(EnvironmentKind kind, std::int16_t ticks) override {
     FakeTiming::pause(kind, ticks);
     names_seen.push_back(names_in(directory_));
     graphics_seen.push_back(read_file(directory_ + "/sunset.gif"));
@@ -178,22 +210,29 @@ class ExtractComment : public CommentTest {
 
 TEST_F(ExtractComment, GifTextGoesOutSubBlockBySubBlockWithSingleLineEnds) {
   std::string second("line two\r\nab\0cd", 15);  // text after a zero stays out
-  Bytes file = gif_screen("89a", 0x80).append(gif_table())
-                   .u8(0x21).u8(0xFE)
-                   .u8(10).text("line one\r\n")
-                   .u8(unsigned(second.size())).text(second)
-                   .u8(3).text("end")
+  Bytes file = gif_screen("89a", 0x80)
+                   .append(gif_table())
+                   .u8(0x21)
+                   .u8(0xFE)
+                   .u8(10)
+                   .text("line one\r\n")
+                   .u8(unsigned(second.size()))
+                   .text(second)
+                   .u8(3)
+                   .text("end")
                    .u8(0)
-                   .append(gif_image()).u8(0x3B);
-  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, file.size() - 13);
+                   .append(gif_image())
+                   .u8(0x3B);
+  FileRecord record =
+      record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, file.size() - 13);
   EXPECT_BYTES_EQ(header_ + "line one\r\nline two\r\nabend\r\n", extract(file, record));
   EXPECT_TRUE(timing_.pauses.empty());
 }
 
 TEST_F(ExtractComment, CutGifCommentWritesWhatWasThere) {
-  Bytes file = gif_screen("89a", 0x80).append(gif_table())
-                   .u8(0x21).u8(0xFE).u8(20).text("only part");
-  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, file.size());
+  Bytes file =
+      gif_screen("89a", 0x80).append(gif_table()).u8(0x21).u8(0xFE).u8(20).text("only part");
+  FileRecord record = record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, file.size());
   EXPECT_BYTES_EQ(header_ + "only part\r\n", extract(file, record));
   EXPECT_TRUE(timing_.pauses.empty());
 }
@@ -217,7 +256,7 @@ TEST_F(ExtractComment, JpegTextUpTo4096BytesIsWritten) {
     SCOPED_TRACE(c.what);
     std::remove(dir_.file("cmt.log").c_str());
     Bytes file = jpeg_start().append(jpeg_comment(c.text)).append(jpeg_frame()).append(jpeg_rest());
-    FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + c.text.size());
+    FileRecord record = record_of(ImageFormat::JPEG, FileFlag::Comment, 89, 89 + 4 + c.text.size());
     EXPECT_BYTES_EQ(header_ + c.logged + "\r\n", extract(file, record));
   }
   EXPECT_TRUE(timing_.pauses.empty());
@@ -239,9 +278,14 @@ TEST_F(ExtractComment, JpegTextOver4096BytesIsReportedAndLeftOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length_field);
     std::remove(dir_.file("cmt.log").c_str());
-    Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(c.length_field).text(c.text)
-                     .append(jpeg_frame()).append(jpeg_rest());
-    FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + c.text.size());
+    Bytes file = jpeg_start()
+                     .u8(0xFF)
+                     .u8(0xFE)
+                     .be16(c.length_field)
+                     .text(c.text)
+                     .append(jpeg_frame())
+                     .append(jpeg_rest());
+    FileRecord record = record_of(ImageFormat::JPEG, FileFlag::Comment, 89, 89 + 4 + c.text.size());
     FakeTiming timing;
     ConsoleCapture console;
     EXPECT_BYTES_EQ(header_ + "\r\n", extract(file, record));
@@ -255,7 +299,7 @@ TEST_F(ExtractComment, JpegTextOver4096BytesIsReportedAndLeftOut) {
 
 TEST_F(ExtractComment, CutJpegCommentWritesWhatWasThere) {
   Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(102).text("half");
-  FileRecord record = record_of(JPEG, Comment, 89, file.size());
+  FileRecord record = record_of(ImageFormat::JPEG, FileFlag::Comment, 89, file.size());
   EXPECT_BYTES_EQ(header_ + "half\r\n", extract(file, record));
   EXPECT_TRUE(timing_.pauses.empty());
 }
@@ -296,15 +340,16 @@ TEST_F(CommentTest, WriteCommentBlockFormsEachFormatsBlock) {
   };
   const std::string t255(255, 'x'), t256(256, 'y'), t600(600, 'z'), t300(300, 'j');
   const Case cases[] = {
-      {"GIF, empty", GIF89a, "", Bytes().u8(0x21).u8(0xFE).u8(0)},
-      {"GIF, 255", GIF89a, t255, Bytes().u8(0x21).u8(0xFE).u8(255).text(t255).u8(0)},
-      {"GIF87a, 256", GIF87a, t256,
+      {"GIF, empty", ImageFormat::GIF89a, "", Bytes().u8(0x21).u8(0xFE).u8(0)},
+      {"GIF, 255", ImageFormat::GIF89a, t255, Bytes().u8(0x21).u8(0xFE).u8(255).text(t255).u8(0)},
+      {"GIF87a, 256", ImageFormat::GIF87a, t256,
        Bytes().u8(0x21).u8(0xFE).u8(255).text(t256.substr(0, 255)).u8(1).text("y").u8(0)},
-      {"GIF, 600", GIF89a, t600, sub_blocks(t600)},
-      {"JPEG, 300", JPEG, t300, Bytes().u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)},
-      {"JPEG, empty", JPEG, "", Bytes().u8(0xFF).u8(0xFE).u8(0x00).u8(0x02)},
-      {"BMP", BMP, "text", Bytes()},
-      {"Unknown", Unknown, "text", Bytes()},
+      {"GIF, 600", ImageFormat::GIF89a, t600, sub_blocks(t600)},
+      {"JPEG, 300", ImageFormat::JPEG, t300,
+       Bytes().u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)},
+      {"JPEG, empty", ImageFormat::JPEG, "", Bytes().u8(0xFF).u8(0xFE).u8(0x00).u8(0x02)},
+      {"BMP", ImageFormat::BMP, "text", Bytes()},
+      {"Unknown", ImageFormat::Unknown, "text", Bytes()},
   };
   // The 600-byte text, spelled out once: 255, 255 and 90.
   EXPECT_EQ(2u + 256 + 256 + 91 + 1, sub_blocks(t600).size());
@@ -393,15 +438,21 @@ Bytes plain_gif87() {
 }
 // plain_gif87 with the comment text inserted after its table.
 Bytes commented_gif89(const std::string& text) {
-  return gif_screen("89a", 0x80).append(gif_table()).append(gif_comment(text))
-      .append(gif_image()).u8(0x3B);
+  return gif_screen("89a", 0x80)
+      .append(gif_table())
+      .append(gif_comment(text))
+      .append(gif_image())
+      .u8(0x3B);
 }
 
 TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
   const std::string t10 = "0123456789";
   const std::string t300(300, 'k');
-  Bytes gif89_with_comment = gif_screen("89a", 0x80).append(gif_table())
-                                 .append(gif_comment("hello")).append(gif_image()).u8(0x3B);
+  Bytes gif89_with_comment = gif_screen("89a", 0x80)
+                                 .append(gif_table())
+                                 .append(gif_comment("hello"))
+                                 .append(gif_image())
+                                 .u8(0x3B);
   const std::size_t gif_comment_end = GifTableEnd + 9;
   Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
   Bytes gif87_89 = gif_screen("89a", 0x80).append(gif_table());
@@ -423,31 +474,49 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
   };
   const Case cases[] = {
       {"GIF89a losing its comment", gif89_with_comment,
-       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 1, 0, nullptr, nullptr,
-       gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 1, 0,
+       nullptr, nullptr, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
       {"GIF89a comment replaced in place, with @-variables", gif89_with_comment,
-       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 1, 0, "by @BOARDNAME@", nullptr,
-       gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("by Owl"))
-           .append(gif_image()).u8(0x3B)},
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 1, 0,
+       "by @BOARDNAME@", nullptr,
+       gif_screen("89a", 0x80)
+           .append(gif_table())
+           .append(gif_comment("by Owl"))
+           .append(gif_image())
+           .u8(0x3B)},
       {"GIF89a keeping its comment, a new one inserted", gif89_with_comment,
-       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 0, 1, "new", nullptr,
-       gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("new"))
-           .append(gif_comment("hello")).append(gif_image()).u8(0x3B)},
-      {"GIF87a gaining a 10-byte comment", gif87, record_of(GIF87a), 0, 0, t10.c_str(), nullptr,
-       Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B)},
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 0, 1, "new",
+       nullptr,
+       gif_screen("89a", 0x80)
+           .append(gif_table())
+           .append(gif_comment("new"))
+           .append(gif_comment("hello"))
+           .append(gif_image())
+           .u8(0x3B)},
+      {"GIF87a gaining a 10-byte comment", gif87, record_of(ImageFormat::GIF87a), 0, 0, t10.c_str(),
+       nullptr, Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B)},
       {"GIF87a without a global table", gif_screen("87a", 0x00).append(gif_image()).u8(0x3B),
-       record_of(GIF87a), 0, 0, "x", nullptr,
+       record_of(ImageFormat::GIF87a), 0, 0, "x", nullptr,
        gif_screen("89a", 0x00).append(gif_comment("x")).append(gif_image()).u8(0x3B)},
-      {"JPEG gaining a 300-byte comment", jpeg, record_of(JPEG), 0, 0, nullptr, t300.c_str(),
-       jpeg_start().append(jpeg_frame()).u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)
+      {"JPEG gaining a 300-byte comment", jpeg, record_of(ImageFormat::JPEG), 0, 0, nullptr,
+       t300.c_str(),
+       jpeg_start()
+           .append(jpeg_frame())
+           .u8(0xFF)
+           .u8(0xFE)
+           .u8(0x01)
+           .u8(0x2E)
+           .text(t300)
            .append(jpeg_rest())},
       {"JPEG comment replaced in place", jpeg_with_comment,
-       record_of(JPEG, Comment, JpegFrameEnd, jpeg_comment_end), 0, 1, "gif text", "new text",
+       record_of(ImageFormat::JPEG, FileFlag::Comment, JpegFrameEnd, jpeg_comment_end), 0, 1,
+       "gif text", "new text",
        jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest())},
       {"JPEG losing its comment", jpeg_with_comment,
-       record_of(JPEG, Comment, JpegFrameEnd, jpeg_comment_end), 1, 1, nullptr, nullptr, jpeg},
-      {"BMP passed through by a GIF template", bmp, record_of(BMP), 0, 0, "gif text", nullptr,
-       bmp},
+       record_of(ImageFormat::JPEG, FileFlag::Comment, JpegFrameEnd, jpeg_comment_end), 1, 1,
+       nullptr, nullptr, jpeg},
+      {"BMP passed through by a GIF template", bmp, record_of(ImageFormat::BMP), 0, 0, "gif text",
+       nullptr, bmp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -470,7 +539,7 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
 TEST_F(ReplaceComment, GrowsByTheBlockAndNewSizeSeesTheSizeBeforeIt) {
   Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
   gif_template("@NSIZE@ @OSIZE@");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   record.original_size = 1000;  // as found, before a junk cut
   EXPECT_EQ(0, rewrite(gif87, &record));
   std::string text = std::to_string(gif87.size()) + " 1000";
@@ -480,10 +549,14 @@ TEST_F(ReplaceComment, GrowsByTheBlockAndNewSizeSeesTheSizeBeforeIt) {
 }
 
 TEST_F(ReplaceComment, NothingToDoLeavesTheFileAlone) {
-  Bytes gif = gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("keep"))
-                  .append(gif_image()).u8(0x3B);
+  Bytes gif = gif_screen("89a", 0x80)
+                  .append(gif_table())
+                  .append(gif_comment("keep"))
+                  .append(gif_image())
+                  .u8(0x3B);
   jpeg_template("for JPEG files only");
-  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 8);
+  FileRecord record =
+      record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, GifTableEnd + 8);
   struct stat before;
   write_file(dir_.file("sunset.gif"), gif.data);
   ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &before));
@@ -499,7 +572,7 @@ TEST_F(ReplaceComment, KeepsTheGraphicsNameAsSpelledOnDisk) {
   for (const char* given : given_names) {
     SCOPED_TRACE(given);
     gif_template("hi");
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
     EXPECT_EQ(0, rewrite(gif87, &record, given));
     EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
@@ -512,7 +585,7 @@ TEST_F(ReplaceComment, KeepsTheGraphicsNameAsSpelledOnDisk) {
 TEST_F(ReplaceComment, LeftOverWorkFileIsRemovedWithAWarningAndTheRewriteGoesOn) {
   write_file(work_path(), "left by a run that was stopped");
   gif_template("hi");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   EXPECT_EQ(0, rewrite(plain_gif87(), &record));
   EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
@@ -530,7 +603,7 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
   ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
   ASSERT_TRUE(other_run.opened());
   gif_template("hi");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   EXPECT_EQ(160, rewrite(gif87, &record));
   EXPECT_BYTES_EQ(gif87.data, graphic());
@@ -545,7 +618,7 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
 TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   WatchingTiming watch(dir_.path());
   FaultPlan plan;
@@ -573,7 +646,7 @@ TEST_F(ReplaceComment, CaseTwinOfTheGraphicIsNeverTouched) {
     SCOPED_TRACE(pair[0]);
     write_file(dir_.file(pair[0]), gif87.data);
     write_file(dir_.file(pair[1]), twin.data);
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     snprintf(record.name, sizeof record.name, "LOWER.GIF");
     EXPECT_EQ(0, rewrite_at(dir_.file(pair[0]), gif87.size(), &record));
     EXPECT_BYTES_EQ(commented_gif89("hi").data, read_file(dir_.file(pair[0])));
@@ -623,7 +696,7 @@ TEST_F(ReplaceComment, BytesAppendedDuringTheRewriteAreKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(dir_.file("sunset.gif"), gif87.data);
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     ConsoleCapture console;
     Int code;
     {
@@ -658,14 +731,15 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
     Bytes want;
   };
   const Case cases[] = {
-      {"strip", commented_gif89("hello"), record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 9),
-       1, nullptr, false, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
+      {"strip", commented_gif89("hello"),
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, GifTableEnd + 9), 1, nullptr,
+       false, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
       {"replace, date kept", commented_gif89("hello"),
-       record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 9), 1, "by @BOARDNAME@", true,
-       commented_gif89("by Owl")},
-      {"insert into a GIF87a", plain_gif87(), record_of(GIF87a), 0, "new", false,
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, GifTableEnd + 9), 1,
+       "by @BOARDNAME@", true, commented_gif89("by Owl")},
+      {"insert into a GIF87a", plain_gif87(), record_of(ImageFormat::GIF87a), 0, "new", false,
        commented_gif89("new")},
-      {"insert into a JPEG", jpeg, record_of(JPEG), 0, "new text", false,
+      {"insert into a JPEG", jpeg, record_of(ImageFormat::JPEG), 0, "new text", false,
        jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest())},
   };
   for (const Case& c : cases) {
@@ -676,7 +750,7 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
     context_.gif_template = nullptr;
     context_.jpeg_template = nullptr;
     if (c.text != nullptr) {
-      if (c.record.format == JPEG) {
+      if (c.record.format == ImageFormat::JPEG) {
         jpeg_template(c.text);
       } else {
         gif_template(c.text);
@@ -741,7 +815,7 @@ TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
   for (bool retain : {true, false}) {
     SCOPED_TRACE(retain);
     context_.retain_dates = retain;
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     record.stamp_date = pack_date(1999, 12, 31);
     record.stamp_time = pack_time(23, 58, 30);
     EXPECT_EQ(0, rewrite(gif87, &record));
@@ -770,7 +844,7 @@ TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
     SCOPED_TRACE(mode);
     write_file(dir_.file("sunset.gif"), plain_gif87().data);
     ASSERT_EQ(0, chmod(dir_.file("sunset.gif").c_str(), mode));
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     ConsoleCapture console;
     EXPECT_EQ(0, rewrite_at(dir_.file("sunset.gif"), plain_gif87().size(), &record));
     EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
@@ -804,7 +878,7 @@ TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");
   {
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     ConsoleCapture console;
     WriteAndDeleteRefused faults;
     EXPECT_EQ(164, rewrite(gif87, &record));
@@ -817,7 +891,7 @@ TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
               text.find("WARNING: Can't delete graphic work file '" + work_path() + "'"))
         << text;
   }
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   EXPECT_EQ(0, rewrite(gif87, &record));
   EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
@@ -835,7 +909,7 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
   for (rlim_t limit : limits) {
     SCOPED_TRACE(limit);
     write_file(dir_.file("sunset.gif"), gif87.data);
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     record.new_size = std::int32_t(gif87.size());
     std::fflush(nullptr);
     stream_flush(console());
@@ -893,11 +967,17 @@ TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
   EXPECT_EQ(0, run.code) << run.console;
   EXPECT_EQ(std::string::npos, run.console.find("ERROR")) << run.console;
 
-  EXPECT_BYTES_EQ(Bytes(screen).append(gif_comment("Checked for Night Owl\nby Ann Op\n"))
-                      .append(gif_image()).u8(0x3B).data,
+  EXPECT_BYTES_EQ(Bytes(screen)
+                      .append(gif_comment("Checked for Night Owl\nby Ann Op\n"))
+                      .append(gif_image())
+                      .u8(0x3B)
+                      .data,
                   read_file(dir_.file("up/sunset.gif")));
-  EXPECT_BYTES_EQ(jpeg_start().append(jpeg_frame()).append(jpeg_comment("PHOTO.JPG 2x2"))
-                      .append(jpeg_rest()).data,
+  EXPECT_BYTES_EQ(jpeg_start()
+                      .append(jpeg_frame())
+                      .append(jpeg_comment("PHOTO.JPG 2x2"))
+                      .append(jpeg_rest())
+                      .data,
                   read_file(dir_.file("up/photo.jpg")));
   EXPECT_EQ((std::vector<std::string>{"photo.jpg", "sunset.gif"}), names_in(dir_.file("up")));
 

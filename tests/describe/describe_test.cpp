@@ -65,7 +65,7 @@ class UpdateDescription : public ::testing::Test {
 
     record_ = FileRecord{};
     std::snprintf(record_.name, sizeof record_.name, "%s", "SUNSET.GIF");
-    record_.format = GIF89a;
+    record_.format = ImageFormat::GIF89a;
     record_.width = 640;
     record_.height = 480;
     record_.colors = 256;
@@ -123,7 +123,7 @@ TEST_F(UpdateDescription, SunsetEntryWithInformationLastOrFirst) {
     record_.flags = 0;
     const std::string got = update("Uploads\r\n" + SunsetEntry + Around);
     EXPECT_BYTES_EQ("Uploads\r\n" + c.want + Around, got);
-    EXPECT_EQ(0, record_.flags & NoDescription);
+    EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
     EXPECT_FALSE(file_exists(work_path()));
   }
 }
@@ -215,7 +215,7 @@ TEST_F(UpdateDescription, UnmatchedListComesBackByteForByte) {
     std::snprintf(record_.name, sizeof record_.name, "%s", c.name);
     record_.flags = 0;
     EXPECT_BYTES_EQ(c.list, update(c.list));
-    EXPECT_NE(0, record_.flags & NoDescription);
+    EXPECT_NE(0, record_.flags & FileFlag::NoDescription);
     EXPECT_FALSE(file_exists(work_path()));
   }
 }
@@ -265,7 +265,7 @@ TEST_F(UpdateDescription, ContinuationColumn) {
     EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  \r\n" + c.lead_in + "(640x480x256)\r\n", got);
   }
   // Written in column 1, such a line is no continuation when read again.
-  EXPECT_EQ(Other, classify_line("| (640x480x256)\n", '|'));
+  EXPECT_EQ(LineKind::Other, classify_line("| (640x480x256)\n", '|'));
 }
 
 TEST_F(UpdateDescription, InformationLineIsCutToItsLine) {
@@ -390,7 +390,7 @@ TEST_F(UpdateDescription, ZeroBytesAreCopiedAsRead) {
     context_.settings.info_pos = c.info_pos;
     record_.flags = 0;
     EXPECT_BYTES_EQ(c.want, update(c.old));
-    EXPECT_EQ(c.matched, (record_.flags & NoDescription) == 0);
+    EXPECT_EQ(c.matched, (record_.flags & FileFlag::NoDescription) == 0);
   }
 }
 
@@ -401,7 +401,7 @@ TEST_F(UpdateDescription, EntryFoundHoweverOftenItRepeats) {
   for (int i = 0; i < 65536; ++i) old += "A 1\r\n";
   const std::string got = update(old);
   EXPECT_EQ(std::size_t(65536) * (35 + Bar.size() + 15), got.size());
-  EXPECT_EQ(0, record_.flags & NoDescription);
+  EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
 
 // Nothing holds a work file but the run writing it, so one that nobody
@@ -417,7 +417,7 @@ TEST_F(UpdateDescription, LeftOverWorkFileIsRemovedWithAWarningAndTheUpdateGoesO
                                                    "' left by an interrupted run"))
       << console.text();
   EXPECT_EQ(1u, timing_.pauses.size());
-  EXPECT_EQ(0, record_.flags & NoDescription);
+  EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
 
 TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
@@ -429,7 +429,7 @@ TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
   EXPECT_EQ("another run's\r\n", read_file(work_path()));
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
   EXPECT_EQ(1u, timing_.pauses.size());
-  EXPECT_EQ(0, record_.flags & NoDescription);
+  EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
 
 // A run of old renamed the list to the work file and was stopped before
@@ -624,7 +624,7 @@ TEST_F(UpdateDescription, AnyFailingCallLeavesTheOldOrTheNewListWhole) {
 // another one retries while the other finishes.
 class BriefPauses : public FakeTiming {
  public:
-  void pause(Int kind, std::int16_t ticks) override {
+  void pause(EnvironmentKind kind, std::int16_t ticks) override {
     FakeTiming::pause(kind, ticks);
     usleep(useconds_t(ticks) * 200);
   }
@@ -735,35 +735,35 @@ TEST(ClassifyLine, Kinds) {
     LineKind want;
   };
   const Case cases[] = {
-      {"PIC.GIF  123", Entry},
-      {"PIC.GIF", Entry},  // the last line, without a line end
-      {"A", Entry},
-      {"ABCDEFGH.JPG 1", Entry},   // 12 characters
-      {"ABCDEFGHI.JPG 1", Other},  // 13
-      {"_-#!$&(){}^' 1", Entry},
-      {"~PIX.DSC 1", Entry},
-      {"README 1", Entry},
-      {"A.B.C 1", Other},  // two dots
-      {".GIF 1", Other},
-      {"pic.gif 1", Other},
-      {"PIC.GIF\n", Other},
-      {"PIC.GIF\t1", Other},
-      {"PIC*.GIF 1", Other},
-      {"   | more", Continuation},
-      {" |", Continuation},
-      {"   + more", Other},
-      {"\t| more", Other},
-      {"   \n", Other},
-      {"   ", Other},
-      {"", Other},
-      {"\n", Other},
+      {"PIC.GIF  123", LineKind::Entry},
+      {"PIC.GIF", LineKind::Entry},  // the last line, without a line end
+      {"A", LineKind::Entry},
+      {"ABCDEFGH.JPG 1", LineKind::Entry},   // 12 characters
+      {"ABCDEFGHI.JPG 1", LineKind::Other},  // 13
+      {"_-#!$&(){}^' 1", LineKind::Entry},
+      {"~PIX.DSC 1", LineKind::Entry},
+      {"README 1", LineKind::Entry},
+      {"A.B.C 1", LineKind::Other},  // two dots
+      {".GIF 1", LineKind::Other},
+      {"pic.gif 1", LineKind::Other},
+      {"PIC.GIF\n", LineKind::Other},
+      {"PIC.GIF\t1", LineKind::Other},
+      {"PIC*.GIF 1", LineKind::Other},
+      {"   | more", LineKind::Continuation},
+      {" |", LineKind::Continuation},
+      {"   + more", LineKind::Other},
+      {"\t| more", LineKind::Other},
+      {"   \n", LineKind::Other},
+      {"   ", LineKind::Other},
+      {"", LineKind::Other},
+      {"\n", LineKind::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(c.want, classify_line(c.line, '|'));
   }
-  EXPECT_EQ(Continuation, classify_line("   + more", '+'));
-  EXPECT_EQ(Other, classify_line("   | more", '+'));
+  EXPECT_EQ(LineKind::Continuation, classify_line("   + more", '+'));
+  EXPECT_EQ(LineKind::Other, classify_line("   | more", '+'));
 }
 
 }  // namespace

@@ -245,14 +245,14 @@ Checked check_bytes(const Bytes& file, const CheckOptions& options) {
   checked.format = detect_format(stream);
   checked.record.format = checked.format;
   switch (checked.format) {
-    case GIF87a:
-    case GIF89a:
+    case ImageFormat::GIF87a:
+    case ImageFormat::GIF89a:
       checked.result = check_gif(stream, &checked.record, options);
       break;
-    case JPEG:
+    case ImageFormat::JPEG:
       checked.result = check_jpeg(stream, &checked.record, options);
       break;
-    case BMP:
+    case ImageFormat::BMP:
       checked.result = check_bmp(stream, &checked.record, options);
       break;
     default:

@@ -25,7 +25,7 @@ class ExpandVariables : public ::testing::Test {
     values_.work_buffer = disk_;
     std::memset(&record_, 0, sizeof record_);
     snprintf(record_.name, sizeof record_.name, "SUNSET.GIF");
-    record_.format = GIF89a;
+    record_.format = ImageFormat::GIF89a;
     record_.original_size = 123456;
     record_.new_size = 123400;
     record_.width = 640;
@@ -82,13 +82,13 @@ TEST_F(ExpandVariables, OnlyExactNamesExpand) {
 
 TEST_F(ExpandVariables, ValuesFollowTheRecordAndAreNotScannedAgain) {
   values_.board_name = "@WID@";
-  record_.format = JPEG;
+  record_.format = ImageFormat::JPEG;
   record_.width = -1;  // what pixvet holds for a width of 65535
   record_.colors = 16777216;
   record_.original_size = 2147483647;
   EXPECT_EQ("@WID@ JPEG -1 16777216 2147483647 None",
             expand("@BOARDNAME@ @FORMAT@ @WID@ @COL@ @OSIZE@ @COMP@"));
-  record_.flags = GifLite;
+  record_.flags = FileFlag::GifLite;
   EXPECT_EQ("GIFLITE", expand("@COMP@"));
 }
 
