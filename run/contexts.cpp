@@ -2,7 +2,6 @@
 // The contexts of the logic rooms, built from the run state in one place.
 #include "run/contexts.h"
 
-#include "run/pipeline.h"
 #include "run/run_state.h"
 
 VariableValues variable_values() {
@@ -49,4 +48,19 @@ DescribeContext describe_context() {
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();
   return context;
+}
+
+CheckOptions checker_options(ImageFormat format, bool insertion_mode) {
+  const Settings& settings = run_state.settings;
+  CheckOptions options = {};
+  options.info_only = run_state.options.info_only;
+  options.insertion_mode = insertion_mode;
+  options.trim = settings.trim_eof != 0;
+  if (format == ImageFormat::GIF87a || format == ImageFormat::GIF89a)
+    options.minimum = settings.gif_min_res;
+  if (format == ImageFormat::JPEG) options.minimum = settings.jpeg_min_res;
+  if (format == ImageFormat::BMP) options.minimum = settings.bmp_min_res;
+  options.allow_giflite = settings.allow_giflite != 0;
+  options.work_buffer = run_state.disk_buffer;
+  return options;
 }

@@ -6,7 +6,12 @@
 
 #include "comments/comment.h"
 #include "describe/describe.h"
+#include "formats/detect.h"
 #include "variables/expand.h"
+
+// What the checker of format applies in this run; in insertion mode it
+// stops where a new comment belongs.
+CheckOptions checker_options(ImageFormat format, bool insertion_mode);
 
 // The board's and the operator's names, the run's date and time, and the
 // disk buffer to expand in.

@@ -201,46 +201,41 @@ void dispose_of(const SpecState* state, const char* found_name, const char* full
   }
 }
 
-// The pipeline of one found file; 0, or 120 when it could not be opened.
-Int process_found_file(SpecState* state, const SearchRecord* found, const char* description_path) {
-  // Work files of a run (this one or another) and the board's own files
-  // are no uploads: passed over without a word.
-  if (is_work_file(found->name) || is_board_file(found)) return 0;
-  run_state.counters.total = UInt(run_state.counters.total + 1);
-  FileRecord record;
-  std::memset(&record, 0, sizeof record);
+// The full path of a found file, the prefix as given and the name as found;
+// false (reported, counted as failed) when it does not fit.
+bool make_full_path(const SpecState* state, const SearchRecord* found, char* path,
+                    std::int32_t size) {
+  int written = snprintf(path, std::size_t(size), "%s%s", state->prefix, found->name);
+  if (written >= 0 && written < int(size)) return true;
+  error_report(Severity::Error, "Path too long: '%s%s'", state->prefix, found->name);
+  count_failed();
+  return false;
+}
 
-  char full_path[MaxPath + 1];
-  int written = snprintf(full_path, sizeof full_path, "%s%s", state->prefix, found->name);
-  if (written < 0 || written >= int(sizeof full_path)) {
-    error_report(Severity::Error, "Path too long: '%s%s'", state->prefix, found->name);
-    count_failed();
-    return 0;
+// The read-only-media test on the first file of a specification that is
+// still there.
+void test_medium(SpecState* state, const char* full_path) {
+  if (!state->write_test_pending) return;
+  FileId here;
+  if (test_writable(full_path) == 0) {
+    state->write_test_pending = false;
+  } else if (path_file_id(full_path, &here) == 0) {
+    state->write_test_pending = false;
+    error_report(Severity::Warning, "Read-only media detected...trimming/commenting disabled");
+    stream_puts(console(), "\n");
+    disable_rewriting();
+    state->open_mode = "rb";
   }
+  // Else another run has just taken the file away; that says nothing about
+  // the medium, and the next file is tested instead.
+}
 
-  // Sizes and offsets are signed 32-bit numbers all through; a file of
-  // 2 GiB or more is left exactly as it is.
-  if (found->size > std::uint32_t(INT32_MAX)) {
-    error_report(Severity::Error, "Too large to check: '%s'", full_path);
-    count_failed();
-    return 0;
-  }
-
-  if (state->write_test_pending) {
-    FileId here;
-    if (test_writable(full_path) == 0) {
-      state->write_test_pending = false;
-    } else if (path_file_id(full_path, &here) == 0) {
-      state->write_test_pending = false;
-      error_report(Severity::Warning, "Read-only media detected...trimming/commenting disabled");
-      stream_puts(console(), "\n");
-      disable_rewriting();
-      state->open_mode = "rb";
-    }
-    // Else another run has just taken the file away; that says nothing
-    // about the medium, and the next file is tested instead.
-  }
-
+// Opens the found file, held against every other open; none when it is
+// gone, cannot be opened, or is no longer the file the search found (each
+// reported and counted). *code is 120 when it could not be opened, else 0.
+Stream* open_found_file(const SpecState* state, const SearchRecord* found, const char* full_path,
+                        Int* code) {
+  *code = 0;
   // Another node may have renamed or deleted the upload since the search:
   // it is no longer here to check, and no retry brings it back.
   FileId present;
@@ -251,16 +246,16 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   if (stream == nullptr && path_file_id(full_path, &present) != 0) {
     error_report(Severity::Warning, "File '%s' is gone since the search...not checked", full_path);
     count_unchecked();
-    return 0;
+    return nullptr;
   }
   if (stream == nullptr) {
     // Counted as failed so the exit code tells the batch file; the file
     // stays where it is, untouched, and the search goes on.
     error_report(Severity::Error, "Can't open/lock file '%s'", full_path);
     count_failed();
-    return SpecFileNotOpened;
+    *code = SpecFileNotOpened;
+    return nullptr;
   }
-
   // A link or another file put in the name's place since the search is not
   // the upload that was found.
   FileId opened;
@@ -269,27 +264,62 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
     error_report(Severity::Warning, "File '%s' was replaced since the search...not checked",
                  full_path);
     count_unchecked();
+    return nullptr;
+  }
+  return stream;
+}
+
+// A fresh record of the found file: its name upper-cased, its size.
+void start_record(const SearchRecord* found, FileRecord* record) {
+  std::memset(record, 0, sizeof *record);
+  std::size_t i = 0;
+  for (; found->name[i] != 0 && i < sizeof record->name - 1; ++i) {
+    record->name[i] = upper_letter(found->name[i]);
+  }
+  record->name[i] = 0;
+  record->original_size = std::int32_t(found->size);
+}
+
+// Reports why a checked file is left as it was, and counts it.
+void leave_unchanged(CheckOutcome outcome, const char* full_path) {
+  if (outcome == Unreadable) {
+    error_report(Severity::Error, "Read error in '%s'...file left as it is", full_path);
+    count_failed();
+  } else {
+    error_report(Severity::Warning, "File '%s' changed while it was checked...not checked",
+                 full_path);
+    count_unchecked();
+  }
+}
+
+// The pipeline of one found file; 0, or 120 when it could not be opened.
+Int process_found_file(SpecState* state, const SearchRecord* found, const char* description_path) {
+  // Work files of a run (this one or another) and the board's own files
+  // are no uploads: passed over without a word.
+  if (is_work_file(found->name) || is_board_file(found)) return 0;
+  run_state.counters.total = UInt(run_state.counters.total + 1);
+
+  char full_path[MaxPath + 1];
+  if (!make_full_path(state, found, full_path, sizeof full_path)) return 0;
+  // Sizes and offsets are signed 32-bit numbers all through; a file of
+  // 2 GiB or more is left exactly as it is.
+  if (found->size > std::uint32_t(INT32_MAX)) {
+    error_report(Severity::Error, "Too large to check: '%s'", full_path);
+    count_failed();
     return 0;
   }
+  test_medium(state, full_path);
 
-  std::size_t i = 0;
-  for (; found->name[i] != 0 && i < sizeof record.name - 1; ++i) {
-    record.name[i] = upper_letter(found->name[i]);
-  }
-  record.name[i] = 0;
-  record.original_size = std::int32_t(found->size);
+  Int code = 0;
+  Stream* stream = open_found_file(state, found, full_path, &code);
+  if (stream == nullptr) return code;
+  FileRecord record;
+  start_record(found, &record);
   CheckOutcome outcome = check_open_file(stream, found, &record);
   if (outcome != Checked) {
     // Closed before the report, whose pause would hold the lock.
     stream_close(stream);
-    if (outcome == Unreadable) {
-      error_report(Severity::Error, "Read error in '%s'...file left as it is", full_path);
-      count_failed();
-    } else {
-      error_report(Severity::Warning, "File '%s' changed while it was checked...not checked",
-                   full_path);
-      count_unchecked();
-    }
+    leave_unchanged(outcome, full_path);
     return 0;
   }
   finish_open_file(stream, full_path, &record);
@@ -305,21 +335,6 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
 }
 
 }  // namespace
-
-CheckOptions checker_options(ImageFormat format, bool insertion_mode) {
-  const Settings& settings = run_state.settings;
-  CheckOptions options = {};
-  options.info_only = run_state.options.info_only;
-  options.insertion_mode = insertion_mode;
-  options.trim = settings.trim_eof != 0;
-  if (format == ImageFormat::GIF87a || format == ImageFormat::GIF89a)
-    options.minimum = settings.gif_min_res;
-  if (format == ImageFormat::JPEG) options.minimum = settings.jpeg_min_res;
-  if (format == ImageFormat::BMP) options.minimum = settings.bmp_min_res;
-  options.allow_giflite = settings.allow_giflite != 0;
-  options.work_buffer = run_state.disk_buffer;
-  return options;
-}
 
 Int process_file_spec(const char* spec, const char* description_path) {
   SpecState state;
