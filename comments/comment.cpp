@@ -187,7 +187,7 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
 // found it, spelled as it is on disk) into buffer; 0, or -1 when it does
 // not fit.
 Int own_name(const char* path, char* buffer, std::int32_t size) {
-  const char* name = path + directory_length(path);
+  const char* name = name_part(path);
   if (true_name(name, buffer, size) == 0) return 0;
   if (std::int32_t(std::strlen(name)) >= size) return -1;
   snprintf(buffer, size_t(size), "%s", name);
@@ -198,7 +198,7 @@ Int own_name(const char* path, char* buffer, std::int32_t size) {
 // given, then the work name.
 void report_leftover(const char* full_path) {
   error_report(Severity::Warning, "Can't delete graphic work file '%.*s%s'",
-               directory_length(full_path), full_path, WorkFileName);
+               int(directory_part_length(full_path)), full_path, WorkFileName);
 }
 
 Int back_to_start(const CommentContext& context, Int code) {

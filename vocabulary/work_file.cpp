@@ -16,14 +16,6 @@ bool names_work(const WorkFile* work, const char* name) {
 
 }  // namespace
 
-int directory_length(const char* path) {
-  int length = 0;
-  for (int at = 0; path[at] != 0; ++at) {
-    if (path[at] == '\\' || path[at] == '/' || path[at] == ':') length = at + 1;
-  }
-  return length;
-}
-
 Int clear_work_file(const char* name, const char* beside) {
   FileId there;
   if (path_file_id(name, &there) != 0) return 0;
@@ -39,7 +31,7 @@ Int clear_work_file(const char* name, const char* beside) {
   }
   if (drop_work_file(&leftover, name) != 0) return -1;
   error_report(Severity::Warning, "Removed work file '%.*s%s' left by an interrupted run",
-               directory_length(beside), beside, name);
+               int(directory_part_length(beside)), beside, name);
   return 0;
 }
 

@@ -31,7 +31,4 @@ Int finish_work_file(WorkFile* work, const char* name, const char* target, Strea
 // to stand for another file; 0, or -1 when it is left behind.
 Int drop_work_file(WorkFile* work, const char* name);
 
-// The length of the directory part of path (up to its last separator).
-int directory_length(const char* path);
-
 #endif  // PIXVET_VOCABULARY_WORK_FILE_H_
