@@ -18,7 +18,7 @@
 #include "formats/jpeg.h"
 #include "formats/stream_cursor.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
 
 namespace {
 

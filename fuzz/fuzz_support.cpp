@@ -14,7 +14,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
 #include "tests/support/temp_dir.h"
+#include "vocabulary/codes.h"
 
 // ---------------------------------------------------------------- GIF
 
