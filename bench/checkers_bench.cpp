@@ -18,7 +18,7 @@
 #include "formats/jpeg.h"
 #include "formats/stream_cursor.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void check_walk(benchmark::State& state, const std::string& path, bool gif) {
     Stream* s = open_or_die(path);
     FileRecord record = {};
     record.original_size = std::int32_t(size);
-    record.format = gif ? GIF89a : JPEG;
+    record.format = gif ? ImageFormat::GIF89a : ImageFormat::JPEG;
     ResultCode result = gif ? check_gif(s, &record, options) : check_jpeg(s, &record, options);
     stream_close(s);
     if (result != Passed) {

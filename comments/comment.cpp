@@ -6,15 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/expand.h"
-#include "comments/work_file.h"
-#include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
-#include "report/report.h"
-#include "run/lifecycle.h"
-#include "run/pipeline.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
+#include "vocabulary/files.h"
+#include "vocabulary/messages.h"
+#include "vocabulary/work_file.h"
 
 namespace {
 
@@ -24,29 +21,30 @@ const Int SubBlockMax = 255;                // GIF89a data sub-blocks carry 1 to
 
 // Writes text to the comment log as it stands, CRs removed; returns true
 // when a zero byte ended it before length bytes.
-bool log_comment_text(char* text, std::int32_t length) {
+bool log_comment_text(Stream* log, char* text, std::int32_t length) {
   bool ended = std::int32_t(std::strlen(text)) < length;
-  stream_puts(run_state.comment_log_stream, strip_carriage_returns(text));
+  stream_puts(log, strip_carriage_returns(text));
   return ended;
 }
 
-void extract_gif_comment(Stream* stream) {
+void extract_gif_comment(const CommentContext& context, Stream* stream) {
   ResultCode ignored = Passed;
   // read_sub_block gives 0 for the terminator and at the end of the file.
   for (;;) {
-    Int count = read_sub_block(stream, run_state.disk_buffer, &ignored);
+    Int count = read_sub_block(stream, context.disk_buffer, &ignored);
     if (count == 0) break;
-    log_comment_text(run_state.disk_buffer, count);
+    log_comment_text(context.comment_log, context.disk_buffer, count);
   }
 }
 
-void extract_jpeg_comment(Stream* stream) {
+void extract_jpeg_comment(const CommentContext& context, Stream* stream) {
   ResultCode ignored = Passed;
   // A length field below 2, which pixvet's 16-bit walk lets through, wraps
   // to more than 4096 here and is refused as too long.
   UInt text_length = UInt(read_be16(stream, &ignored) - 2);
   if (text_length > 4096) {
-    error_report(Error, "JPEG comment too long to extract (length=%u)", unsigned(text_length));
+    error_report(Severity::Error, "JPEG comment too long to extract (length=%u)",
+                 unsigned(text_length));
     return;
   }
   // disk_buffer has no room for 4096 bytes and a terminator, so the text
@@ -56,10 +54,10 @@ void extract_jpeg_comment(Stream* stream) {
   while (remaining > 0) {
     std::int32_t piece = remaining;
     if (piece > DiskBufferSize - 1) piece = DiskBufferSize - 1;
-    std::int32_t got = stream_read(stream, run_state.disk_buffer, piece);
+    std::int32_t got = stream_read(stream, context.disk_buffer, piece);
     if (got <= 0) break;
-    run_state.disk_buffer[got] = 0;
-    if (!ended) ended = log_comment_text(run_state.disk_buffer, got);
+    context.disk_buffer[got] = 0;
+    if (!ended) ended = log_comment_text(context.comment_log, context.disk_buffer, got);
     remaining -= got;
     if (got < piece) break;
   }
@@ -67,16 +65,16 @@ void extract_jpeg_comment(Stream* stream) {
 
 }  // namespace
 
-void extract_comment(Stream* stream, const FileRecord* record) {
-  Stream* log = run_state.comment_log_stream;
-  if (log == nullptr || run_state.disk_buffer == nullptr) return;
+void extract_comment(const CommentContext& context, Stream* stream, const FileRecord* record) {
+  Stream* log = context.comment_log;
+  if (log == nullptr || context.disk_buffer == nullptr) return;
   stream_printf(log, "***** Comment extracted from:  %s *****\n", record->name);
   // Both blocks open with two bytes (0x21 0xFE, or 0xFF 0xFE) before their text.
   if (stream_seek(stream, record->comment_start + 2, SeekStart) == 0) {
-    if (record->format == GIF87a || record->format == GIF89a) {
-      extract_gif_comment(stream);
-    } else if (record->format == JPEG) {
-      extract_jpeg_comment(stream);
+    if (record->format == ImageFormat::GIF87a || record->format == ImageFormat::GIF89a) {
+      extract_gif_comment(context, stream);
+    } else if (record->format == ImageFormat::JPEG) {
+      extract_jpeg_comment(context, stream);
     }
   }
   stream_puts(log, "\n");
@@ -91,30 +89,29 @@ char* strip_carriage_returns(char* text) {
   return text;
 }
 
-Int copy_span(Stream* source, Stream* target, std::int32_t count) {
+Int copy_span(Stream* source, Stream* target, std::int32_t count, char* buffer) {
   while (count != 0) {
-    std::int32_t got = stream_read(source, run_state.disk_buffer, DiskBufferSize);
+    std::int32_t got = stream_read(source, buffer, DiskBufferSize);
     if (got <= 0) return 0;
     std::int32_t want = (got < count) ? got : count;
-    if (stream_write(target, run_state.disk_buffer, want) != want) return -1;
+    if (stream_write(target, buffer, want) != want) return -1;
     count -= want;
   }
   return 0;
 }
 
-Int write_comment_block(Stream* target, const FileRecord* record) {
-  const char* text = run_state.comment_buffer;
+Int write_comment_block(Stream* target, const FileRecord* record, const char* text) {
   if (text == nullptr) return 0;
   std::int32_t length = std::int32_t(std::strlen(text));
 
-  if (record->format == JPEG) {
+  if (record->format == ImageFormat::JPEG) {
     // COM segment (T.81 B.2.4.5): the length counts itself, not the marker.
     std::uint8_t head[4] = {0xFF, 0xFE, std::uint8_t((length + 2) >> 8), std::uint8_t(length + 2)};
     if (stream_write(target, head, 4) != 4) return -1;
     if (stream_write(target, text, length) != length) return -1;
     return 0;
   }
-  if (record->format != GIF87a && record->format != GIF89a) return 0;
+  if (record->format != ImageFormat::GIF87a && record->format != ImageFormat::GIF89a) return 0;
 
   // Comment Extension (GIF89a, section 24): data sub-blocks, then the
   // block terminator.
@@ -136,13 +133,12 @@ namespace {
 // Where a new block goes in the graphic: after the global colour table
 // (GIF), after the first frame header (JPEG), at the start (BMP); -1 when
 // the graphic cannot be positioned or read.
-std::int32_t insertion_point(Stream* graphic, FileRecord* record) {
+std::int32_t insertion_point(const CheckOptions& options, Stream* graphic, FileRecord* record) {
   // Only the stream's position is wanted; the results were known before.
   if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-  const CheckOptions options = checker_options(record->format, true);
-  if (record->format == GIF87a || record->format == GIF89a) {
+  if (record->format == ImageFormat::GIF87a || record->format == ImageFormat::GIF89a) {
     check_gif(graphic, record, options);
-  } else if (record->format == JPEG) {
+  } else if (record->format == ImageFormat::JPEG) {
     check_jpeg(graphic, record, options);
   } else {
     return 0;
@@ -155,19 +151,21 @@ std::int32_t insertion_point(Stream* graphic, FileRecord* record) {
 // Writes the new graphic into the work file: everything before the old
 // block or the insertion point, the new block, the rest. 0, or -1 as soon
 // as a seek, read or write fails.
-Int write_new_graphic(Stream* graphic, Stream* work, FileRecord* record, bool strip,
-                      bool has_template) {
+Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* work,
+                      FileRecord* record, bool strip, bool has_template) {
+  char* buffer = context.disk_buffer;
+  const char* text = context.comment_buffer;
   if (strip) {
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_span(graphic, work, record->comment_start) != 0) return -1;
+    if (copy_span(graphic, work, record->comment_start, buffer) != 0) return -1;
     if (stream_seek(graphic, record->comment_end, SeekStart) != 0) return -1;
-    if (has_template && write_comment_block(work, record) != 0) return -1;
+    if (has_template && write_comment_block(work, record, text) != 0) return -1;
   } else {
-    std::int32_t point = insertion_point(graphic, record);
+    std::int32_t point = insertion_point(context.insertion_check, graphic, record);
     if (point < 0) return -1;
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_span(graphic, work, point) != 0) return -1;
-    if (record->format == GIF87a) {
+    if (copy_span(graphic, work, point, buffer) != 0) return -1;
+    if (record->format == ImageFormat::GIF87a) {
       // A comment extension needs version 89a (GIF89a, section 17).
       if (stream_seek(work, 4, SeekStart) != 0) return -1;
       if (stream_putc(work, '9') == StreamEof) return -1;
@@ -175,9 +173,9 @@ Int write_new_graphic(Stream* graphic, Stream* work, FileRecord* record, bool st
     }
     // copy_span reads whole blocks, so the graphic stands past point.
     if (stream_seek(graphic, point, SeekStart) != 0) return -1;
-    if (write_comment_block(work, record) != 0) return -1;
+    if (write_comment_block(work, record, text) != 0) return -1;
   }
-  if (copy_span(graphic, work, WholeFile) != 0) return -1;
+  if (copy_span(graphic, work, WholeFile, buffer) != 0) return -1;
   // copy_span takes a short read for the end of the file; a failed read
   // would otherwise pass for one.
   if (stream_error(graphic) != 0 || stream_error(work) != 0) return -1;
@@ -189,7 +187,7 @@ Int write_new_graphic(Stream* graphic, Stream* work, FileRecord* record, bool st
 // found it, spelled as it is on disk) into buffer; 0, or -1 when it does
 // not fit.
 Int own_name(const char* path, char* buffer, std::int32_t size) {
-  const char* name = path + directory_length(path);
+  const char* name = name_part(path);
   if (true_name(name, buffer, size) == 0) return 0;
   if (std::int32_t(std::strlen(name)) >= size) return -1;
   snprintf(buffer, size_t(size), "%s", name);
@@ -199,24 +197,24 @@ Int own_name(const char* path, char* buffer, std::int32_t size) {
 // The work file's full name, for the operator: the graphic's directory as
 // given, then the work name.
 void report_leftover(const char* full_path) {
-  error_report(Warning, "Can't delete graphic work file '%.*s%s'", directory_length(full_path),
-               full_path, WorkFileName);
+  error_report(Severity::Warning, "Can't delete graphic work file '%.*s%s'",
+               int(directory_part_length(full_path)), full_path, WorkFileName);
 }
 
-Int back_to_start(Int code) {
-  change_to_directory_of(run_state.start_directory);
+Int back_to_start(const CommentContext& context, Int code) {
+  change_to_directory_of(context.start_directory);
   return code;
 }
 
 }  // namespace
 
-Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record) {
-  bool is_jpeg = record->format == JPEG;
-  Int strip_setting =
-      is_jpeg ? run_state.settings.jpeg_strip_cmt : run_state.settings.gif_strip_cmt;
-  bool strip = (record->flags & Comment) != 0 && strip_setting != 0;
-  const char* template_text = is_jpeg ? run_state.jpeg_template : run_state.gif_template;
-  bool has_template = template_text != nullptr && run_state.comment_buffer != nullptr;
+Int replace_comment(const CommentContext& context, Stream* graphic, const char* full_path,
+                    FileRecord* record) {
+  bool is_jpeg = record->format == ImageFormat::JPEG;
+  bool strip_setting = is_jpeg ? context.jpeg_strip : context.gif_strip;
+  bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
+  const char* template_text = is_jpeg ? context.jpeg_template : context.gif_template;
+  bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
   if (!strip && !has_template) return 0;
 
   // Work beside the graphic, so the replace never crosses a drive. The new
@@ -225,31 +223,31 @@ Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record) 
   char name[MaxPath + 1];
   if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
       clear_work_file(WorkFileName, full_path) != 0) {
-    error_report(Error, "Can't create backup graphic file (comment)");
-    return back_to_start(CommentBackupFailed);
+    error_report(Severity::Error, "Can't create backup graphic file (comment)");
+    return back_to_start(context, CommentBackupFailed);
   }
 
   if (has_template) {
-    std::memset(run_state.comment_buffer, 0, size_t(CommentBufferSize));
-    std::memcpy(run_state.comment_buffer, template_text, size_t(TemplateSize));
-    expand_variables(record, run_state.comment_buffer, CommentBufferSize);
+    std::memset(context.comment_buffer, 0, size_t(CommentBufferSize));
+    std::memcpy(context.comment_buffer, template_text, size_t(TemplateSize));
+    expand_variables(context.variables, record, context.comment_buffer, CommentBufferSize);
   }
 
   WorkFile work;
   if (open_work_file(&work, WorkFileName, "wb") != 0) {
-    error_report(Error, "Can't open graphic work file(s)");
-    return back_to_start(CommentOpenFailed);
+    error_report(Severity::Error, "Can't open graphic work file(s)");
+    return back_to_start(context, CommentOpenFailed);
   }
 
   // Until the replace the graphic stays whole under its name, so any
   // failure only has to drop the work file.
-  Int code = write_new_graphic(graphic, work.stream, record, strip, has_template);
+  Int code = write_new_graphic(context, graphic, work.stream, record, strip, has_template);
   std::int32_t length = -1;
   if (code == 0) {
     length = file_length(work.stream);
     if (length < 0) code = -1;
   }
-  if (code == 0 && run_state.options.retain_dates) {
+  if (code == 0 && context.retain_dates) {
     set_file_stamp(work.stream, record->stamp_date, record->stamp_time);
   }
   if (code == 0 && stream_sync(work.stream) != 0) code = -1;
@@ -265,16 +263,16 @@ Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record) 
     // for another run to meet.
     bool left = drop_work_file(&work, WorkFileName) != 0;
     if (changed) {
-      error_report(Error, "Graphic file '%s' changed during the comment rewrite, not rewritten",
-                   name);
+      error_report(Severity::Error,
+                   "Graphic file '%s' changed during the comment rewrite, not rewritten", name);
     } else {
-      error_report(Error, "Can't write new graphic file '%s' (comment)", name);
+      error_report(Severity::Error, "Can't write new graphic file '%s' (comment)", name);
     }
     if (left) report_leftover(full_path);
-    return back_to_start(CommentWriteFailed);
+    return back_to_start(context, CommentWriteFailed);
   }
   // Synced and in place: a failing close can take nothing from it.
   stream_close(work.stream);
   record->new_size = length;
-  return back_to_start(0);
+  return back_to_start(context, 0);
 }

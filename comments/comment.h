@@ -6,12 +6,29 @@
 
 #include <cstdint>
 
+#include "formats/detect.h"
 #include "platform/platform.h"
+#include "variables/expand.h"
 #include "vocabulary/record.h"
+
+// What the comment steps apply to one file, as the run stands at the time.
+struct CommentContext {
+  Stream* comment_log;           // none: no extraction
+  char* disk_buffer;             // DiskBufferSize bytes of scratch
+  char* comment_buffer;          // CommentBufferSize bytes a template is expanded in, or none
+  const char* gif_template;      // TemplateSize bytes, or none
+  const char* jpeg_template;     // TemplateSize bytes, or none
+  bool gif_strip;                // GIF_STRIP_CMT: a GIF's old comment goes
+  bool jpeg_strip;               // JPEG_STRIP_CMT
+  bool retain_dates;             // -R: the new file keeps the old one's stamp
+  const char* start_directory;   // made current again after a rewrite
+  VariableValues variables;      // for the template's @-variables
+  CheckOptions insertion_check;  // the checker's walk to where a new block goes
+};
 
 // Writes the comment that the checker found in the open file to the
 // comment log, under a header line naming the file.
-void extract_comment(Stream* stream, const FileRecord* record);
+void extract_comment(const CommentContext& context, Stream* stream, const FileRecord* record);
 
 // Removes every CR byte of text in place; returns text.
 char* strip_carriage_returns(char* text);
@@ -21,14 +38,16 @@ char* strip_carriage_returns(char* text);
 // still be new_size bytes long. Leaves graphic open, its file replaced on
 // success; updates new_size. 0 when done or nothing to do, else the
 // StepFailure it reported.
-Int replace_comment(Stream* graphic, const char* full_path, FileRecord* record);
+Int replace_comment(const CommentContext& context, Stream* graphic, const char* full_path,
+                    FileRecord* record);
 
-// Copies up to count bytes from source to target through disk_buffer; 0
-// when copied or the source ran out, -1 when the target took fewer.
-Int copy_span(Stream* source, Stream* target, std::int32_t count);
+// Copies up to count bytes from source to target through buffer
+// (DiskBufferSize bytes); 0 when copied or the source ran out, -1 when the
+// target took fewer.
+Int copy_span(Stream* source, Stream* target, std::int32_t count, char* buffer);
 
-// Writes comment_buffer as a block of the record's format; 0, or -1 when
-// the target took fewer bytes.
-Int write_comment_block(Stream* target, const FileRecord* record);
+// Writes text (none: nothing) as a comment block of the record's format; 0,
+// or -1 when the target took fewer bytes.
+Int write_comment_block(Stream* target, const FileRecord* record, const char* text);
 
 #endif  // PIXVET_COMMENTS_COMMENT_H_

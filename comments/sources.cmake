@@ -1,5 +1,4 @@
 set(COMMENTS_SOURCES
-  comments/expand.cpp
+  comments/templates.cpp
   comments/comment.cpp
-  comments/work_file.cpp
 )

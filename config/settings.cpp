@@ -37,14 +37,15 @@ Int text_to_int(const char* text) { return Int(text_to_number(text)); }
 Int errorlevel(const char* keyword, const char* value, Int default_level) {
   Int level = text_to_int(value);  // wrapped to 16 bits first in pixvet
   if (level >= 0 && level <= 255) return level;
-  error_report(Warning, "%s %ld is not an errorlevel (0-255), %d used", keyword, long(level),
-               int(default_level));
+  error_report(Severity::Warning, "%s %ld is not an errorlevel (0-255), %d used", keyword,
+               long(level), int(default_level));
   return default_level;
 }
 
 void copy_cut(char* field, std::size_t size, const char* value, bool upper_case) {
   std::size_t i = 0;
-  for (; value[i] != 0 && i + 1 < size; ++i) field[i] = upper_case ? upper_letter(value[i]) : value[i];
+  for (; value[i] != 0 && i + 1 < size; ++i)
+    field[i] = upper_case ? upper_letter(value[i]) : value[i];
   field[i] = 0;
 }
 
@@ -77,7 +78,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
   for (const MinimumLine& line : minimums) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
     if (parse_min_res(value, line.field) != 0) {
-      error_report(Error, "%s", line.message);
+      error_report(Severity::Error, "%s", line.message);
       return line.code;
     }
     return 0;
@@ -143,7 +144,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
     // blanks a continuation line.
     if (value[0] != 0) s->sec_desc_char = value[0];
   } else {
-    error_report(Warning, "Unknown configuration parameter '%s'", keyword);
+    error_report(Severity::Warning, "Unknown configuration parameter '%s'", keyword);
   }
   return 0;
 }
@@ -214,8 +215,8 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
     char beside_program[MaxPath + 1];
     // The length stays a C int: in a 16-bit Int a long path could wrap into
     // range, and the cut path would name another file.
-    int written = snprintf(beside_program, sizeof beside_program, "%s%s",
-                           where.program_directory, path);
+    int written =
+        snprintf(beside_program, sizeof beside_program, "%s%s", where.program_directory, path);
     if (written >= 0 && written < int(sizeof beside_program)) {
       file = open_shared(beside_program, "rt", DenyWrite);
       if (file != nullptr) {
@@ -225,7 +226,7 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
     }
   }
   if (file == nullptr) {
-    error_report(Error, "Can't find configuration file '%s'", path);
+    error_report(Severity::Error, "Can't find configuration file '%s'", path);
     return ExitNoConfiguration;
   }
 
@@ -244,7 +245,8 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
   bool unread = code == 0 && stream_error(file) != 0;
   stream_close(file);
   if (unread) {
-    error_report(Error, "Can't read configuration file '%s'", opened[0] != 0 ? opened : path);
+    error_report(Severity::Error, "Can't read configuration file '%s'",
+                 opened[0] != 0 ? opened : path);
     return ExitNoConfiguration;
   }
   return code;

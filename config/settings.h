@@ -15,18 +15,18 @@ const Int NameSettingMax = 40;   // BOARD_NAME, SYSOP_NAME
 const Int ConfigLineRead = 254;  // one read of a configuration line
 
 struct MinResolution {
-  Int width;            // 0: no minimum
+  Int width;  // 0: no minimum
   Int height;
   std::int32_t colors;
 };
 
 struct Settings {
   char log_file[PathSettingMax + 1];
-  Int log_mode;      // 1: verbose logging
+  Int log_mode;  // 1: verbose logging
   Int good_errlev;
   Int fail_errlev;
   Int fail_unknown;
-  Int disposition;   // Disposition
+  Int disposition;  // Disposition
   Int trim_eof;
   MinResolution gif_min_res;
   Int allow_giflite;
@@ -37,7 +37,7 @@ struct Settings {
   char gif_info_fmt[InfoFormatMax + 1];
   char jpeg_info_fmt[InfoFormatMax + 1];
   char bmp_info_fmt[InfoFormatMax + 1];
-  Int info_pos;      // 1: the information goes on the entry's first line
+  Int info_pos;  // 1: the information goes on the entry's first line
   char cmt_log_file[PathSettingMax + 1];
   Int gif_strip_cmt;
   char gif_cmt_tpl[PathSettingMax + 1];

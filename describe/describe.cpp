@@ -8,12 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/expand.h"
-#include "comments/work_file.h"
-#include "report/report.h"
-#include "run/lifecycle.h"
-#include "run/pipeline.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
+#include "vocabulary/files.h"
+#include "vocabulary/messages.h"
+#include "vocabulary/work_file.h"
 
 namespace {
 
@@ -98,8 +96,7 @@ void next_word(const char** text, char* word, std::size_t size) {
 
 // The continuation lead-in, blanks up to SEC_DESC_COL, the character and a
 // blank, cut to the line. A column below 1 counts as 1. Returns its length.
-std::size_t make_lead_in(char* line, std::size_t size) {
-  const Settings& settings = run_state.settings;
+std::size_t make_lead_in(const DescribeSettings& settings, char* line, std::size_t size) {
   const std::int32_t column = (settings.sec_desc_col < 1) ? 1 : settings.sec_desc_col;
   std::size_t length = 0;
   for (std::int32_t i = 1; i < column && length + 1 < size; ++i) line[length++] = ' ';
@@ -109,28 +106,15 @@ std::size_t make_lead_in(char* line, std::size_t size) {
   return length;
 }
 
-const char* info_format(const FileRecord* record) {
-  const Settings& settings = run_state.settings;
-  switch (record->format) {
-    case GIF87a:
-    case GIF89a:
-      return settings.gif_info_fmt;
-    case JPEG:
-      return settings.jpeg_info_fmt;
-    case BMP:
-      return settings.bmp_info_fmt;
-    default:
-      return "";
-  }
-}
-
 // Writes the expanded information format, after the lead-in when asked,
 // cut to one line of InfoLineMax characters, and a line end.
-Int write_info_line(Stream* out, const FileRecord* record, bool with_lead_in) {
+Int write_info_line(const DescribeContext& context, Stream* out, const FileRecord* record,
+                    bool with_lead_in) {
   char line[InfoLineMax + 1];
-  std::size_t length = with_lead_in ? make_lead_in(line, sizeof line) : 0;
-  std::snprintf(scratch, sizeof scratch, "%s", info_format(record));
-  expand_variables(record, scratch, std::int32_t(sizeof scratch));
+  std::size_t length = with_lead_in ? make_lead_in(context.settings, line, sizeof line) : 0;
+  std::snprintf(scratch, sizeof scratch, "%s",
+                information_format(context.settings, record->format));
+  expand_variables(context.variables, record, scratch, std::int32_t(sizeof scratch));
   std::size_t text = std::strlen(scratch);
   if (text > sizeof line - 1 - length) text = sizeof line - 1 - length;
   std::memcpy(line + length, scratch, text);
@@ -144,12 +128,13 @@ Int write_info_line(Stream* out, const FileRecord* record, bool with_lead_in) {
 // be expanded with it (past the buffer, or from a zero byte on) follows as
 // read. *line_ended says whether the old line has been read up to its line
 // end, and then whether the text written ended with one.
-Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record, const char* old_text,
-                        Int old_length, bool* line_ended) {
+Int write_old_text_line(const DescribeContext& context, Stream* in, Stream* out,
+                        const FileRecord* record, const char* old_text, Int old_length,
+                        bool* line_ended) {
   char piece[LineRead + 1];
   const char* tail = nullptr;  // written as read, after the expanded part
   Int tail_length = 0;
-  const std::size_t lead_in = make_lead_in(scratch, InfoLineMax + 1);
+  const std::size_t lead_in = make_lead_in(context.settings, scratch, InfoLineMax + 1);
   std::size_t length = lead_in;
   if (holds_zero(old_text, old_length)) {
     tail = old_text;
@@ -179,21 +164,20 @@ Int write_old_text_line(Stream* in, Stream* out, const FileRecord* record, const
     *line_ended = true;  // nothing written, nothing left open
     return 0;
   }
-  expand_variables(record, scratch, std::int32_t(sizeof scratch));
+  expand_variables(context.variables, record, scratch, std::int32_t(sizeof scratch));
   if (stream_puts(out, scratch) != 0) return -1;
   if (tail != nullptr && put_piece(out, tail, tail_length) != 0) return -1;
   if (!*line_ended) return copy_rest_of_line(in, out, line_ended);
   return 0;
 }
 
-// The name the entry gets: base, dot, extension; the extension BAD when
-// the failed file was renamed.
-void make_new_name(const FileRecord* record, char* name, std::size_t size) {
-  char base[RecordNameMax + 1];
-  std::snprintf(base, sizeof base, "%s", record->name);
-  const char* extension = split_extension(base);
-  if (record->disposed == RenameFailed) extension = "BAD";
-  std::snprintf(name, size, "%s.%s", base, extension != nullptr ? extension : "");
+// The name the entry gets: the file's, its extension BAD when the failed
+// file was renamed. An entry always shows the dot, bare after a name
+// without an extension.
+void make_new_name(const FileRecord* record, char* name, std::int32_t size) {
+  if (record->disposed == RenameFailed && make_bad_name(record->name, name, size) == 0) return;
+  const char* dot = extension_dot(record->name) == nullptr ? "." : "";
+  std::snprintf(name, std::size_t(size), "%s%s", record->name, dot);
 }
 
 // The entry line names the file: the name, then a blank, the end, or a dot
@@ -208,17 +192,19 @@ bool names_file(const char* line, const char* name) {
 
 // Copies the old list into the new file, rewriting every entry of the file.
 // 0, or -1 when a write or a reposition failed.
-Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* record, bool* matched) {
+Int copy_rewriting_entries(const DescribeContext& context, Stream* backup, Stream* description,
+                           FileRecord* record, bool* matched) {
   char line[LineRead + 1];
   std::int32_t line_start = 0;
   Int length = 0;
   bool at_line_start = true;  // the rest of a long line is no line of its own
   while (read_piece(line, Int(sizeof line), backup, &length) != nullptr) {
-    if (at_line_start && !holds_zero(line, length) && classify_line(line) == Entry &&
+    if (at_line_start && !holds_zero(line, length) &&
+        classify_line(line, context.settings.sec_desc_char) == LineKind::Entry &&
         names_file(line, record->name)) {
       *matched = true;  // told, not counted: a count in a word wraps to 0
       if (stream_seek(backup, line_start, SeekStart) != 0) return -1;
-      if (rewrite_entry(backup, description, record) != 0) return -1;
+      if (rewrite_entry(context, backup, description, record) != 0) return -1;
       at_line_start = true;
     } else {
       if (put_piece(description, line, length) != 0) return -1;
@@ -230,48 +216,57 @@ Int copy_rewriting_entries(Stream* backup, Stream* description, FileRecord* reco
   return 0;
 }
 
-Int back_to_start(Int code) {
-  change_to_directory_of(run_state.start_directory);
+Int back_to_start(const DescribeContext& context, Int code) {
+  change_to_directory_of(context.start_directory);
   return code;
 }
 
 }  // namespace
 
-LineKind classify_line(const char* line) {
+const char* information_format(const DescribeSettings& settings, ImageFormat format) {
+  switch (format) {
+    case ImageFormat::GIF87a:
+    case ImageFormat::GIF89a:
+      return settings.gif_info_fmt;
+    case ImageFormat::JPEG:
+      return settings.jpeg_info_fmt;
+    case ImageFormat::BMP:
+      return settings.bmp_info_fmt;
+    default:
+      return "";
+  }
+}
+
+LineKind classify_line(const char* line, char sec_desc_char) {
   if (line[0] == ' ') {
     const char* p = line;
     while (*p == ' ') ++p;
-    return (*p != '\0' && *p == run_state.settings.sec_desc_char) ? Continuation : Other;
+    return (*p != '\0' && *p == sec_desc_char) ? LineKind::Continuation : LineKind::Other;
   }
-  if (line[0] == '.') return Other;
+  if (line[0] == '.') return LineKind::Other;
   Int characters = 0;
   Int dots = 0;
   for (const char* p = line; *p != '\0' && *p != ' '; ++p) {
     if (*p == '.') {
       ++dots;
     } else if (std::strchr(NameCharacters, *p) == nullptr) {
-      return Other;  // lower case, tab, line end: no entry
+      return LineKind::Other;  // lower case, tab, line end: no entry
     }
     if (characters <= EntryNameMax) ++characters;
   }
-  return (characters >= 1 && characters <= EntryNameMax && dots < 2) ? Entry : Other;
+  return (characters >= 1 && characters <= EntryNameMax && dots < 2) ? LineKind::Entry
+                                                                     : LineKind::Other;
 }
 
-char* split_extension(char* name) {
-  char* dot = std::strrchr(name, '.');
-  if (dot == nullptr) return nullptr;
-  *dot = '\0';
-  return dot + 1;
-}
-
-Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
-  const Settings& settings = run_state.settings;
+Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* description,
+                  FileRecord* record) {
+  const DescribeSettings& settings = context.settings;
   // A file that could not be deleted keeps its entry.
   const bool keep = record->disposed != DeleteFailed;
   Stream* out = keep ? description : nullptr;
 
   char new_name[NewNameMax + 1];
-  make_new_name(record, new_name, sizeof new_name);
+  make_new_name(record, new_name, std::int32_t(sizeof new_name));
 
   char first[LineRead + 1];
   Int first_length = 0;
@@ -299,8 +294,9 @@ Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
       return -1;
     }
     if (settings.info_pos != 0) {
-      if (write_info_line(out, record, false) != 0) return -1;
-      if (write_old_text_line(backup, out, record, old_text, old_length, &line_ended) != 0) {
+      if (write_info_line(context, out, record, false) != 0) return -1;
+      if (write_old_text_line(context, backup, out, record, old_text, old_length, &line_ended) !=
+          0) {
         return -1;
       }
       open_line = !line_ended;
@@ -320,7 +316,8 @@ Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
     char line[LineRead + 1];
     Int length = 0;
     if (read_piece(line, Int(sizeof line), backup, &length) == nullptr) break;
-    if (holds_zero(line, length) || classify_line(line) != Continuation) {
+    if (holds_zero(line, length) ||
+        classify_line(line, settings.sec_desc_char) != LineKind::Continuation) {
       if (stream_seek(backup, at, SeekStart) != 0) return -1;
       break;
     }
@@ -333,7 +330,7 @@ Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record) {
   if (keep && settings.info_pos == 0) {
     // The last line of a file may lack its line end; the new one must not join it.
     if (open_line && stream_puts(out, "\n") != 0) return -1;
-    if (write_info_line(out, record, true) != 0) return -1;
+    if (write_info_line(context, out, record, true) != 0) return -1;
   }
   return 0;
 }
@@ -352,20 +349,21 @@ Int give_back_renamed_list(const char* name, const char* path) {
   if (probe == nullptr) return -1;
   stream_close(probe);
   if (rename_file(WorkName, name) != 0) return -1;
-  error_report(Warning, "Description file '%s' restored from '%.*s%s' left by an interrupted run",
-               path, int(name - path), path, WorkName);
+  error_report(Severity::Warning,
+               "Description file '%s' restored from '%.*s%s' left by an interrupted run", path,
+               int(name - path), path, WorkName);
   return 0;
 }
 
 // Writes the new list into the work file and puts it in the place of the
 // list that description holds. 0, or the StepFailure (131, 132) with the
 // list as it was; *left tells that the work file could not be deleted.
-Int write_new_list(Stream* description, const char* name, FileRecord* record, bool* matched,
-                   bool* left) {
+Int write_new_list(const DescribeContext& context, Stream* description, const char* name,
+                   FileRecord* record, bool* matched, bool* left) {
   *left = false;
   WorkFile work;
   if (open_work_file(&work, WorkName, "wt") != 0) return DescriptionOpenFailed;
-  Int code = copy_rewriting_entries(description, work.stream, record, matched);
+  Int code = copy_rewriting_entries(context, description, work.stream, record, matched);
   // A failed read would leave the copy short.
   if (stream_error(description) != 0) code = -1;
   if (code == 0 && stream_sync(work.stream) != 0) code = -1;
@@ -380,7 +378,8 @@ Int write_new_list(Stream* description, const char* name, FileRecord* record, bo
 
 }  // namespace
 
-Int update_description(const char* description_path, FileRecord* record) {
+Int update_description(const DescribeContext& context, const char* description_path,
+                       FileRecord* record) {
   // The new file takes the spelling the old one has on disk; once its
   // directory is current, its bare name reaches it however the path began.
   char on_disk[MaxPath + 1];
@@ -389,44 +388,44 @@ Int update_description(const char* description_path, FileRecord* record) {
   const char* name = name_part(path);
 
   if (change_to_directory_of(description_path) != 0 || give_back_renamed_list(name, path) != 0) {
-    error_report(Error, "Can't create backup description file");
-    return back_to_start(DescriptionBackupFailed);
+    error_report(Severity::Error, "Can't create backup description file");
+    return back_to_start(context, DescriptionBackupFailed);
   }
   if (test_writable(name) != 0) {
-    error_report(Warning, "Description file '%s' is read-only, not updated", path);
-    return back_to_start(DescriptionReadOnly);
+    error_report(Severity::Warning, "Description file '%s' is read-only, not updated", path);
+    return back_to_start(context, DescriptionReadOnly);
   }
 
   // Held until its successor stands in its place: another run updating the
   // list waits here, then reads what this one wrote.
   Stream* description = open_with_retry(name, "rt", DenyReadWrite);
   if (description == nullptr) {
-    error_report(Error, "Can't open/lock description file(s)");
-    return back_to_start(DescriptionOpenFailed);
+    error_report(Severity::Error, "Can't open/lock description file(s)");
+    return back_to_start(context, DescriptionOpenFailed);
   }
   if (clear_work_file(WorkName, path) != 0) {
     stream_close(description);
-    error_report(Error, "Can't create backup description file");
-    return back_to_start(DescriptionBackupFailed);
+    error_report(Severity::Error, "Can't create backup description file");
+    return back_to_start(context, DescriptionBackupFailed);
   }
 
   bool matched = false;
   bool left = false;
-  Int code = write_new_list(description, name, record, &matched, &left);
+  Int code = write_new_list(context, description, name, record, &matched, &left);
   stream_close(description);
   if (code == DescriptionOpenFailed) {
-    error_report(Error, "Can't open/lock description file(s)");
-    return back_to_start(code);
+    error_report(Severity::Error, "Can't open/lock description file(s)");
+    return back_to_start(context, code);
   }
   if (code != 0) {
-    error_report(Error, "Can't rewrite description file, the old one is kept");
+    error_report(Severity::Error, "Can't rewrite description file, the old one is kept");
     // The next update clears it away; the operator may want to know sooner.
     if (left) {
-      error_report(Warning, "Can't delete description work file '%.*s%s'", int(name - path), path,
-                   WorkName);
+      error_report(Severity::Warning, "Can't delete description work file '%.*s%s'",
+                   int(name - path), path, WorkName);
     }
-    return back_to_start(code);
+    return back_to_start(context, code);
   }
-  if (!matched) record->flags |= NoDescription;
-  return back_to_start(0);
+  if (!matched) record->flags |= FileFlag::NoDescription;
+  return back_to_start(context, 0);
 }

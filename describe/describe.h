@@ -4,27 +4,49 @@
 #define PIXVET_DESCRIBE_DESCRIBE_H_
 
 #include "platform/platform.h"
+#include "variables/expand.h"
 #include "vocabulary/record.h"
 
-enum LineKind : Int {
+enum class LineKind : Int {
   Entry = 1,         // begins with a file name in column 1
   Continuation = 2,  // blanks, then SEC_DESC_CHAR
   Other = 3,
 };
 
+// The settings of the description update, as the configuration gave them.
+struct DescribeSettings {
+  Int sec_desc_col;           // SEC_DESC_COL: the column of the continuation character
+  char sec_desc_char;         // SEC_DESC_CHAR
+  const char* gif_info_fmt;   // GIF_INFO_FMT; "" for none, as the two below
+  const char* jpeg_info_fmt;  // JPEG_INFO_FMT
+  const char* bmp_info_fmt;   // BMP_INFO_FMT
+  Int info_pos;               // INFO_POS: 1, the information on the entry's first line
+};
+
+// What the description update applies to one file.
+struct DescribeContext {
+  DescribeSettings settings;
+  const char* start_directory;  // made current again after the update
+  VariableValues variables;     // for the information and the old text moved to a continuation
+};
+
+// The information format (GIF_INFO_FMT, JPEG_INFO_FMT, BMP_INFO_FMT) of a
+// file of format; "" for an unknown one. An empty one means no update.
+const char* information_format(const DescribeSettings& settings, ImageFormat format);
+
 // Rewrites every entry of the file in the description file, holding the
 // file (denying all others) until the new one stands in its place; sets
 // NoDescription when none matched. 0, or the StepFailure it reported.
-Int update_description(const char* description_path, FileRecord* record);
+Int update_description(const DescribeContext& context, const char* description_path,
+                       FileRecord* record);
 
 // Writes the new form of the entry at the old list's position (or nothing
 // for a deleted file) and leaves the old list at the first line after it.
 // 0, or -1 when a write failed.
-Int rewrite_entry(Stream* backup, Stream* description, FileRecord* record);
+Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* description,
+                  FileRecord* record);
 
-LineKind classify_line(const char* line);
-
-// Cuts name at its last dot; returns the extension after it, or none.
-char* split_extension(char* name);
+// What a line of the list is, sec_desc_char marking a continuation.
+LineKind classify_line(const char* line, char sec_desc_char);
 
 #endif  // PIXVET_DESCRIBE_DESCRIBE_H_

@@ -28,15 +28,15 @@ ImageFormat detect_format(Stream* stream) {
     got = stream_read(stream, head, SignatureBytes);
   }
   if (bytes_are(head, got, 0, "GIF8", 4)) {
-    if (bytes_are(head, got, 4, "7a", 2)) return GIF87a;
-    if (bytes_are(head, got, 4, "9a", 2)) return GIF89a;
-    return Unknown;
+    if (bytes_are(head, got, 4, "7a", 2)) return ImageFormat::GIF87a;
+    if (bytes_are(head, got, 4, "9a", 2)) return ImageFormat::GIF89a;
+    return ImageFormat::Unknown;
   }
-  if (bytes_are(head, got, 0, "\xFF\xD8\xFF", 3)) return JPEG;
+  if (bytes_are(head, got, 0, "\xFF\xD8\xFF", 3)) return ImageFormat::JPEG;
   // Byte 5 is the top byte of the BMP file-size field: a file that declares
   // 16 MB or more is not taken for a BMP.
-  if (bytes_are(head, got, 0, "BM", 2) && got > 5 && head[5] == 0) return BMP;
-  return Unknown;
+  if (bytes_are(head, got, 0, "BM", 2) && got > 5 && head[5] == 0) return ImageFormat::BMP;
+  return ImageFormat::Unknown;
 }
 
 Int read_sub_block(Stream* stream, char* buffer, ResultCode* result) {

@@ -13,12 +13,12 @@
 // What a checker applies besides the file: each run's switches and the
 // settings of the checked file's format.
 struct CheckOptions {
-  bool info_only;          // measure only, judge nothing (-I)
-  bool insertion_mode;     // stop where a new comment block belongs
-  bool trim;               // bytes after the image end are junk to cut (TRIM_EOF)
-  MinResolution minimum;   // the format's minimum resolution
-  bool allow_giflite;      // GIFLITE compression passes (GIF only)
-  char* work_buffer;       // DiskBufferSize bytes of scratch (GIF sub-blocks)
+  bool info_only;         // measure only, judge nothing (-I)
+  bool insertion_mode;    // stop where a new comment block belongs
+  bool trim;              // bytes after the image end are junk to cut (TRIM_EOF)
+  MinResolution minimum;  // the format's minimum resolution
+  bool allow_giflite;     // GIFLITE compression passes (GIF only)
+  char* work_buffer;      // DiskBufferSize bytes of scratch (GIF sub-blocks)
 };
 
 // Reads the first bytes from offset 0 and names the format.

@@ -36,18 +36,18 @@ bool is_gif89a_label(Int label) {
 // them, and for the comment extension records where it ends.
 void walk_extension(Stream* stream, FileRecord* record, char* data, ResultCode* result) {
   Int label = stream_getc(stream);
-  if (is_gif89a_label(label) && record->format != GIF89a) {
+  if (is_gif89a_label(label) && record->format != ImageFormat::GIF89a) {
     *result = GifExtensionIn87a;
   }
-  bool is_comment = record->format == GIF89a && label == CommentLabel;
+  bool is_comment = record->format == ImageFormat::GIF89a && label == CommentLabel;
   if (is_comment) {
-    record->flags |= Comment;
+    record->flags |= FileFlag::Comment;
     record->comment_start = stream_tell(stream) - 2;  // the 0x21
   }
   while (read_sub_block(stream, data, result) != 0) {
     // The stored bytes are searched as a text: a zero byte ends the search,
     // and a word split across two sub-blocks is not seen.
-    if (std::strstr(data, "GIFLITE") != nullptr) record->flags |= GifLite;
+    if (std::strstr(data, "GIFLITE") != nullptr) record->flags |= FileFlag::GifLite;
   }
   if (is_comment) record->comment_end = stream_tell(stream);
 }
@@ -67,15 +67,15 @@ void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen, 
   std::int32_t height = le16_at(descriptor + 6);
   Int packed = descriptor[8];
 
-  if ((packed & 0x40) != 0) record->flags |= Interlaced;
+  if ((packed & 0x40) != 0) record->flags |= FileFlag::Interlaced;
   if (left + width > le16_at(screen + 6) || top + height > le16_at(screen + 8)) {
     *result = GifBadImageDescriptor;
   }
   // Reserved bits: 3-4 in GIF89a, and the sort flag (bit 5) too in GIF87a.
-  Int reserved = (record->format == GIF87a) ? 0x38 : 0x18;
+  Int reserved = (record->format == ImageFormat::GIF87a) ? 0x38 : 0x18;
   if ((packed & reserved) != 0) *result = GifBadImageDescriptor;
   if ((packed & 0x80) != 0) {
-    record->flags |= LocalColorMap;
+    record->flags |= FileFlag::LocalColorMap;
     if (skip_bytes(stream, 3 * (std::int32_t(1) << ((packed & 0x07) + 1))) != 0) {
       *result = PrematureEnd;
     }
@@ -104,13 +104,13 @@ ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& opt
   record->colors = std::int32_t(1) << ((packed & 0x07) + 1);
   if (options.info_only) return Passed;
 
-  if (record->format == GIF87a && (screen[12] != 0 || (packed & 0x08) != 0)) {
+  if (record->format == ImageFormat::GIF87a && (screen[12] != 0 || (packed & 0x08) != 0)) {
     result = Gif87aUsesGif89aFields;
   }
   if ((packed & 0x80) != 0) {
     if (skip_bytes(stream, 3 * record->colors) != 0) result = PrematureEnd;
   } else {
-    record->flags |= NoGlobalColorMap;
+    record->flags |= FileFlag::NoGlobalColorMap;
   }
   // A new comment extension goes here, after the global colour table.
   if (options.insertion_mode) return result;
@@ -128,14 +128,14 @@ ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& opt
     }
   }
 
-  if (junk != 0) record->flags |= Junk;
+  if (junk != 0) record->flags |= FileFlag::Junk;
   if (result == Passed) record->junk_bytes = junk_after_image(stream, record, options.trim);
   if (result != Passed) return result;
 
   // Of these the last that applies decides.
   if (below_minimum(&options.minimum, record)) result = BelowMinimum;
   if (record->image_count == 0) result = GifNoImage;
-  if (!options.allow_giflite && (record->flags & GifLite) != 0) {
+  if (!options.allow_giflite && (record->flags & FileFlag::GifLite) != 0) {
     result = GifLiteNotAllowed;
   }
   return result;

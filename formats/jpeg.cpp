@@ -164,7 +164,7 @@ void read_app0(Stream* stream, FileRecord* record, WalkState* walk) {
     }
   } else if (std::strcmp(identifier, "JFXX") == 0) {
     if (walk->jfif_seen) {
-      record->flags |= JfifExtensions;
+      record->flags |= FileFlag::JfifExtensions;
     } else {
       walk->result = JpegJfxxBeforeJfif;
     }
@@ -176,7 +176,7 @@ void read_app0(Stream* stream, FileRecord* record, WalkState* walk) {
 void read_comment(Stream* stream, FileRecord* record, ResultCode* result) {
   UInt rest = UInt(read_be16(stream, result) - 2);
   if (rest == 0) return;
-  record->flags |= Comment;
+  record->flags |= FileFlag::Comment;
   record->comment_start = stream_tell(stream) - 4;  // the 0xFF before the 0xFE
   skip_payload(stream, rest, result);
   record->comment_end = stream_tell(stream);
@@ -238,12 +238,12 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
       continue;
     }
     if (junk != 0) {
-      record->flags |= Junk;
+      record->flags |= FileFlag::Junk;
       junk = 0;
     }
     Int marker = MarkerPrefix;
     while (marker == MarkerPrefix) marker = stream_getc(stream);  // fill bytes
-    if (marker == StreamEof) continue;  // and the next read ends the walk
+    if (marker == StreamEof) continue;                            // and the next read ends the walk
     if (marker == Eoi) {
       if (!walk.scan_seen) walk.result = JpegEoiBeforeScan;
       break;

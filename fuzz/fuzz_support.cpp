@@ -14,7 +14,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
+#include "vocabulary/codes.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, s
                 result == GifLiteNotAllowed,
             "junk only after a sound walk");
   }
-  if ((r.flags & Comment) != 0 && result == Passed) {
+  if ((r.flags & FileFlag::Comment) != 0 && result == Passed) {
     require(r.comment_start >= 0 && r.comment_start < r.comment_end && r.comment_end <= size,
             "comment offsets inside the file");
   }
@@ -126,17 +126,17 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
   switch (checker) {
     case FuzzChecker::Gif:
       // Both versions, whatever the signature says.
-      record.format = (format == GIF87a || format == GIF89a) ? format
-                      : (size > 4 && (size & 1) != 0)        ? GIF87a
-                                                             : GIF89a;
+      record.format = (format == ImageFormat::GIF87a || format == ImageFormat::GIF89a) ? format
+                      : (size > 4 && (size & 1) != 0) ? ImageFormat::GIF87a
+                                                      : ImageFormat::GIF89a;
       result = check_gif(stream, &record, options);
       break;
     case FuzzChecker::Jpeg:
-      record.format = JPEG;
+      record.format = ImageFormat::JPEG;
       result = check_jpeg(stream, &record, options);
       break;
     case FuzzChecker::Bmp:
-      record.format = BMP;
+      record.format = ImageFormat::BMP;
       result = check_bmp(stream, &record, options);
       break;
   }

@@ -17,7 +17,7 @@ enum ShareMode : Int {
   DenyWrite = 32,      // others may read, nobody else may write
 };
 
-enum EnvironmentKind : Int {
+enum class EnvironmentKind : Int {
   Dos3to4 = 0,
   Os2 = 1,
   DesqView = 2,
@@ -27,7 +27,7 @@ enum EnvironmentKind : Int {
 
 // The text of an environment kind for the log headers ("DOS v3-4", ...);
 // "" for a value outside the table.
-const char* environment_text(Int kind);
+const char* environment_text(EnvironmentKind kind);
 
 enum FileAttribute : std::uint8_t {
   ReadOnlyAttribute = 0x01,
@@ -38,10 +38,10 @@ enum FileAttribute : std::uint8_t {
 };
 
 struct ClockDate {
-  std::uint8_t day;     // 1 to 31
-  std::uint8_t month;   // 1 to 12
-  std::uint16_t year;   // the full year
-  std::uint8_t weekday; // 0 = Sunday
+  std::uint8_t day;      // 1 to 31
+  std::uint8_t month;    // 1 to 12
+  std::uint16_t year;    // the full year
+  std::uint8_t weekday;  // 0 = Sunday
 };
 
 struct ClockTime {
@@ -109,8 +109,7 @@ Int stream_putc(Stream* s, Int byte);
 // Writes a zero-terminated text; 0, or StreamEof on failure.
 Int stream_puts(Stream* s, const char* text);
 // Formatted write; the number of characters, or negative on failure.
-Int stream_printf(Stream* s, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+Int stream_printf(Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 Int stream_vprintf(Stream* s, const char* format, va_list arguments);
 // Moves the position (a byte offset in the file, in text mode as well);
 // 0 or -1.
@@ -183,7 +182,7 @@ Int stream_file_id(Stream* s, FileId* id);
 struct SearchRecord {
   char name[SearchNameMax + 1];  // name and extension, as on disk
   FileId id;
-  std::uint32_t size;            // UINT32_MAX for 4 GiB and more
+  std::uint32_t size;  // UINT32_MAX for 4 GiB and more
   std::uint8_t attributes;
   std::uint16_t write_date;
   std::uint16_t write_time;
@@ -212,7 +211,7 @@ struct PathParts {
   char drive[SplitDriveMax + 1];  // "C:" or empty
   char dir[SplitDirMax + 1];      // up to and including the last separator
   char name[SplitNameMax + 1];
-  char ext[SplitExtMax + 1];      // from the last dot, dot included
+  char ext[SplitExtMax + 1];  // from the last dot, dot included
 };
 
 // Splits path without asking the system; each part cut to its limit.
@@ -242,7 +241,7 @@ void release_block(void* block);
 // The system the program runs under; fetched once at start-up.
 EnvironmentKind environment_kind();
 // Returns after ticks clock ticks of 55 ms; 0 or less returns at once.
-void pause_ticks(Int kind, std::int16_t ticks);
+void pause_ticks(EnvironmentKind kind, std::int16_t ticks);
 // Sounds tone for ticks clock ticks.
 void sound_beep(std::uint16_t tone, std::uint16_t ticks);
 
@@ -253,7 +252,7 @@ class TimingServices {
   virtual ~TimingServices() {}
   virtual ClockDate date() = 0;
   virtual ClockTime time() = 0;
-  virtual void pause(Int kind, std::int16_t ticks) = 0;
+  virtual void pause(EnvironmentKind kind, std::int16_t ticks) = 0;
   virtual void beep(std::uint16_t tone, std::uint16_t ticks) = 0;
 };
 
@@ -264,19 +263,19 @@ TimingServices* replace_timing(TimingServices* services);
 
 // The file operations, as a test counts and fails them.
 enum class FileOperation : Int {
-  Open = 0,             // open_shared
-  Read = 1,             // each read from the file into a stream's buffer
-  Write = 2,            // each write of a stream's buffered bytes to the file
-  Flush = 3,            // stream_flush
-  Sync = 4,             // the disk write of stream_sync and replace_file
-  Close = 5,            // stream_close, close_all_files
-  Rename = 6,           // rename_file
-  Replace = 7,          // replace_file
-  Delete = 8,           // delete_file
-  SetSize = 9,          // set_file_size
-  SetStamp = 10,        // set_file_stamp
-  ChangeDirectory = 11, // set_current_directory
-  Search = 12,          // find_first
+  Open = 0,              // open_shared
+  Read = 1,              // each read from the file into a stream's buffer
+  Write = 2,             // each write of a stream's buffered bytes to the file
+  Flush = 3,             // stream_flush
+  Sync = 4,              // the disk write of stream_sync and replace_file
+  Close = 5,             // stream_close, close_all_files
+  Rename = 6,            // rename_file
+  Replace = 7,           // replace_file
+  Delete = 8,            // delete_file
+  SetSize = 9,           // set_file_size
+  SetStamp = 10,         // set_file_stamp
+  ChangeDirectory = 11,  // set_current_directory
+  Search = 12,           // find_first
 };
 const Int FileOperationCount = 13;
 

@@ -10,14 +10,13 @@ void report_file(const FileRecord* record, const ReportOptions& options) {
   char name[2 * RecordNameMax + 1];
   echo_message(false, "      %s:  %s ", printable_text(record->name, name, sizeof name),
                format_text(record->format));
-  if (record->format == JPEG) {
+  if (record->format == ImageFormat::JPEG) {
     echo_message(false, "%d.%d ", int(record->variant >> 8), int(record->variant & 0xFF));
-  } else if (record->format == BMP) {
+  } else if (record->format == ImageFormat::BMP) {
     echo_message(false, "(%s) ", bmp_variant_text(record->variant));
   }
-  if (record->format != Unknown) {
-    echo_message(false, " %dx%dx%s ", int(record->width), int(record->height),
-                 record->colors_text);
+  if (record->format != ImageFormat::Unknown) {
+    echo_message(false, " %dx%dx%s ", int(record->width), int(record->height), record->colors_text);
   }
 
   if (options.info_only) {
@@ -37,14 +36,14 @@ void report_file(const FileRecord* record, const ReportOptions& options) {
       std::uint16_t flag;
       const char* line;
     } FlagLines[] = {
-        {Comment, "         Comment detected...\n"},
-        {GifLite, "         GIFLITE compression detected...\n"},
-        {Interlaced, "         Interlaced image...\n"},
-        {NoGlobalColorMap, "         No global color map...\n"},
-        {LocalColorMap, "         Local color map...\n"},
-        {JfifExtensions, "         JFIF extensions detected...\n"},
-        {Junk, "         Junk detected in file...\n"},
-        {NoDescription, "         No description available...\n"},
+        {FileFlag::Comment, "         Comment detected...\n"},
+        {FileFlag::GifLite, "         GIFLITE compression detected...\n"},
+        {FileFlag::Interlaced, "         Interlaced image...\n"},
+        {FileFlag::NoGlobalColorMap, "         No global color map...\n"},
+        {FileFlag::LocalColorMap, "         Local color map...\n"},
+        {FileFlag::JfifExtensions, "         JFIF extensions detected...\n"},
+        {FileFlag::Junk, "         Junk detected in file...\n"},
+        {FileFlag::NoDescription, "         No description available...\n"},
     };
     for (const auto& entry : FlagLines) {
       if ((record->flags & entry.flag) != 0) echo_message(true, "%s", entry.line);

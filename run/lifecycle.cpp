@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "comments/expand.h"
+#include "comments/templates.h"
 #include "config/settings.h"
 #include "platform/platform.h"
 #include "report/report.h"
@@ -99,8 +99,8 @@ Stream* open_log(const char* path) {
 }
 
 void release_buffers() {
-  char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer,
-                     &run_state.gif_template, &run_state.jpeg_template};
+  char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer, &run_state.gif_template,
+                     &run_state.jpeg_template};
   for (char** block : blocks) {
     if (*block != nullptr) release_block(*block);
     *block = nullptr;
@@ -138,8 +138,7 @@ Int run_program(int argc, char** argv) {
   code = start_up(own_path, run_state.options.config_path);
   if (code != 0) return finish_run(code);
 
-  code = process_file_argument(run_state.options.target_spec,
-                               run_state.options.description_path);
+  code = process_file_argument(run_state.options.target_spec, run_state.options.description_path);
   if (run_state.log_stream != nullptr) {
     stream_printf(run_state.log_stream, "   %s exited with errorlevel %d\n", ProgramTitle,
                   int(code));
@@ -162,16 +161,16 @@ Int start_up(const char* program_path_text, const char* config_path) {
 
   ClockDate date = get_date();
   ClockTime time = get_time();
-  snprintf(run_state.run_date, sizeof run_state.run_date, "%02d-%02d-%02d",
-           int(date.month % 100), int(date.day % 100), int(date.year % 100));
-  snprintf(run_state.run_time, sizeof run_state.run_time, "%02d:%02d:%02d",
-           int(time.hour % 100), int(time.minute % 100), int(time.second % 100));
+  snprintf(run_state.run_date, sizeof run_state.run_date, "%02d-%02d-%02d", int(date.month % 100),
+           int(date.day % 100), int(date.year % 100));
+  snprintf(run_state.run_time, sizeof run_state.run_time, "%02d:%02d:%02d", int(time.hour % 100),
+           int(time.minute % 100), int(time.second % 100));
 
   const Settings* settings = &run_state.settings;
   if (settings->log_file[0] != 0) {
     run_state.log_stream = open_log(settings->log_file);
     if (run_state.log_stream == nullptr) {
-      error_report(Error, "Can't open/lock log file");
+      error_report(Severity::Error, "Can't open/lock log file");
       return ExitLogFile;
     }
     tell_message_channel();
@@ -183,17 +182,23 @@ Int start_up(const char* program_path_text, const char* config_path) {
   if (settings->cmt_log_file[0] != 0 && !run_state.options.info_only) {
     run_state.comment_log_stream = open_log(settings->cmt_log_file);
     if (run_state.comment_log_stream == nullptr) {
-      error_report(Error, "Can't open/lock comment log file");
+      error_report(Severity::Error, "Can't open/lock comment log file");
       return ExitCommentLog;
     }
   }
 
   run_state.disk_buffer = static_cast<char*>(allocate_block(DiskBufferSize));
   if (run_state.disk_buffer == nullptr) {
-    error_report(Error, "Insufficient memory (disk buffer)");
+    error_report(Severity::Error, "Insufficient memory (disk buffer)");
     return ExitNoMemory;
   }
-  return load_comment_templates();
+  // Kept even when the load failed, so that the end of the run releases them.
+  CommentTemplates templates;
+  code = load_comment_templates(run_state.settings, &templates);
+  run_state.comment_buffer = templates.comment_buffer;
+  run_state.gif_template = templates.gif_template;
+  run_state.jpeg_template = templates.jpeg_template;
+  return code;
 }
 
 Int finish_run(Int code) {
@@ -202,7 +207,7 @@ Int finish_run(Int code) {
   run_state.comment_log_stream = nullptr;
   tell_message_channel();
   if (closed == -1) {
-    error_report(Error, "Can't close all open files");
+    error_report(Severity::Error, "Can't close all open files");
     code = ExitCloseFailed;
   }
   stream_printf(console(), "\n%s %s%s ran ", ProgramTitle, VersionText, VersionSuffix);
@@ -212,4 +217,3 @@ Int finish_run(Int code) {
   release_buffers();
   return code;
 }
-

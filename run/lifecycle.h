@@ -17,5 +17,4 @@ Int start_up(const char* program_path, const char* config_path);
 // Closes everything and prints the closing line; returns the final code.
 Int finish_run(Int code);
 
-
 #endif  // PIXVET_RUN_LIFECYCLE_H_

@@ -15,10 +15,11 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "report/report.h"
-#include "vocabulary/files.h"
+#include "run/contexts.h"
 #include "run/lifecycle.h"
-#include "vocabulary/record.h"
 #include "run/run_state.h"
+#include "vocabulary/files.h"
+#include "vocabulary/record.h"
 
 namespace {
 
@@ -50,14 +51,6 @@ void disable_rewriting() {
   if (run_state.jpeg_template != nullptr) release_block(run_state.jpeg_template);
   run_state.gif_template = nullptr;
   run_state.jpeg_template = nullptr;
-}
-
-const char* info_format_of(Int format) {
-  const Settings* settings = &run_state.settings;
-  if (format == GIF87a || format == GIF89a) return settings->gif_info_fmt;
-  if (format == JPEG) return settings->jpeg_info_fmt;
-  if (format == BMP) return settings->bmp_info_fmt;
-  return "";
 }
 
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
@@ -120,18 +113,18 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   record->format = detect_format(stream);
   const CheckOptions options = checker_options(record->format, false);
   switch (record->format) {
-    case GIF87a:
-    case GIF89a:
+    case ImageFormat::GIF87a:
+    case ImageFormat::GIF89a:
       record->result = check_gif(stream, record, options);
       break;
-    case JPEG:
+    case ImageFormat::JPEG:
       record->result = check_jpeg(stream, record, options);
       break;
-    case BMP:
+    case ImageFormat::BMP:
       record->result = check_bmp(stream, record, options);
       break;
     default:
-      record->format = Unknown;
+      record->format = ImageFormat::Unknown;
       if (run_state.settings.fail_unknown != 0) record->result = UnknownFormat;
       break;
   }
@@ -153,18 +146,19 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
 // the comment, with the stream still open and held.
 void finish_open_file(Stream* stream, const char* full_path, FileRecord* record) {
   RunCounters* counters = &run_state.counters;
-  if (record->format == Unknown) counters->unknown = UInt(counters->unknown + 1);
+  if (record->format == ImageFormat::Unknown) counters->unknown = UInt(counters->unknown + 1);
   if (record->result != Passed) count_failed();
   make_colors_text(record->colors, record->colors_text, sizeof record->colors_text);
 
-  if ((record->flags & Comment) != 0 && run_state.comment_log_stream != nullptr &&
+  if ((record->flags & FileFlag::Comment) != 0 && run_state.comment_log_stream != nullptr &&
       record->result == Passed) {
-    extract_comment(stream, record);
+    extract_comment(comment_context(record->format), stream, record);
     stream_flush(run_state.comment_log_stream);
   }
   if (record->junk_bytes != 0 &&
       set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
-    error_report(Error, "Can't trim %ld bytes from '%s'", long(record->junk_bytes), full_path);
+    error_report(Severity::Error, "Can't trim %ld bytes from '%s'", long(record->junk_bytes),
+                 full_path);
     record->junk_bytes = 0;
   }
   record->new_size = file_length(stream);
@@ -172,156 +166,175 @@ void finish_open_file(Stream* stream, const char* full_path, FileRecord* record)
     set_file_stamp(stream, record->stamp_date, record->stamp_time);
   }
   if (stream_error(stream) != 0) {
-    error_report(Error, "Detected stream error %d", StreamErrorNumber);
+    error_report(Severity::Error, "Detected stream error %d", StreamErrorNumber);
     return;  // a stream that failed is no source for a rewrite
   }
-  if (!run_state.options.info_only && record->format != Unknown && record->result == Passed) {
-    replace_comment(stream, full_path, record);
+  if (!run_state.options.info_only && record->format != ImageFormat::Unknown &&
+      record->result == Passed) {
+    replace_comment(comment_context(record->format), stream, full_path, record);
   }
 }
 
 // Renames a failed file to the extension BAD, or deletes it, and notes in
 // the record what was done. The target is built from the prefix as given
 // and the name as found, never from cut parts.
-void dispose_of(const SpecState* spec, const char* found_name, const char* full_path,
+void dispose_of(const SpecState* state, const char* found_name, const char* full_path,
                 FileRecord* record) {
   if (run_state.settings.disposition == RenameFailed) {
     char bad[MaxPath + 1];
     char target[MaxPath + 1];
     bool named = make_bad_name(found_name, bad, sizeof bad) == 0;
-    int written = named ? snprintf(target, sizeof target, "%s%s", spec->prefix, bad) : -1;
+    int written = named ? snprintf(target, sizeof target, "%s%s", state->prefix, bad) : -1;
     if (written > 0 && written < int(sizeof target) && rename_file(full_path, target) == 0) {
       record->disposed = RenameFailed;
     } else if (named) {
-      error_report(Error, "Can't rename '%s' to '%s'", full_path, bad);
+      error_report(Severity::Error, "Can't rename '%s' to '%s'", full_path, bad);
     } else {
-      error_report(Error, "Can't rename '%s'", full_path);
+      error_report(Severity::Error, "Can't rename '%s'", full_path);
     }
   } else if (run_state.settings.disposition == DeleteFailed) {
     if (delete_file(full_path) == 0) {
       record->disposed = DeleteFailed;
     } else {
-      error_report(Error, "Can't delete '%s'", full_path);
+      error_report(Severity::Error, "Can't delete '%s'", full_path);
     }
   }
 }
 
-// The pipeline of one found file; 0, or 120 when it could not be opened.
-Int process_found_file(SpecState* spec, const SearchRecord* found, const char* description_path) {
-  // Work files of a run (this one or another) and the board's own files
-  // are no uploads: passed over without a word.
-  if (is_work_file(found->name) || is_board_file(found)) return 0;
-  run_state.counters.total = UInt(run_state.counters.total + 1);
-  FileRecord record;
-  std::memset(&record, 0, sizeof record);
+// The full path of a found file, the prefix as given and the name as found;
+// false (reported, counted as failed) when it does not fit.
+bool make_full_path(const SpecState* state, const SearchRecord* found, char* path,
+                    std::int32_t size) {
+  int written = snprintf(path, std::size_t(size), "%s%s", state->prefix, found->name);
+  if (written >= 0 && written < int(size)) return true;
+  error_report(Severity::Error, "Path too long: '%s%s'", state->prefix, found->name);
+  count_failed();
+  return false;
+}
 
-  char full_path[MaxPath + 1];
-  int written = snprintf(full_path, sizeof full_path, "%s%s", spec->prefix, found->name);
-  if (written < 0 || written >= int(sizeof full_path)) {
-    error_report(Error, "Path too long: '%s%s'", spec->prefix, found->name);
-    count_failed();
-    return 0;
+// The read-only-media test on the first file of a specification that is
+// still there.
+void test_medium(SpecState* state, const char* full_path) {
+  if (!state->write_test_pending) return;
+  FileId here;
+  if (test_writable(full_path) == 0) {
+    state->write_test_pending = false;
+  } else if (path_file_id(full_path, &here) == 0) {
+    state->write_test_pending = false;
+    error_report(Severity::Warning, "Read-only media detected...trimming/commenting disabled");
+    stream_puts(console(), "\n");
+    disable_rewriting();
+    state->open_mode = "rb";
   }
+  // Else another run has just taken the file away; that says nothing about
+  // the medium, and the next file is tested instead.
+}
 
-  // Sizes and offsets are signed 32-bit numbers all through; a file of
-  // 2 GiB or more is left exactly as it is.
-  if (found->size > std::uint32_t(INT32_MAX)) {
-    error_report(Error, "Too large to check: '%s'", full_path);
-    count_failed();
-    return 0;
-  }
-
-  if (spec->write_test_pending) {
-    FileId here;
-    if (test_writable(full_path) == 0) {
-      spec->write_test_pending = false;
-    } else if (path_file_id(full_path, &here) == 0) {
-      spec->write_test_pending = false;
-      error_report(Warning, "Read-only media detected...trimming/commenting disabled");
-      stream_puts(console(), "\n");
-      disable_rewriting();
-      spec->open_mode = "rb";
-    }
-    // Else another run has just taken the file away; that says nothing
-    // about the medium, and the next file is tested instead.
-  }
-
+// Opens the found file, held against every other open; none when it is
+// gone, cannot be opened, or is no longer the file the search found (each
+// reported and counted). *code is 120 when it could not be opened, else 0.
+Stream* open_found_file(const SpecState* state, const SearchRecord* found, const char* full_path,
+                        Int* code) {
+  *code = 0;
   // Another node may have renamed or deleted the upload since the search:
   // it is no longer here to check, and no retry brings it back.
   FileId present;
   Stream* stream = nullptr;
   if (path_file_id(full_path, &present) == 0) {
-    stream = open_with_retry(full_path, spec->open_mode, DenyReadWrite);
+    stream = open_with_retry(full_path, state->open_mode, DenyReadWrite);
   }
   if (stream == nullptr && path_file_id(full_path, &present) != 0) {
-    error_report(Warning, "File '%s' is gone since the search...not checked", full_path);
+    error_report(Severity::Warning, "File '%s' is gone since the search...not checked", full_path);
     count_unchecked();
-    return 0;
+    return nullptr;
   }
   if (stream == nullptr) {
     // Counted as failed so the exit code tells the batch file; the file
     // stays where it is, untouched, and the search goes on.
-    error_report(Error, "Can't open/lock file '%s'", full_path);
+    error_report(Severity::Error, "Can't open/lock file '%s'", full_path);
     count_failed();
-    return SpecFileNotOpened;
+    *code = SpecFileNotOpened;
+    return nullptr;
   }
-
   // A link or another file put in the name's place since the search is not
   // the upload that was found.
   FileId opened;
   if (stream_file_id(stream, &opened) != 0 || !same_file(opened, found->id)) {
     stream_close(stream);
-    error_report(Warning, "File '%s' was replaced since the search...not checked", full_path);
+    error_report(Severity::Warning, "File '%s' was replaced since the search...not checked",
+                 full_path);
     count_unchecked();
+    return nullptr;
+  }
+  return stream;
+}
+
+// A fresh record of the found file: its name upper-cased, its size.
+void start_record(const SearchRecord* found, FileRecord* record) {
+  std::memset(record, 0, sizeof *record);
+  std::size_t i = 0;
+  for (; found->name[i] != 0 && i < sizeof record->name - 1; ++i) {
+    record->name[i] = upper_letter(found->name[i]);
+  }
+  record->name[i] = 0;
+  record->original_size = std::int32_t(found->size);
+}
+
+// Reports why a checked file is left as it was, and counts it.
+void leave_unchanged(CheckOutcome outcome, const char* full_path) {
+  if (outcome == Unreadable) {
+    error_report(Severity::Error, "Read error in '%s'...file left as it is", full_path);
+    count_failed();
+  } else {
+    error_report(Severity::Warning, "File '%s' changed while it was checked...not checked",
+                 full_path);
+    count_unchecked();
+  }
+}
+
+// The pipeline of one found file; 0, or 120 when it could not be opened.
+Int process_found_file(SpecState* state, const SearchRecord* found, const char* description_path) {
+  // Work files of a run (this one or another) and the board's own files
+  // are no uploads: passed over without a word.
+  if (is_work_file(found->name) || is_board_file(found)) return 0;
+  run_state.counters.total = UInt(run_state.counters.total + 1);
+
+  char full_path[MaxPath + 1];
+  if (!make_full_path(state, found, full_path, sizeof full_path)) return 0;
+  // Sizes and offsets are signed 32-bit numbers all through; a file of
+  // 2 GiB or more is left exactly as it is.
+  if (found->size > std::uint32_t(INT32_MAX)) {
+    error_report(Severity::Error, "Too large to check: '%s'", full_path);
+    count_failed();
     return 0;
   }
+  test_medium(state, full_path);
 
-  std::size_t i = 0;
-  for (; found->name[i] != 0 && i < sizeof record.name - 1; ++i) {
-    record.name[i] = upper_letter(found->name[i]);
-  }
-  record.name[i] = 0;
-  record.original_size = std::int32_t(found->size);
+  Int code = 0;
+  Stream* stream = open_found_file(state, found, full_path, &code);
+  if (stream == nullptr) return code;
+  FileRecord record;
+  start_record(found, &record);
   CheckOutcome outcome = check_open_file(stream, found, &record);
   if (outcome != Checked) {
     // Closed before the report, whose pause would hold the lock.
     stream_close(stream);
-    if (outcome == Unreadable) {
-      error_report(Error, "Read error in '%s'...file left as it is", full_path);
-      count_failed();
-    } else {
-      error_report(Warning, "File '%s' changed while it was checked...not checked", full_path);
-      count_unchecked();
-    }
+    leave_unchanged(outcome, full_path);
     return 0;
   }
   finish_open_file(stream, full_path, &record);
   stream_close(stream);
 
-  if (record.result != Passed) dispose_of(spec, found->name, full_path, &record);
-  if (description_path != nullptr && record.format != Unknown &&
-      info_format_of(record.format)[0] != 0) {
-    update_description(description_path, &record);
+  if (record.result != Passed) dispose_of(state, found->name, full_path, &record);
+  if (description_path != nullptr && record.format != ImageFormat::Unknown &&
+      information_format(describe_settings(), record.format)[0] != 0) {
+    update_description(describe_context(), description_path, &record);
   }
   report_file(&record, ReportOptions{run_state.options.info_only});
   return 0;
 }
 
 }  // namespace
-
-CheckOptions checker_options(Int format, bool insertion_mode) {
-  const Settings& settings = run_state.settings;
-  CheckOptions options = {};
-  options.info_only = run_state.options.info_only;
-  options.insertion_mode = insertion_mode;
-  options.trim = settings.trim_eof != 0;
-  if (format == GIF87a || format == GIF89a) options.minimum = settings.gif_min_res;
-  if (format == JPEG) options.minimum = settings.jpeg_min_res;
-  if (format == BMP) options.minimum = settings.bmp_min_res;
-  options.allow_giflite = settings.allow_giflite != 0;
-  options.work_buffer = run_state.disk_buffer;
-  return options;
-}
 
 Int process_file_spec(const char* spec, const char* description_path) {
   SpecState state;
@@ -330,7 +343,7 @@ Int process_file_spec(const char* spec, const char* description_path) {
   if (std::strlen(spec) > std::size_t(MaxPath) ||
       take_directory_part(spec, state.prefix, std::int32_t(sizeof state.prefix)) != 0 ||
       std::strlen(parts.drive) + std::strlen(parts.dir) != std::strlen(state.prefix)) {
-    error_report(Error, "Path too long: '%s'", spec);
+    error_report(Severity::Error, "Path too long: '%s'", spec);
     return 0;
   }
   state.open_mode = "r+b";
@@ -341,7 +354,7 @@ Int process_file_spec(const char* spec, const char* description_path) {
   SearchRecord found;
   std::memset(&found, 0, sizeof found);
   if (find_first(spec, &found) != 0) {
-    error_report(Error, "No files found matching '%s'", spec);
+    error_report(Severity::Error, "No files found matching '%s'", spec);
     find_close(&found);
     return 0;
   }
@@ -358,7 +371,7 @@ Int process_file_argument(const char* target_spec, const char* description_path)
   if (target_spec[0] == '@') {
     Stream* list = open_with_retry(target_spec + 1, "rt", DenyWrite);
     if (list == nullptr) {
-      error_report(Error, "Can't open/lock list file '%s'", target_spec);
+      error_report(Severity::Error, "Can't open/lock list file '%s'", target_spec);
       return ExitListFile;
     }
     char line[ListLineRead + 1];
@@ -372,7 +385,7 @@ Int process_file_argument(const char* target_spec, const char* description_path)
     bool unreadable = stream_error(list) != 0;
     stream_close(list);
     if (unreadable) {
-      error_report(Error, "Can't read list file '%s'", target_spec);
+      error_report(Severity::Error, "Can't read list file '%s'", target_spec);
       return ExitListFile;
     }
   } else {

@@ -3,13 +3,8 @@
 #ifndef PIXVET_RUN_PIPELINE_H_
 #define PIXVET_RUN_PIPELINE_H_
 
-#include "formats/detect.h"
 #include "platform/platform.h"
 #include "vocabulary/files.h"
-
-// What the checker of format applies in this run; in insertion mode it
-// stops where a new comment belongs.
-CheckOptions checker_options(Int format, bool insertion_mode);
 
 // Runs the -F value (a specification, or "@" and a list file); returns
 // GOOD_ERRLEV, FAIL_ERRLEV or 121.

@@ -42,8 +42,8 @@ struct RunState {
   char start_directory[HeldDirectoryMax + 2];  // with its separator appended
   char program_directory[MaxPath + 1];
   char config_file[MaxPath + 1];  // the configuration path that was opened
-  char run_date[9];  // "03-07-96"
-  char run_time[9];  // "14:05:09"
+  char run_date[9];               // "03-07-96"
+  char run_time[9];               // "14:05:09"
   Stream* log_stream;
   Stream* comment_log_stream;
   char* disk_buffer;     // DiskBufferSize, shared scratch

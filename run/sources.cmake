@@ -1,5 +1,6 @@
 set(RUN_SOURCES
   run/run_state.cpp
+  run/contexts.cpp
   run/lifecycle.cpp
   run/pipeline.cpp
 )

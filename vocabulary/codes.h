@@ -16,7 +16,7 @@ const Int HeldDirectoryMax = 4096;  // start_directory as held: any directory th
 
 // Exit codes that end a run, besides GOOD_ERRLEV and FAIL_ERRLEV.
 enum ExitCode : Int {
-  ExitUsage = 99,              // fewer than two arguments, or -C or -F missing
+  ExitUsage = 99,  // fewer than two arguments, or -C or -F missing
   ExitCloseFailed = 100,
   ExitBadParameter = 101,
   ExitNoConfiguration = 102,

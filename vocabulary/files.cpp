@@ -17,7 +17,7 @@ Stream* open_with_retry(const char* path, const char* mode, ShareMode share) {
   for (Int attempt = 1;; ++attempt) {
     Stream* stream = open_shared(path, mode, share);
     if (stream != nullptr || attempt == OpenTries) return stream;
-    error_report(Error, "Can't open '%s'...retry %d", path, int(attempt));
+    error_report(Severity::Error, "Can't open '%s'...retry %d", path, int(attempt));
   }
 }
 

@@ -14,7 +14,7 @@ const Int PauseTicks = 55;  // about three seconds
 const std::uint16_t BeepTone = 1200;
 const std::uint16_t BeepTicks = 6;
 
-MessageChannel channel = {nullptr, false, false, Dos3to4};
+MessageChannel channel = {nullptr, false, false, EnvironmentKind::Dos3to4};
 
 // A message longer than the buffer is cut, never overrun.
 void format_message(char* buffer, Int size, const char* format, va_list arguments) {
@@ -43,7 +43,7 @@ void error_report(Severity severity, const char* format, ...) {
   char message[MessageMax + 1];
   printable_text(formatted, message, sizeof message);
 
-  const char* severity_text = SeverityTexts[severity == Warning ? 1 : 0];
+  const char* severity_text = SeverityTexts[severity == Severity::Warning ? 1 : 0];
   stream_printf(console(), "\n   %s: %s\n", severity_text, message);
   stream_printf(console(), "   (Pausing %d seconds)\n", 3);
   stream_flush(console());

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 
-enum Severity : Int {
+enum class Severity : Int {
   Error = 0,    // "ERROR"
   Warning = 1,  // "WARNING"
 };
@@ -28,12 +28,10 @@ struct MessageChannel {
 void set_message_channel(const MessageChannel& channel);
 
 // Console, log echo, beep unless quiet, and a pause of about three seconds.
-void error_report(Severity severity, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void error_report(Severity severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Console always; the log when the flag is clear or the log is verbose.
-void echo_message(bool verbose_only, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+void echo_message(bool verbose_only, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Copies text into buffer with every control character (below 20h, and 7Fh)
 // shown in caret form ("^J" for a line feed, "^?" for 7Fh), so that a name

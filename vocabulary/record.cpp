@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-const char* format_text(Int format) {
-  static const char* const texts[] = {"Unknown", "GIF87a", "GIF89a", "JPEG",
-                                      "BMP"};
-  if (format < 0 || format > 4) return texts[0];
-  return texts[format];
+const char* format_text(ImageFormat format) {
+  static const char* const texts[] = {"Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"};
+  Int index = Int(format);
+  if (index < 0 || index > 4) return texts[0];
+  return texts[index];
 }
 
 const char* bmp_variant_text(Int variant) {

@@ -8,7 +8,7 @@
 
 #include "platform/target.h"
 
-enum ImageFormat : Int {
+enum class ImageFormat : Int {
   Unknown = 0,
   GIF87a = 1,
   GIF89a = 2,
@@ -16,8 +16,10 @@ enum ImageFormat : Int {
   BMP = 4,
 };
 
-// Findings of the checkers and of the description update.
-enum FileFlags : std::uint16_t {
+// Findings of the checkers and of the description update, as bits of
+// FileRecord::flags.
+namespace FileFlag {
+enum : std::uint16_t {
   Comment = 0x0001,           // a comment extension (GIF89a) or COM segment with text
   Junk = 0x0002,              // stray bytes between blocks or segments
   NoDescription = 0x0004,     // the description file has no entry for the file
@@ -27,6 +29,7 @@ enum FileFlags : std::uint16_t {
   Interlaced = 0x0080,        // an image is interlaced
   JfifExtensions = 0x1000,    // a JFXX segment after the JFIF header
 };
+}  // namespace FileFlag
 
 // 0 passed; every failure negative. The report prints it as a positive number.
 enum ResultCode : Int {
@@ -43,15 +46,15 @@ enum ResultCode : Int {
   JpegSecondJfif = -21,
   JpegJfxxBeforeJfif = -22,
   JpegSecondFrame = -23,
-  JpegBadFrameLength = -24,      // length not 8 + 3 x components
+  JpegBadFrameLength = -24,  // length not 8 + 3 x components
   JpegBadHuffmanTable = -25,
-  JpegBadLength = -26,           // length below 2, or a stray restart marker
-  JpegScanTooEarly = -27,        // scan before the frame header or the JFIF header
+  JpegBadLength = -26,     // length below 2, or a stray restart marker
+  JpegScanTooEarly = -27,  // scan before the frame header or the JFIF header
   JpegEoiBeforeScan = -28,
   JpegBadQuantTable = -29,
   JpegBadRestartInterval = -30,
   JpegUnknownMarker = -31,
-  BmpBadHeaderSize = -40,        // not 12, 40 or 64
+  BmpBadHeaderSize = -40,  // not 12, 40 or 64
   BmpBadPlanes = -41,
   BmpBadCompression = -42,
   BmpTooManyColors = -43,
@@ -70,25 +73,25 @@ struct FileRecord {
   char name[RecordNameMax + 1];  // as found, upper-cased, no directory
   ImageFormat format;
   ResultCode result;
-  std::uint16_t flags;           // FileFlags
+  std::uint16_t flags;  // FileFlag bits
   Int width;
   Int height;
   std::int32_t colors;
   char colors_text[ColorsTextSize];
   Int image_count;
-  std::int32_t original_size;    // as the directory search gave it
-  std::int32_t new_size;         // after the junk cut, and again after a comment rewrite
-  std::uint16_t stamp_date;      // packed; read only under -R
+  std::int32_t original_size;  // as the directory search gave it
+  std::int32_t new_size;       // after the junk cut, and again after a comment rewrite
+  std::uint16_t stamp_date;    // packed; read only under -R
   std::uint16_t stamp_time;
-  std::int32_t junk_bytes;       // bytes after the image end, to be cut
-  Int variant;                   // JPEG: JFIF version; BMP: header variant
+  std::int32_t junk_bytes;  // bytes after the image end, to be cut
+  Int variant;              // JPEG: JFIF version; BMP: header variant
   std::int32_t comment_start;
   std::int32_t comment_end;
-  Int disposed;                  // what was done with a failed file: a Disposition
+  Int disposed;  // what was done with a failed file: a Disposition
 };
 
 // "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"; "Unknown" outside the table.
-const char* format_text(Int format);
+const char* format_text(ImageFormat format);
 // "OS/2 1.x", "Windows", "OS/2 2.x"; "" outside the table.
 const char* bmp_variant_text(Int variant);
 // Writes the short colour text (256, 64K, 16M) of colors into buffer.

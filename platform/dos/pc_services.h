@@ -58,7 +58,7 @@ EnvironmentKind detect_environment(PcServices* pc);
 
 // Waits until ticks clock ticks have passed, giving up the time slice as kind
 // selects on every pass; 0 or less returns after one reading of the clock.
-void pc_pause_ticks(PcServices* pc, Int kind, std::int16_t ticks);
+void pc_pause_ticks(PcServices* pc, EnvironmentKind kind, std::int16_t ticks);
 
 // Sounds the speaker with timer divisor tone for ticks tick changes and
 // leaves port 61h as it found it.

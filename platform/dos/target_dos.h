@@ -9,16 +9,16 @@ typedef std::int16_t Int;  // the program's plain integer
 typedef std::uint16_t UInt;
 const Int IntBits = 16;
 
-const Int MaxPath = 143;           // a full path, without its terminating zero
-const Int ListLineRead = 142;      // one read of a list-file line, line end included
-const Int StartDirectoryMax = 128; // start_directory before its appended separator
-const Int RecordNameMax = 14;      // FileRecord::name, without its terminating zero
-const Int SearchNameMax = 12;      // SearchRecord::name: 8.3
-const Int SplitDriveMax = 2;       // split_path cuts each part to these
+const Int MaxPath = 143;            // a full path, without its terminating zero
+const Int ListLineRead = 142;       // one read of a list-file line, line end included
+const Int StartDirectoryMax = 128;  // start_directory before its appended separator
+const Int RecordNameMax = 14;       // FileRecord::name, without its terminating zero
+const Int SearchNameMax = 12;       // SearchRecord::name: 8.3
+const Int SplitDriveMax = 2;        // split_path cuts each part to these
 const Int SplitDirMax = 129;
 const Int SplitNameMax = 8;
 const Int SplitExtMax = 4;
-const Int DateWordMax = 9;         // the date word of a description entry
+const Int DateWordMax = 9;  // the date word of a description entry
 const bool EightDotThreeOnly = true;
 
 const char* const ProgramTitle = "PixVet";

@@ -31,18 +31,18 @@ std::uint8_t call_for_al(PcServices* pc, std::uint8_t number, std::uint16_t ax, 
 }
 
 // One pass's offer of the rest of the tick to whatever multitasks us.
-void give_up_slice(PcServices* pc, Int kind) {
+void give_up_slice(PcServices* pc, EnvironmentKind kind) {
   PcRegisters registers = {0, 0, 0, 0};
   switch (kind) {
-    case Os2:
+    case EnvironmentKind::Os2:
       pc->interrupt(DosIdleInterrupt, &registers);
       break;
-    case DesqView:
+    case EnvironmentKind::DesqView:
       registers.ax = DesqViewRelease;
       pc->interrupt(SystemInterrupt, &registers);
       break;
-    case Windows:
-    case Dos5Plus:
+    case EnvironmentKind::Windows:
+    case EnvironmentKind::Dos5Plus:
       registers.ax = ReleaseTimeSlice;
       pc->interrupt(MultiplexInterrupt, &registers);
       break;
@@ -60,20 +60,21 @@ std::uint16_t tick_word(PcServices* pc) { return pc->peek_word(BiosDataSegment, 
 
 EnvironmentKind detect_environment(PcServices* pc) {
   const std::uint8_t major = call_for_al(pc, DosInterrupt, GetVersion, 0, 0);
-  if (major >= Os2MajorVersion) return Os2;
-  const EnvironmentKind fallback = (major >= 5) ? Dos5Plus : Dos3to4;
+  if (major >= Os2MajorVersion) return EnvironmentKind::Os2;
+  const EnvironmentKind fallback =
+      (major >= 5) ? EnvironmentKind::Dos5Plus : EnvironmentKind::Dos3to4;
   if (call_for_al(pc, DosInterrupt, DesqViewCheck, DesqViewSignatureCx, DesqViewSignatureDx) !=
       DesqViewAbsent) {
-    return DesqView;
+    return EnvironmentKind::DesqView;
   }
   // Any answer counts, 80h included.
   if (call_for_al(pc, MultiplexInterrupt, WindowsCheck, 0, 0) != WindowsAbsent) {
-    return Windows;
+    return EnvironmentKind::Windows;
   }
   return fallback;
 }
 
-void pc_pause_ticks(PcServices* pc, Int kind, std::int16_t ticks) {
+void pc_pause_ticks(PcServices* pc, EnvironmentKind kind, std::int16_t ticks) {
   // Read once even for a count of 0 or less, which then returns at once.
   std::uint16_t last = tick_word(pc);
   std::uint16_t now = last;
@@ -120,7 +121,9 @@ class DosTiming : public TimingServices {
  public:
   ClockDate date() override { return host::local_date(); }
   ClockTime time() override { return host::local_time(); }
-  void pause(Int kind, std::int16_t ticks) override { pc_pause_ticks(host::pc(), kind, ticks); }
+  void pause(EnvironmentKind kind, std::int16_t ticks) override {
+    pc_pause_ticks(host::pc(), kind, ticks);
+  }
   void beep(std::uint16_t tone, std::uint16_t ticks) override {
     pc_sound_beep(host::pc(), tone, ticks);
   }

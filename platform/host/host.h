@@ -45,8 +45,7 @@ bool injected_fault(FileOperation operation);
 Int test_writable(const char* path, std::int32_t max_path);
 Int rename_file(const char* old_path, const char* new_path, std::int32_t max_path);
 Int delete_file(const char* path, std::int32_t max_path);
-Int replace_file(const char* new_path, const char* target_path, int held_fd,
-                 std::int32_t max_path);
+Int replace_file(const char* new_path, const char* target_path, int held_fd, std::int32_t max_path);
 Int path_file_id(const char* path, FileId* id, std::int32_t max_path);
 Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t max_path);
 

@@ -108,10 +108,11 @@ void release_block(void* block) { std::free(block); }
 
 }  // namespace host
 
-const char* environment_text(Int kind) {
+const char* environment_text(EnvironmentKind kind) {
   static const char* const texts[] = {"DOS v3-4", "OS/2", "DESQview", "Windows", "DOS v5+"};
-  if (kind < 0 || kind > 4) return "";
-  return texts[kind];
+  Int index = Int(kind);
+  if (index < 0 || index > 4) return "";
+  return texts[index];
 }
 
 [[noreturn]] void exit_program(Int code) {
@@ -141,5 +142,5 @@ TimingServices* replace_timing(TimingServices* services) {
 
 ClockDate get_date() { return current_timing()->date(); }
 ClockTime get_time() { return current_timing()->time(); }
-void pause_ticks(Int kind, std::int16_t ticks) { current_timing()->pause(kind, ticks); }
+void pause_ticks(EnvironmentKind kind, std::int16_t ticks) { current_timing()->pause(kind, ticks); }
 void sound_beep(std::uint16_t tone, std::uint16_t ticks) { current_timing()->beep(tone, ticks); }

@@ -45,7 +45,8 @@ bool matches(const char* pattern, const char* name, bool name_has_dot) {
       while (*pattern == '*') ++pattern;
       star = pattern;
       star_name = name;
-    } else if (*pattern != '\0' && (*pattern == '?' || upper_letter(*pattern) == upper_letter(*name))) {
+    } else if (*pattern != '\0' &&
+               (*pattern == '?' || upper_letter(*pattern) == upper_letter(*name))) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {
@@ -71,7 +72,6 @@ bool fits_eight_dot_three(const char* name) {
   size_t ext = length - base - 1;
   return base >= 1 && base <= 8 && ext <= 3 && std::strchr(dot + 1, '.') == nullptr;
 }
-
 
 int by_name(const void* a, const void* b) {
   return std::strcmp(static_cast<const Entry*>(a)->name, static_cast<const Entry*>(b)->name);

@@ -9,16 +9,16 @@ typedef std::int32_t Int;  // the program's plain integer
 typedef std::uint32_t UInt;
 const Int IntBits = 32;
 
-const Int MaxPath = 259;           // a full path, without its terminating zero
-const Int ListLineRead = 258;      // one read of a list-file line, line end included
-const Int StartDirectoryMax = 254; // start_directory before its appended separator
-const Int RecordNameMax = 512;     // FileRecord::name, without its terminating zero
-const Int SearchNameMax = 255;     // SearchRecord::name
-const Int SplitDriveMax = 255;     // split_path cuts each part to these
+const Int MaxPath = 259;            // a full path, without its terminating zero
+const Int ListLineRead = 258;       // one read of a list-file line, line end included
+const Int StartDirectoryMax = 254;  // start_directory before its appended separator
+const Int RecordNameMax = 512;      // FileRecord::name, without its terminating zero
+const Int SearchNameMax = 255;      // SearchRecord::name
+const Int SplitDriveMax = 255;      // split_path cuts each part to these
 const Int SplitDirMax = 255;
 const Int SplitNameMax = 255;
 const Int SplitExtMax = 255;
-const Int DateWordMax = 11;        // the date word of a description entry
+const Int DateWordMax = 11;  // the date word of a description entry
 const bool EightDotThreeOnly = false;
 
 const char* const ProgramTitle = "PixVet/2";

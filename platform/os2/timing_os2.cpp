@@ -13,7 +13,7 @@ class Os2Timing : public TimingServices {
  public:
   ClockDate date() override { return host::local_date(); }
   ClockTime time() override { return host::local_time(); }
-  void pause(Int, std::int16_t ticks) override {
+  void pause(EnvironmentKind, std::int16_t ticks) override {
     if (ticks > 0) host::sleep_milliseconds(std::int32_t(ticks) * TickMilliseconds);
   }
   // The tone has no place on a terminal bell; the duration is kept, as the
@@ -31,4 +31,4 @@ TimingServices* real_timing() {
   return &timing;
 }
 
-EnvironmentKind environment_kind() { return Os2; }
+EnvironmentKind environment_kind() { return EnvironmentKind::Os2; }

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "run/run_state.h"
 #include "tests/run/run_harness.h"
 #include "tests/support/bytes.h"
 #include "tests/support/child_holder.h"
@@ -27,6 +26,7 @@
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
+#include "vocabulary/codes.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ Bytes gif_screen(const char* version, unsigned packed) {
 }
 Bytes gif_table() { return Bytes().fill(3, 0x00).fill(3, 0xFF); }
 Bytes gif_image() {
-  return Bytes().u8(0x2C).le16(0).le16(0).le16(2).le16(2).u8(0)
-      .u8(2).u8(2).u8(0x4C).u8(0x01).u8(0);  // LZW size, one sub-block, terminator
+  return Bytes().u8(0x2C).le16(0).le16(0).le16(2).le16(2).u8(0).u8(2).u8(2).u8(0x4C).u8(0x01).u8(
+      0);  // LZW size, one sub-block, terminator
 }
 Bytes gif_comment(const std::string& text) {
   return Bytes().u8(0x21).u8(0xFE).u8(unsigned(text.size())).text(text).u8(0);
@@ -47,19 +47,51 @@ const std::size_t GifTableEnd = 19;  // 13 bytes of header and screen, 6 of tabl
 
 // A baseline JFIF file: SOI, APP0, DQT, SOF0 at 89, DHT at 102, SOS, data, EOI.
 Bytes jpeg_start() {
-  return Bytes().u8(0xFF).u8(0xD8)
-      .u8(0xFF).u8(0xE0).be16(16).text(std::string("JFIF", 5)).u8(1).u8(2).u8(0)
-      .be16(1).be16(1).u8(0).u8(0)
-      .u8(0xFF).u8(0xDB).be16(67).u8(0).fill(64, 1);
+  return Bytes()
+      .u8(0xFF)
+      .u8(0xD8)
+      .u8(0xFF)
+      .u8(0xE0)
+      .be16(16)
+      .text(std::string("JFIF", 5))
+      .u8(1)
+      .u8(2)
+      .u8(0)
+      .be16(1)
+      .be16(1)
+      .u8(0)
+      .u8(0)
+      .u8(0xFF)
+      .u8(0xDB)
+      .be16(67)
+      .u8(0)
+      .fill(64, 1);
 }
 Bytes jpeg_frame() {
   return Bytes().u8(0xFF).u8(0xC0).be16(11).u8(8).be16(2).be16(2).u8(1).u8(1).u8(0x11).u8(0);
 }
 Bytes jpeg_rest() {
-  return Bytes().u8(0xFF).u8(0xC4).be16(20).u8(0).u8(1).fill(15, 0).u8(0)
-      .u8(0xFF).u8(0xDA).be16(8).u8(1).u8(1).u8(0).u8(0).u8(63).u8(0)
-      .u8(0x12).u8(0x34)
-      .u8(0xFF).u8(0xD9);
+  return Bytes()
+      .u8(0xFF)
+      .u8(0xC4)
+      .be16(20)
+      .u8(0)
+      .u8(1)
+      .fill(15, 0)
+      .u8(0)
+      .u8(0xFF)
+      .u8(0xDA)
+      .be16(8)
+      .u8(1)
+      .u8(1)
+      .u8(0)
+      .u8(0)
+      .u8(63)
+      .u8(0)
+      .u8(0x12)
+      .u8(0x34)
+      .u8(0xFF)
+      .u8(0xD9);
 }
 Bytes jpeg_comment(const std::string& text) {
   return Bytes().u8(0xFF).u8(0xFE).be16(unsigned(text.size() + 2)).text(text);
@@ -86,7 +118,7 @@ std::vector<std::string> names_in(const std::string& directory) {
 class WatchingTiming : public FakeTiming {
  public:
   explicit WatchingTiming(const std::string& directory) : directory_(directory) {}
-  void pause(Int kind, std::int16_t ticks) override {
+  void pause(EnvironmentKind kind, std::int16_t ticks) override {
     FakeTiming::pause(kind, ticks);
     names_seen.push_back(names_in(directory_));
     graphics_seen.push_back(read_file(directory_ + "/sunset.gif"));
@@ -100,30 +132,36 @@ class WatchingTiming : public FakeTiming {
 
 class CommentTest : public ::testing::Test {
  protected:
+  // No log, no templates, nothing stripped: each test turns on what it needs.
   void SetUp() override {
-    run_state = RunState{};
-    run_state.disk_buffer = disk_;
-    run_state.comment_buffer = comment_;
     start_ = current_directory();
-    snprintf(run_state.start_directory, sizeof run_state.start_directory, "%s/",
-             start_.c_str());
-    snprintf(run_state.settings.board_name, sizeof run_state.settings.board_name, "Owl");
+    start_directory_ = start_ + "/";
+    context_ = CommentContext{};
+    context_.disk_buffer = disk_;
+    context_.comment_buffer = comment_;
+    context_.start_directory = start_directory_.c_str();
+    context_.variables.board_name = "Owl";
+    context_.variables.sysop_name = "";
+    context_.variables.run_date = "";
+    context_.variables.run_time = "";
+    context_.variables.work_buffer = disk_;
+    context_.insertion_check.insertion_mode = true;
+    context_.insertion_check.work_buffer = disk_;
   }
   void TearDown() override {
-    if (run_state.comment_log_stream != nullptr) stream_close(run_state.comment_log_stream);
-    run_state = RunState{};
+    if (context_.comment_log != nullptr) stream_close(context_.comment_log);
   }
 
-  void use_template(char* buffer, char** slot, const std::string& text) {
+  void use_template(char* buffer, const char** slot, const std::string& text) {
     std::memset(buffer, 0, TemplateSize);
     std::memcpy(buffer, text.data(), text.size());
     *slot = buffer;
   }
   void gif_template(const std::string& text) {
-    use_template(gif_template_, &run_state.gif_template, text);
+    use_template(gif_template_, &context_.gif_template, text);
   }
   void jpeg_template(const std::string& text) {
-    use_template(jpeg_template_, &run_state.jpeg_template, text);
+    use_template(jpeg_template_, &context_.jpeg_template, text);
   }
 
   FileRecord record_of(ImageFormat format, std::uint16_t flags = 0, std::size_t start = 0,
@@ -142,7 +180,9 @@ class CommentTest : public ::testing::Test {
   char comment_[CommentBufferSize];
   char gif_template_[TemplateSize];
   char jpeg_template_[TemplateSize];
+  CommentContext context_;
   std::string start_;
+  std::string start_directory_;  // with its separator, as the run holds it
   TempDir dir_;
   FakeTiming timing_;
 };
@@ -154,15 +194,15 @@ class ExtractComment : public CommentTest {
   // Extracts from file with record and returns what the comment log got.
   std::string extract(const Bytes& file, const FileRecord& record) {
     write_file(dir_.file("pic"), file.data);
-    run_state.comment_log_stream = open_shared(dir_.file("cmt.log").c_str(), "at", DenyWrite);
-    EXPECT_NE(nullptr, run_state.comment_log_stream);
+    context_.comment_log = open_shared(dir_.file("cmt.log").c_str(), "at", DenyWrite);
+    EXPECT_NE(nullptr, context_.comment_log);
     Stream* stream = open_shared(dir_.file("pic").c_str(), "rb", DenyReadWrite);
     EXPECT_NE(nullptr, stream);
-    if (stream == nullptr || run_state.comment_log_stream == nullptr) return "";
-    extract_comment(stream, &record);
+    if (stream == nullptr || context_.comment_log == nullptr) return "";
+    extract_comment(context_, stream, &record);
     stream_close(stream);
-    stream_close(run_state.comment_log_stream);
-    run_state.comment_log_stream = nullptr;
+    stream_close(context_.comment_log);
+    context_.comment_log = nullptr;
     return read_file(dir_.file("cmt.log"));
   }
   const std::string header_ = "***** Comment extracted from:  SUNSET.GIF *****\r\n";
@@ -170,22 +210,29 @@ class ExtractComment : public CommentTest {
 
 TEST_F(ExtractComment, GifTextGoesOutSubBlockBySubBlockWithSingleLineEnds) {
   std::string second("line two\r\nab\0cd", 15);  // text after a zero stays out
-  Bytes file = gif_screen("89a", 0x80).append(gif_table())
-                   .u8(0x21).u8(0xFE)
-                   .u8(10).text("line one\r\n")
-                   .u8(unsigned(second.size())).text(second)
-                   .u8(3).text("end")
+  Bytes file = gif_screen("89a", 0x80)
+                   .append(gif_table())
+                   .u8(0x21)
+                   .u8(0xFE)
+                   .u8(10)
+                   .text("line one\r\n")
+                   .u8(unsigned(second.size()))
+                   .text(second)
+                   .u8(3)
+                   .text("end")
                    .u8(0)
-                   .append(gif_image()).u8(0x3B);
-  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, file.size() - 13);
+                   .append(gif_image())
+                   .u8(0x3B);
+  FileRecord record =
+      record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, file.size() - 13);
   EXPECT_BYTES_EQ(header_ + "line one\r\nline two\r\nabend\r\n", extract(file, record));
   EXPECT_TRUE(timing_.pauses.empty());
 }
 
 TEST_F(ExtractComment, CutGifCommentWritesWhatWasThere) {
-  Bytes file = gif_screen("89a", 0x80).append(gif_table())
-                   .u8(0x21).u8(0xFE).u8(20).text("only part");
-  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, file.size());
+  Bytes file =
+      gif_screen("89a", 0x80).append(gif_table()).u8(0x21).u8(0xFE).u8(20).text("only part");
+  FileRecord record = record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, file.size());
   EXPECT_BYTES_EQ(header_ + "only part\r\n", extract(file, record));
   EXPECT_TRUE(timing_.pauses.empty());
 }
@@ -209,7 +256,7 @@ TEST_F(ExtractComment, JpegTextUpTo4096BytesIsWritten) {
     SCOPED_TRACE(c.what);
     std::remove(dir_.file("cmt.log").c_str());
     Bytes file = jpeg_start().append(jpeg_comment(c.text)).append(jpeg_frame()).append(jpeg_rest());
-    FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + c.text.size());
+    FileRecord record = record_of(ImageFormat::JPEG, FileFlag::Comment, 89, 89 + 4 + c.text.size());
     EXPECT_BYTES_EQ(header_ + c.logged + "\r\n", extract(file, record));
   }
   EXPECT_TRUE(timing_.pauses.empty());
@@ -231,9 +278,14 @@ TEST_F(ExtractComment, JpegTextOver4096BytesIsReportedAndLeftOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length_field);
     std::remove(dir_.file("cmt.log").c_str());
-    Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(c.length_field).text(c.text)
-                     .append(jpeg_frame()).append(jpeg_rest());
-    FileRecord record = record_of(JPEG, Comment, 89, 89 + 4 + c.text.size());
+    Bytes file = jpeg_start()
+                     .u8(0xFF)
+                     .u8(0xFE)
+                     .be16(c.length_field)
+                     .text(c.text)
+                     .append(jpeg_frame())
+                     .append(jpeg_rest());
+    FileRecord record = record_of(ImageFormat::JPEG, FileFlag::Comment, 89, 89 + 4 + c.text.size());
     FakeTiming timing;
     ConsoleCapture console;
     EXPECT_BYTES_EQ(header_ + "\r\n", extract(file, record));
@@ -247,7 +299,7 @@ TEST_F(ExtractComment, JpegTextOver4096BytesIsReportedAndLeftOut) {
 
 TEST_F(ExtractComment, CutJpegCommentWritesWhatWasThere) {
   Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(102).text("half");
-  FileRecord record = record_of(JPEG, Comment, 89, file.size());
+  FileRecord record = record_of(ImageFormat::JPEG, FileFlag::Comment, 89, file.size());
   EXPECT_BYTES_EQ(header_ + "half\r\n", extract(file, record));
   EXPECT_TRUE(timing_.pauses.empty());
 }
@@ -288,15 +340,16 @@ TEST_F(CommentTest, WriteCommentBlockFormsEachFormatsBlock) {
   };
   const std::string t255(255, 'x'), t256(256, 'y'), t600(600, 'z'), t300(300, 'j');
   const Case cases[] = {
-      {"GIF, empty", GIF89a, "", Bytes().u8(0x21).u8(0xFE).u8(0)},
-      {"GIF, 255", GIF89a, t255, Bytes().u8(0x21).u8(0xFE).u8(255).text(t255).u8(0)},
-      {"GIF87a, 256", GIF87a, t256,
+      {"GIF, empty", ImageFormat::GIF89a, "", Bytes().u8(0x21).u8(0xFE).u8(0)},
+      {"GIF, 255", ImageFormat::GIF89a, t255, Bytes().u8(0x21).u8(0xFE).u8(255).text(t255).u8(0)},
+      {"GIF87a, 256", ImageFormat::GIF87a, t256,
        Bytes().u8(0x21).u8(0xFE).u8(255).text(t256.substr(0, 255)).u8(1).text("y").u8(0)},
-      {"GIF, 600", GIF89a, t600, sub_blocks(t600)},
-      {"JPEG, 300", JPEG, t300, Bytes().u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)},
-      {"JPEG, empty", JPEG, "", Bytes().u8(0xFF).u8(0xFE).u8(0x00).u8(0x02)},
-      {"BMP", BMP, "text", Bytes()},
-      {"Unknown", Unknown, "text", Bytes()},
+      {"GIF, 600", ImageFormat::GIF89a, t600, sub_blocks(t600)},
+      {"JPEG, 300", ImageFormat::JPEG, t300,
+       Bytes().u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)},
+      {"JPEG, empty", ImageFormat::JPEG, "", Bytes().u8(0xFF).u8(0xFE).u8(0x00).u8(0x02)},
+      {"BMP", ImageFormat::BMP, "text", Bytes()},
+      {"Unknown", ImageFormat::Unknown, "text", Bytes()},
   };
   // The 600-byte text, spelled out once: 255, 255 and 90.
   EXPECT_EQ(2u + 256 + 256 + 91 + 1, sub_blocks(t600).size());
@@ -308,7 +361,7 @@ TEST_F(CommentTest, WriteCommentBlockFormsEachFormatsBlock) {
     Stream* target = open_shared(dir_.file("block").c_str(), "wb", DenyReadWrite);
     ASSERT_NE(nullptr, target);
     FileRecord record = record_of(c.format);
-    EXPECT_EQ(0, write_comment_block(target, &record));
+    EXPECT_EQ(0, write_comment_block(target, &record, comment_));
     stream_close(target);
     EXPECT_BYTES_EQ(c.want.data, read_file(dir_.file("block")));
   }
@@ -325,7 +378,7 @@ TEST_F(CommentTest, CopySpanCopiesUpToTheCountOrTheSourcesEnd) {
     Stream* target = open_shared(dir_.file("target").c_str(), "wb", DenyReadWrite);
     ASSERT_NE(nullptr, source);
     ASSERT_NE(nullptr, target);
-    EXPECT_EQ(0, copy_span(source, target, count));
+    EXPECT_EQ(0, copy_span(source, target, count, disk_));
     stream_close(target);
     stream_close(source);
     std::size_t want = std::min<std::size_t>(std::size_t(count), source_bytes.size());
@@ -340,7 +393,7 @@ TEST_F(CommentTest, CopySpanGivesMinusOneWhenTheTargetRefuses) {
   Stream* target = open_shared(dir_.file("target").c_str(), "rb", DenyWrite);  // no writing
   ASSERT_NE(nullptr, source);
   ASSERT_NE(nullptr, target);
-  EXPECT_EQ(-1, copy_span(source, target, 100));
+  EXPECT_EQ(-1, copy_span(source, target, 100, disk_));
   stream_close(target);
   stream_close(source);
   EXPECT_EQ("kept", read_file(dir_.file("target")));
@@ -362,7 +415,7 @@ class ReplaceComment : public CommentTest {
     Stream* held = open_graphic(path);
     if (held == nullptr) return -1;
     record->new_size = std::int32_t(size);
-    Int code = replace_comment(held, path.c_str(), record);
+    Int code = replace_comment(context_, held, path.c_str(), record);
     stream_close(held);
     return code;
   }
@@ -385,15 +438,21 @@ Bytes plain_gif87() {
 }
 // plain_gif87 with the comment text inserted after its table.
 Bytes commented_gif89(const std::string& text) {
-  return gif_screen("89a", 0x80).append(gif_table()).append(gif_comment(text))
-      .append(gif_image()).u8(0x3B);
+  return gif_screen("89a", 0x80)
+      .append(gif_table())
+      .append(gif_comment(text))
+      .append(gif_image())
+      .u8(0x3B);
 }
 
 TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
   const std::string t10 = "0123456789";
   const std::string t300(300, 'k');
-  Bytes gif89_with_comment = gif_screen("89a", 0x80).append(gif_table())
-                                 .append(gif_comment("hello")).append(gif_image()).u8(0x3B);
+  Bytes gif89_with_comment = gif_screen("89a", 0x80)
+                                 .append(gif_table())
+                                 .append(gif_comment("hello"))
+                                 .append(gif_image())
+                                 .u8(0x3B);
   const std::size_t gif_comment_end = GifTableEnd + 9;
   Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
   Bytes gif87_89 = gif_screen("89a", 0x80).append(gif_table());
@@ -415,38 +474,56 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
   };
   const Case cases[] = {
       {"GIF89a losing its comment", gif89_with_comment,
-       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 1, 0, nullptr, nullptr,
-       gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 1, 0,
+       nullptr, nullptr, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
       {"GIF89a comment replaced in place, with @-variables", gif89_with_comment,
-       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 1, 0, "by @BOARDNAME@", nullptr,
-       gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("by Owl"))
-           .append(gif_image()).u8(0x3B)},
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 1, 0,
+       "by @BOARDNAME@", nullptr,
+       gif_screen("89a", 0x80)
+           .append(gif_table())
+           .append(gif_comment("by Owl"))
+           .append(gif_image())
+           .u8(0x3B)},
       {"GIF89a keeping its comment, a new one inserted", gif89_with_comment,
-       record_of(GIF89a, Comment, GifTableEnd, gif_comment_end), 0, 1, "new", nullptr,
-       gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("new"))
-           .append(gif_comment("hello")).append(gif_image()).u8(0x3B)},
-      {"GIF87a gaining a 10-byte comment", gif87, record_of(GIF87a), 0, 0, t10.c_str(), nullptr,
-       Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B)},
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 0, 1, "new",
+       nullptr,
+       gif_screen("89a", 0x80)
+           .append(gif_table())
+           .append(gif_comment("new"))
+           .append(gif_comment("hello"))
+           .append(gif_image())
+           .u8(0x3B)},
+      {"GIF87a gaining a 10-byte comment", gif87, record_of(ImageFormat::GIF87a), 0, 0, t10.c_str(),
+       nullptr, Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B)},
       {"GIF87a without a global table", gif_screen("87a", 0x00).append(gif_image()).u8(0x3B),
-       record_of(GIF87a), 0, 0, "x", nullptr,
+       record_of(ImageFormat::GIF87a), 0, 0, "x", nullptr,
        gif_screen("89a", 0x00).append(gif_comment("x")).append(gif_image()).u8(0x3B)},
-      {"JPEG gaining a 300-byte comment", jpeg, record_of(JPEG), 0, 0, nullptr, t300.c_str(),
-       jpeg_start().append(jpeg_frame()).u8(0xFF).u8(0xFE).u8(0x01).u8(0x2E).text(t300)
+      {"JPEG gaining a 300-byte comment", jpeg, record_of(ImageFormat::JPEG), 0, 0, nullptr,
+       t300.c_str(),
+       jpeg_start()
+           .append(jpeg_frame())
+           .u8(0xFF)
+           .u8(0xFE)
+           .u8(0x01)
+           .u8(0x2E)
+           .text(t300)
            .append(jpeg_rest())},
       {"JPEG comment replaced in place", jpeg_with_comment,
-       record_of(JPEG, Comment, JpegFrameEnd, jpeg_comment_end), 0, 1, "gif text", "new text",
+       record_of(ImageFormat::JPEG, FileFlag::Comment, JpegFrameEnd, jpeg_comment_end), 0, 1,
+       "gif text", "new text",
        jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest())},
       {"JPEG losing its comment", jpeg_with_comment,
-       record_of(JPEG, Comment, JpegFrameEnd, jpeg_comment_end), 1, 1, nullptr, nullptr, jpeg},
-      {"BMP passed through by a GIF template", bmp, record_of(BMP), 0, 0, "gif text", nullptr,
-       bmp},
+       record_of(ImageFormat::JPEG, FileFlag::Comment, JpegFrameEnd, jpeg_comment_end), 1, 1,
+       nullptr, nullptr, jpeg},
+      {"BMP passed through by a GIF template", bmp, record_of(ImageFormat::BMP), 0, 0, "gif text",
+       nullptr, bmp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.gif_strip_cmt = c.gif_strip;
-    run_state.settings.jpeg_strip_cmt = c.jpeg_strip;
-    run_state.gif_template = nullptr;
-    run_state.jpeg_template = nullptr;
+    context_.gif_strip = c.gif_strip != 0;
+    context_.jpeg_strip = c.jpeg_strip != 0;
+    context_.gif_template = nullptr;
+    context_.jpeg_template = nullptr;
     if (c.gif_text != nullptr) gif_template(c.gif_text);
     if (c.jpeg_text != nullptr) jpeg_template(c.jpeg_text);
     FileRecord record = c.record;
@@ -462,7 +539,7 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
 TEST_F(ReplaceComment, GrowsByTheBlockAndNewSizeSeesTheSizeBeforeIt) {
   Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
   gif_template("@NSIZE@ @OSIZE@");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   record.original_size = 1000;  // as found, before a junk cut
   EXPECT_EQ(0, rewrite(gif87, &record));
   std::string text = std::to_string(gif87.size()) + " 1000";
@@ -472,11 +549,14 @@ TEST_F(ReplaceComment, GrowsByTheBlockAndNewSizeSeesTheSizeBeforeIt) {
 }
 
 TEST_F(ReplaceComment, NothingToDoLeavesTheFileAlone) {
-  Bytes gif = gif_screen("89a", 0x80).append(gif_table()).append(gif_comment("keep"))
-                  .append(gif_image()).u8(0x3B);
-  run_state.jpeg_template = nullptr;
+  Bytes gif = gif_screen("89a", 0x80)
+                  .append(gif_table())
+                  .append(gif_comment("keep"))
+                  .append(gif_image())
+                  .u8(0x3B);
   jpeg_template("for JPEG files only");
-  FileRecord record = record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 8);
+  FileRecord record =
+      record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, GifTableEnd + 8);
   struct stat before;
   write_file(dir_.file("sunset.gif"), gif.data);
   ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &before));
@@ -492,7 +572,7 @@ TEST_F(ReplaceComment, KeepsTheGraphicsNameAsSpelledOnDisk) {
   for (const char* given : given_names) {
     SCOPED_TRACE(given);
     gif_template("hi");
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     Bytes gif87 = gif_screen("87a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B);
     EXPECT_EQ(0, rewrite(gif87, &record, given));
     EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
@@ -505,7 +585,7 @@ TEST_F(ReplaceComment, KeepsTheGraphicsNameAsSpelledOnDisk) {
 TEST_F(ReplaceComment, LeftOverWorkFileIsRemovedWithAWarningAndTheRewriteGoesOn) {
   write_file(work_path(), "left by a run that was stopped");
   gif_template("hi");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   EXPECT_EQ(0, rewrite(plain_gif87(), &record));
   EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
@@ -523,7 +603,7 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
   ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
   ASSERT_TRUE(other_run.opened());
   gif_template("hi");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   EXPECT_EQ(160, rewrite(gif87, &record));
   EXPECT_BYTES_EQ(gif87.data, graphic());
@@ -538,7 +618,7 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
 TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   WatchingTiming watch(dir_.path());
   FaultPlan plan;
@@ -566,7 +646,7 @@ TEST_F(ReplaceComment, CaseTwinOfTheGraphicIsNeverTouched) {
     SCOPED_TRACE(pair[0]);
     write_file(dir_.file(pair[0]), gif87.data);
     write_file(dir_.file(pair[1]), twin.data);
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     snprintf(record.name, sizeof record.name, "LOWER.GIF");
     EXPECT_EQ(0, rewrite_at(dir_.file(pair[0]), gif87.size(), &record));
     EXPECT_BYTES_EQ(commented_gif89("hi").data, read_file(dir_.file(pair[0])));
@@ -616,7 +696,7 @@ TEST_F(ReplaceComment, BytesAppendedDuringTheRewriteAreKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(dir_.file("sunset.gif"), gif87.data);
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     ConsoleCapture console;
     Int code;
     {
@@ -651,25 +731,26 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
     Bytes want;
   };
   const Case cases[] = {
-      {"strip", commented_gif89("hello"), record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 9),
-       1, nullptr, false, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
+      {"strip", commented_gif89("hello"),
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, GifTableEnd + 9), 1, nullptr,
+       false, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
       {"replace, date kept", commented_gif89("hello"),
-       record_of(GIF89a, Comment, GifTableEnd, GifTableEnd + 9), 1, "by @BOARDNAME@", true,
-       commented_gif89("by Owl")},
-      {"insert into a GIF87a", plain_gif87(), record_of(GIF87a), 0, "new", false,
+       record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, GifTableEnd + 9), 1,
+       "by @BOARDNAME@", true, commented_gif89("by Owl")},
+      {"insert into a GIF87a", plain_gif87(), record_of(ImageFormat::GIF87a), 0, "new", false,
        commented_gif89("new")},
-      {"insert into a JPEG", jpeg, record_of(JPEG), 0, "new text", false,
+      {"insert into a JPEG", jpeg, record_of(ImageFormat::JPEG), 0, "new text", false,
        jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.gif_strip_cmt = c.strip;
-    run_state.settings.jpeg_strip_cmt = c.strip;
-    run_state.options.retain_dates = c.retain_dates;
-    run_state.gif_template = nullptr;
-    run_state.jpeg_template = nullptr;
+    context_.gif_strip = c.strip != 0;
+    context_.jpeg_strip = c.strip != 0;
+    context_.retain_dates = c.retain_dates;
+    context_.gif_template = nullptr;
+    context_.jpeg_template = nullptr;
     if (c.text != nullptr) {
-      if (c.record.format == JPEG) {
+      if (c.record.format == ImageFormat::JPEG) {
         jpeg_template(c.text);
       } else {
         gif_template(c.text);
@@ -684,7 +765,7 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
       ASSERT_NE(nullptr, held);
       record.new_size = std::int32_t(c.file.size());
       FaultPlan plan;
-      ASSERT_EQ(0, replace_comment(held, dir_.file("sunset.gif").c_str(), &record));
+      ASSERT_EQ(0, replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record));
       count = plan.calls();
       stream_close(held);
       ASSERT_EQ("", first_difference(c.want.data, graphic()));
@@ -702,7 +783,7 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
         {
           FaultPlan plan;
           plan.fail_call(n, error);
-          code = replace_comment(held, dir_.file("sunset.gif").c_str(), &record);
+          code = replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record);
           EXPECT_TRUE(plan.fired());
         }
         stream_close(held);
@@ -733,8 +814,8 @@ TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
   gif_template("dated");
   for (bool retain : {true, false}) {
     SCOPED_TRACE(retain);
-    run_state.options.retain_dates = retain;
-    FileRecord record = record_of(GIF87a);
+    context_.retain_dates = retain;
+    FileRecord record = record_of(ImageFormat::GIF87a);
     record.stamp_date = pack_date(1999, 12, 31);
     record.stamp_time = pack_time(23, 58, 30);
     EXPECT_EQ(0, rewrite(gif87, &record));
@@ -763,7 +844,7 @@ TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
     SCOPED_TRACE(mode);
     write_file(dir_.file("sunset.gif"), plain_gif87().data);
     ASSERT_EQ(0, chmod(dir_.file("sunset.gif").c_str(), mode));
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     ConsoleCapture console;
     EXPECT_EQ(0, rewrite_at(dir_.file("sunset.gif"), plain_gif87().size(), &record));
     EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
@@ -797,7 +878,7 @@ TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");
   {
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     ConsoleCapture console;
     WriteAndDeleteRefused faults;
     EXPECT_EQ(164, rewrite(gif87, &record));
@@ -810,7 +891,7 @@ TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
               text.find("WARNING: Can't delete graphic work file '" + work_path() + "'"))
         << text;
   }
-  FileRecord record = record_of(GIF87a);
+  FileRecord record = record_of(ImageFormat::GIF87a);
   ConsoleCapture console;
   EXPECT_EQ(0, rewrite(gif87, &record));
   EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
@@ -828,7 +909,7 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
   for (rlim_t limit : limits) {
     SCOPED_TRACE(limit);
     write_file(dir_.file("sunset.gif"), gif87.data);
-    FileRecord record = record_of(GIF87a);
+    FileRecord record = record_of(ImageFormat::GIF87a);
     record.new_size = std::int32_t(gif87.size());
     std::fflush(nullptr);
     stream_flush(console());
@@ -841,7 +922,7 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
       WatchingTiming watch(dir_.path());
       Stream* held = open_shared(dir_.file("sunset.gif").c_str(), "r+b", DenyReadWrite);
       if (held == nullptr) _exit(94);
-      Int code = replace_comment(held, dir_.file("sunset.gif").c_str(), &record);
+      Int code = replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record);
       stream_close(held);
       if (current_directory() != start_) _exit(91);
       if (record.new_size != std::int32_t(gif87.size())) _exit(92);
@@ -886,11 +967,17 @@ TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
   EXPECT_EQ(0, run.code) << run.console;
   EXPECT_EQ(std::string::npos, run.console.find("ERROR")) << run.console;
 
-  EXPECT_BYTES_EQ(Bytes(screen).append(gif_comment("Checked for Night Owl\nby Ann Op\n"))
-                      .append(gif_image()).u8(0x3B).data,
+  EXPECT_BYTES_EQ(Bytes(screen)
+                      .append(gif_comment("Checked for Night Owl\nby Ann Op\n"))
+                      .append(gif_image())
+                      .u8(0x3B)
+                      .data,
                   read_file(dir_.file("up/sunset.gif")));
-  EXPECT_BYTES_EQ(jpeg_start().append(jpeg_frame()).append(jpeg_comment("PHOTO.JPG 2x2"))
-                      .append(jpeg_rest()).data,
+  EXPECT_BYTES_EQ(jpeg_start()
+                      .append(jpeg_frame())
+                      .append(jpeg_comment("PHOTO.JPG 2x2"))
+                      .append(jpeg_rest())
+                      .data,
                   read_file(dir_.file("up/photo.jpg")));
   EXPECT_EQ((std::vector<std::string>{"photo.jpg", "sunset.gif"}), names_in(dir_.file("up")));
 

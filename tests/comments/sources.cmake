@@ -1,5 +1,5 @@
 set(TEST_comments_SOURCES
   tests/run/run_harness.cpp
-  tests/comments/expand_test.cpp
+  tests/comments/templates_test.cpp
   tests/comments/comment_test.cpp
 )

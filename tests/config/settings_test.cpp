@@ -134,8 +134,8 @@ TEST_F(ReadConfiguration, FlagsOnlyEverMoveOneWay) {
 }
 
 TEST_F(ReadConfiguration, LongValuesAreCutToTheirFields) {
-  EXPECT_EQ(0, read("LOG_FILE " + std::string(50, 'a') + "\nBMP_INFO_FMT " +
-                    std::string(100, 'b') + "\nSEC_DESC_CHAR a\n"));
+  EXPECT_EQ(0, read("LOG_FILE " + std::string(50, 'a') + "\nBMP_INFO_FMT " + std::string(100, 'b') +
+                    "\nSEC_DESC_CHAR a\n"));
   EXPECT_EQ(std::string(40, 'A'), settings().log_file);
   EXPECT_EQ(std::string(80, 'b'), settings().bmp_info_fmt);
   EXPECT_EQ('a', settings().sec_desc_char);
@@ -238,8 +238,8 @@ TEST_F(ReadConfiguration, BadMinimumStopsTheReading) {
 TEST_F(ReadConfiguration, MissingFileGives102) {
   ConsoleCapture capture;
   EXPECT_EQ(102, read_from(dir.file("NONE.CFG").c_str()));
-  EXPECT_NE(std::string::npos,
-            capture.text().find("ERROR: Can't find configuration file '" + dir.file("NONE.CFG") + "'"));
+  EXPECT_NE(std::string::npos, capture.text().find("ERROR: Can't find configuration file '" +
+                                                   dir.file("NONE.CFG") + "'"));
 }
 
 TEST_F(ReadConfiguration, FallsBackToTheProgramDirectory) {

@@ -16,13 +16,13 @@
 #include <memory>
 #include <string>
 
-#include "run/run_state.h"
 #include "tests/support/bytes.h"
 #include "tests/support/child_holder.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/temp_dir.h"
+#include "vocabulary/codes.h"
 
 namespace {
 
@@ -43,23 +43,29 @@ std::string current_directory() {
 
 class UpdateDescription : public ::testing::Test {
  protected:
+  // The bar in column 32, information last, a GIF information format only.
   void SetUp() override {
-    run_state = RunState{};
-    run_state.settings.sec_desc_col = 32;
-    run_state.settings.sec_desc_char = '|';
-    std::snprintf(run_state.settings.gif_info_fmt, sizeof run_state.settings.gif_info_fmt, "%s",
-                  "(@WID@x@HGT@x@SCOL@)");
-    run_state.disk_buffer = disk_buffer_;
+    context_ = DescribeContext{};
+    context_.settings.sec_desc_col = 32;
+    context_.settings.sec_desc_char = '|';
+    context_.settings.gif_info_fmt = "(@WID@x@HGT@x@SCOL@)";
+    context_.settings.jpeg_info_fmt = "";
+    context_.settings.bmp_info_fmt = "";
+    context_.variables.board_name = "";
+    context_.variables.sysop_name = "";
+    context_.variables.run_date = "";
+    context_.variables.run_time = "";
+    context_.variables.work_buffer = disk_buffer_;
     make_directory(area_.file("up"));
     make_directory(area_.file("start"));
     start_ = area_.file("start");
-    std::snprintf(run_state.start_directory, sizeof run_state.start_directory, "%s/",
-                  start_.c_str());
+    start_directory_ = start_ + "/";
+    context_.start_directory = start_directory_.c_str();
     in_start_ = std::make_unique<ScopedDirectory>(start_);
 
     record_ = FileRecord{};
     std::snprintf(record_.name, sizeof record_.name, "%s", "SUNSET.GIF");
-    record_.format = GIF89a;
+    record_.format = ImageFormat::GIF89a;
     record_.width = 640;
     record_.height = 480;
     record_.colors = 256;
@@ -77,14 +83,16 @@ class UpdateDescription : public ::testing::Test {
   std::string update(const std::string& old_list, Int want_code = 0) {
     write_file(list_path(), old_list);
     const std::string path = upper(list_path());
-    const Int code = update_description(path.c_str(), &record_);
+    const Int code = update_description(context_, path.c_str(), &record_);
     EXPECT_EQ(want_code, code);
     EXPECT_EQ(start_, current_directory()) << "the start directory is current again";
     return read_file(list_path());
   }
 
+  DescribeContext context_;
   TempDir area_;
   std::string start_;
+  std::string start_directory_;  // with its separator, as the run holds it
   std::unique_ptr<ScopedDirectory> in_start_;
   char disk_buffer_[DiskBufferSize];
   FakeTiming timing_;
@@ -111,11 +119,11 @@ TEST_F(UpdateDescription, SunsetEntryWithInformationLastOrFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.info_pos = c.info_pos;
+    context_.settings.info_pos = c.info_pos;
     record_.flags = 0;
     const std::string got = update("Uploads\r\n" + SunsetEntry + Around);
     EXPECT_BYTES_EQ("Uploads\r\n" + c.want + Around, got);
-    EXPECT_EQ(0, record_.flags & NoDescription);
+    EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
     EXPECT_FALSE(file_exists(work_path()));
   }
 }
@@ -132,31 +140,26 @@ TEST_F(UpdateDescription, FailedFileFollowsWhatWasDoneWithIt) {
   struct Case {
     const char* what;
     ResultCode result;
-    Int disposition;
     Int disposed;
     std::string want;
   };
   const std::string entry = "PIC.GIF           900  01-02-96  Old text\r\n" + Bar + "more\r\n";
   const std::string info = Bar + "(640x480x256)\r\n";
   const Case cases[] = {
-      {"renamed: the extension becomes BAD", GifNoImage, RenameFailed, RenameFailed,
+      {"renamed: the extension becomes BAD", GifNoImage, RenameFailed,
        "PIC.BAD        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
-      {"deleted: the entry and its continuation lines are gone", GifNoImage, DeleteFailed,
-       DeleteFailed, ""},
-      {"none: the name stays", GifNoImage, KeepFailed, KeepFailed,
+      {"deleted: the entry and its continuation lines are gone", GifNoImage, DeleteFailed, ""},
+      // The update is never told DISPOSITION: a file kept, and one whose
+      // rename or delete failed, are alike to it.
+      {"kept, or its rename or delete failed: the name and the entry stay", GifNoImage, KeepFailed,
        "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
-      {"the rename failed: the name stays", GifNoImage, RenameFailed, KeepFailed,
-       "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
-      {"the delete failed: the entry stays", GifNoImage, DeleteFailed, KeepFailed,
-       "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
-      {"a passed file is never dropped", Passed, DeleteFailed, KeepFailed,
+      {"a passed file is never dropped", Passed, KeepFailed,
        "PIC.GIF        123456  01-02-96  Old text\r\n" + Bar + "more\r\n" + info},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::snprintf(record_.name, sizeof record_.name, "%s", "PIC.GIF");
     record_.result = c.result;
-    run_state.settings.disposition = c.disposition;
     record_.disposed = c.disposed;
     EXPECT_BYTES_EQ("Uploads\r\n" + c.want + Around, update("Uploads\r\n" + entry + Around));
   }
@@ -172,9 +175,21 @@ TEST_F(UpdateDescription, EveryMatchingEntryIsRewritten) {
 
 TEST_F(UpdateDescription, NameMatchesOverItsOwnLength) {
   // A file without an extension stands for the entry of its base name.
-  std::snprintf(record_.name, sizeof record_.name, "%s", "PIC");
-  const std::string got = update("PIC.GIF           900  01-02-96  Old text\r\n");
-  EXPECT_BYTES_EQ("PIC.           123456  01-02-96  Old text\r\n" + Bar + "(640x480x256)\r\n", got);
+  struct Case {
+    Int disposed;
+    const char* name;  // the entry's name afterwards
+  };
+  const Case cases[] = {{KeepFailed, "PIC.   "}, {RenameFailed, "PIC.BAD"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::snprintf(record_.name, sizeof record_.name, "%s", "PIC");
+    record_.result = (c.disposed == KeepFailed) ? Passed : GifNoImage;
+    record_.disposed = c.disposed;
+    const std::string got = update("PIC.GIF           900  01-02-96  Old text\r\n");
+    EXPECT_BYTES_EQ(
+        std::string(c.name) + "        123456  01-02-96  Old text\r\n" + Bar + "(640x480x256)\r\n",
+        got);
+  }
 }
 
 TEST_F(UpdateDescription, UnmatchedListComesBackByteForByte) {
@@ -200,7 +215,7 @@ TEST_F(UpdateDescription, UnmatchedListComesBackByteForByte) {
     std::snprintf(record_.name, sizeof record_.name, "%s", c.name);
     record_.flags = 0;
     EXPECT_BYTES_EQ(c.list, update(c.list));
-    EXPECT_NE(0, record_.flags & NoDescription);
+    EXPECT_NE(0, record_.flags & FileFlag::NoDescription);
     EXPECT_FALSE(file_exists(work_path()));
   }
 }
@@ -220,7 +235,6 @@ TEST_F(UpdateDescription, EntryEndsAtTheFirstLineThatIsNoContinuation) {
     const std::string tail = c.after + Bar + "after the end\r\n";
     for (Int disposition : {KeepFailed, DeleteFailed}) {
       record_.result = GifNoImage;
-      run_state.settings.disposition = disposition;
       record_.disposed = disposition;
       const std::string got = update(SunsetEntry + tail);
       const std::string entry = (disposition == DeleteFailed)
@@ -246,19 +260,19 @@ TEST_F(UpdateDescription, ContinuationColumn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.sec_desc_col = c.column;
+    context_.settings.sec_desc_col = c.column;
     const std::string got = update("SUNSET.GIF 1 05-17-96  \r\n");
     EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  \r\n" + c.lead_in + "(640x480x256)\r\n", got);
   }
   // Written in column 1, such a line is no continuation when read again.
-  EXPECT_EQ(Other, classify_line("| (640x480x256)\n"));
+  EXPECT_EQ(LineKind::Other, classify_line("| (640x480x256)\n", '|'));
 }
 
 TEST_F(UpdateDescription, InformationLineIsCutToItsLine) {
   // 200 columns of lead-in and 9 x 10 characters of name do not fit 255.
-  std::snprintf(run_state.settings.gif_info_fmt, sizeof run_state.settings.gif_info_fmt, "%s",
-                "@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@");
-  run_state.settings.sec_desc_col = 200;
+  context_.settings.gif_info_fmt =
+      "@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@";
+  context_.settings.sec_desc_col = 200;
   const std::string got = update("SUNSET.GIF 1 05-17-96\r\n");
   std::string names;
   for (int i = 0; i < 8; ++i) names += "SUNSET.GIF";
@@ -275,10 +289,10 @@ TEST_F(UpdateDescription, NameWithoutExtensionGetsABareDot) {
 
 TEST_F(UpdateDescription, OldTextIsExpandedOnlyWhenItMovesToAContinuation) {
   const std::string old = "SUNSET.GIF       1000  05-17-96  See @FILENAME@\r\n";
-  run_state.settings.info_pos = 0;
+  context_.settings.info_pos = 0;
   EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  See @FILENAME@\r\n" + Bar + "(640x480x256)\r\n",
                   update(old));
-  run_state.settings.info_pos = 1;
+  context_.settings.info_pos = 1;
   EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" + Bar + "See SUNSET.GIF\r\n",
                   update(old));
 }
@@ -320,14 +334,13 @@ TEST_F(UpdateDescription, OddFirstLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.info_pos = c.info_pos;
+    context_.settings.info_pos = c.info_pos;
     EXPECT_BYTES_EQ(c.want, update(c.old));
   }
 }
 
 TEST_F(UpdateDescription, LongLineOfADeletedEntryGoesWhole) {
   record_.result = GifNoImage;
-  run_state.settings.disposition = DeleteFailed;
   record_.disposed = DeleteFailed;
   const std::string old = "SUNSET.GIF       1000  05-17-96  " + std::string(300, 'x') + "\r\n" +
                           Bar + std::string(280, 'y') + "\r\n" + Around;
@@ -374,10 +387,10 @@ TEST_F(UpdateDescription, ZeroBytesAreCopiedAsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    run_state.settings.info_pos = c.info_pos;
+    context_.settings.info_pos = c.info_pos;
     record_.flags = 0;
     EXPECT_BYTES_EQ(c.want, update(c.old));
-    EXPECT_EQ(c.matched, (record_.flags & NoDescription) == 0);
+    EXPECT_EQ(c.matched, (record_.flags & FileFlag::NoDescription) == 0);
   }
 }
 
@@ -388,7 +401,7 @@ TEST_F(UpdateDescription, EntryFoundHoweverOftenItRepeats) {
   for (int i = 0; i < 65536; ++i) old += "A 1\r\n";
   const std::string got = update(old);
   EXPECT_EQ(std::size_t(65536) * (35 + Bar.size() + 15), got.size());
-  EXPECT_EQ(0, record_.flags & NoDescription);
+  EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
 
 // Nothing holds a work file but the run writing it, so one that nobody
@@ -404,7 +417,7 @@ TEST_F(UpdateDescription, LeftOverWorkFileIsRemovedWithAWarningAndTheUpdateGoesO
                                                    "' left by an interrupted run"))
       << console.text();
   EXPECT_EQ(1u, timing_.pauses.size());
-  EXPECT_EQ(0, record_.flags & NoDescription);
+  EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
 
 TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
@@ -416,7 +429,7 @@ TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
   EXPECT_EQ("another run's\r\n", read_file(work_path()));
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
   EXPECT_EQ(1u, timing_.pauses.size());
-  EXPECT_EQ(0, record_.flags & NoDescription);
+  EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
 
 // A run of old renamed the list to the work file and was stopped before
@@ -425,7 +438,7 @@ TEST_F(UpdateDescription, ListLeftInTheWorkFileGetsItsNameBack) {
   write_file(work_path(), SunsetEntry + Around);
   ConsoleCapture console;
   const std::string path = upper(list_path());
-  EXPECT_EQ(0, update_description(path.c_str(), &record_));
+  EXPECT_EQ(0, update_description(context_, path.c_str(), &record_));
   EXPECT_EQ(start_, current_directory());
   // The spelling it had went with its name; it comes back as given.
   EXPECT_BYTES_EQ("SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\n" + Bar +
@@ -446,7 +459,8 @@ TEST_F(UpdateDescription, ReadOnlyListIsLeftAloneWithAWarning) {
   struct stat before;
   ASSERT_EQ(0, stat(list_path().c_str(), &before));
   ConsoleCapture console;
-  EXPECT_EQ(DescriptionReadOnly, update_description(upper(list_path()).c_str(), &record_));
+  EXPECT_EQ(DescriptionReadOnly,
+            update_description(context_, upper(list_path()).c_str(), &record_));
   EXPECT_EQ(start_, current_directory());
   EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
   struct stat after;
@@ -465,7 +479,7 @@ TEST_F(UpdateDescription, ListKeepsItsAccessRights) {
     SCOPED_TRACE(mode);
     write_file(list_path(), SunsetEntry);
     ASSERT_EQ(0, chmod(list_path().c_str(), mode));
-    EXPECT_EQ(0, update_description(upper(list_path()).c_str(), &record_));
+    EXPECT_EQ(0, update_description(context_, upper(list_path()).c_str(), &record_));
     EXPECT_EQ(0u, read_file(list_path()).find("SUNSET.GIF     123456  05-17-96  A sunset"));
     struct stat info;
     ASSERT_EQ(0, stat(list_path().c_str(), &info));
@@ -514,7 +528,7 @@ TEST_F(UpdateDescription, UndeletedWorkFileIsReportedAndClearedByTheNextUpdate) 
 TEST_F(UpdateDescription, MissingListIsReported) {
   ConsoleCapture console;
   const std::string path = upper(list_path());
-  EXPECT_EQ(DescriptionBackupFailed, update_description(path.c_str(), &record_));
+  EXPECT_EQ(DescriptionBackupFailed, update_description(context_, path.c_str(), &record_));
   EXPECT_EQ(start_, current_directory());
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_FALSE(file_exists(list_path()));
@@ -528,7 +542,7 @@ TEST_F(UpdateDescription, LockedListIsLeftAlone) {
   ASSERT_NE(nullptr, other);
   ConsoleCapture console;
   const std::string path = upper(list_path());
-  const Int code = update_description(path.c_str(), &record_);
+  const Int code = update_description(context_, path.c_str(), &record_);
   stream_close(other);
   EXPECT_EQ(DescriptionOpenFailed, code);
   EXPECT_NE(std::string::npos, console.text().find("...retry 5"));
@@ -549,7 +563,7 @@ TEST_F(UpdateDescription, CaseTwinOfTheListIsNeverTouched) {
     const std::string rewritten = area_.file("up/") + pair[0];
     write_file(rewritten, SunsetEntry);
     write_file(area_.file("up/") + pair[1], twin);
-    EXPECT_EQ(0, update_description(rewritten.c_str(), &record_));
+    EXPECT_EQ(0, update_description(context_, rewritten.c_str(), &record_));
     EXPECT_EQ(0u, read_file(rewritten).find("SUNSET.GIF     123456  05-17-96"));
     EXPECT_BYTES_EQ(twin, read_file(area_.file("up/") + pair[1]));
     EXPECT_FALSE(file_exists(work_path()));
@@ -565,13 +579,13 @@ TEST_F(UpdateDescription, AnyFailingCallLeavesTheOldOrTheNewListWhole) {
   const std::string path = upper(list_path());
   for (Int info_pos : {0, 1}) {
     SCOPED_TRACE(info_pos);
-    run_state.settings.info_pos = info_pos;
+    context_.settings.info_pos = info_pos;
     long count = 0;
     std::string want;
     {
       write_file(list_path(), old);
       FaultPlan plan;
-      ASSERT_EQ(0, update_description(path.c_str(), &record_));
+      ASSERT_EQ(0, update_description(context_, path.c_str(), &record_));
       count = plan.calls();
       want = read_file(list_path());
       ASSERT_NE(old, want);
@@ -585,7 +599,7 @@ TEST_F(UpdateDescription, AnyFailingCallLeavesTheOldOrTheNewListWhole) {
         {
           FaultPlan plan;
           plan.fail_call(n, error);
-          code = update_description(path.c_str(), &record_);
+          code = update_description(context_, path.c_str(), &record_);
           EXPECT_TRUE(plan.fired());
         }
         ASSERT_EQ(0, chdir(start_.c_str()));  // a failed way back leaves it elsewhere
@@ -610,7 +624,7 @@ TEST_F(UpdateDescription, AnyFailingCallLeavesTheOldOrTheNewListWhole) {
 // another one retries while the other finishes.
 class BriefPauses : public FakeTiming {
  public:
-  void pause(Int kind, std::int16_t ticks) override {
+  void pause(EnvironmentKind kind, std::int16_t ticks) override {
     FakeTiming::pause(kind, ticks);
     usleep(useconds_t(ticks) * 200);
   }
@@ -649,7 +663,7 @@ TEST_F(UpdateDescription, TwoRunsAtOnceBothLeaveTheirUpdate) {
         }
         char go;
         if (read(start[0], &go, 1) < 0) _exit(90);
-        const Int code = update_description(path.c_str(), &record);
+        const Int code = update_description(context_, path.c_str(), &record);
         // Tells the parent whether this run had to wait for the other.
         _exit(code != 0 ? int(code) : (timing.pauses.empty() ? 0 : 1));
       }
@@ -673,14 +687,15 @@ TEST_F(UpdateDescription, TwoRunsAtOnceBothLeaveTheirUpdate) {
 
 // Runs the update with files limited to limit bytes; exits 0 when it gave
 // up with the write failure and left the start directory current.
-[[noreturn]] void update_with_file_limit(const char* path, FileRecord* record, rlim_t limit,
+[[noreturn]] void update_with_file_limit(const DescribeContext& context, const char* path,
+                                         FileRecord* record, rlim_t limit,
                                          const std::string& start) {
   signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
   struct rlimit rl;
   getrlimit(RLIMIT_FSIZE, &rl);
   rl.rlim_cur = limit;
   if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(3);
-  const Int code = update_description(path, record);
+  const Int code = update_description(context, path, record);
   if (code != DescriptionWriteFailed) _exit(1);
   if (current_directory() != start) _exit(2);
   _exit(0);
@@ -707,7 +722,7 @@ TEST_F(UpdateDescription, FullDiskGivesTheOldFileBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(list_path(), old);
-    EXPECT_EXIT(update_with_file_limit(path.c_str(), &record_, c.limit, start_),
+    EXPECT_EXIT(update_with_file_limit(context_, path.c_str(), &record_, c.limit, start_),
                 ::testing::ExitedWithCode(0), "");
     EXPECT_BYTES_EQ(old, read_file(list_path()));
     EXPECT_FALSE(file_exists(work_path()));
@@ -715,52 +730,40 @@ TEST_F(UpdateDescription, FullDiskGivesTheOldFileBack) {
 }
 
 TEST(ClassifyLine, Kinds) {
-  run_state = RunState{};
-  run_state.settings.sec_desc_char = '|';
   struct Case {
     const char* line;
     LineKind want;
   };
   const Case cases[] = {
-      {"PIC.GIF  123", Entry},
-      {"PIC.GIF", Entry},  // the last line, without a line end
-      {"A", Entry},
-      {"ABCDEFGH.JPG 1", Entry},   // 12 characters
-      {"ABCDEFGHI.JPG 1", Other},  // 13
-      {"_-#!$&(){}^' 1", Entry},
-      {"~PIX.DSC 1", Entry},
-      {"README 1", Entry},
-      {"A.B.C 1", Other},  // two dots
-      {".GIF 1", Other},
-      {"pic.gif 1", Other},
-      {"PIC.GIF\n", Other},
-      {"PIC.GIF\t1", Other},
-      {"PIC*.GIF 1", Other},
-      {"   | more", Continuation},
-      {" |", Continuation},
-      {"   + more", Other},
-      {"\t| more", Other},
-      {"   \n", Other},
-      {"   ", Other},
-      {"", Other},
-      {"\n", Other},
+      {"PIC.GIF  123", LineKind::Entry},
+      {"PIC.GIF", LineKind::Entry},  // the last line, without a line end
+      {"A", LineKind::Entry},
+      {"ABCDEFGH.JPG 1", LineKind::Entry},   // 12 characters
+      {"ABCDEFGHI.JPG 1", LineKind::Other},  // 13
+      {"_-#!$&(){}^' 1", LineKind::Entry},
+      {"~PIX.DSC 1", LineKind::Entry},
+      {"README 1", LineKind::Entry},
+      {"A.B.C 1", LineKind::Other},  // two dots
+      {".GIF 1", LineKind::Other},
+      {"pic.gif 1", LineKind::Other},
+      {"PIC.GIF\n", LineKind::Other},
+      {"PIC.GIF\t1", LineKind::Other},
+      {"PIC*.GIF 1", LineKind::Other},
+      {"   | more", LineKind::Continuation},
+      {" |", LineKind::Continuation},
+      {"   + more", LineKind::Other},
+      {"\t| more", LineKind::Other},
+      {"   \n", LineKind::Other},
+      {"   ", LineKind::Other},
+      {"", LineKind::Other},
+      {"\n", LineKind::Other},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(c.want, classify_line(c.line));
+    EXPECT_EQ(c.want, classify_line(c.line, '|'));
   }
-  run_state.settings.sec_desc_char = '+';
-  EXPECT_EQ(Continuation, classify_line("   + more"));
-  EXPECT_EQ(Other, classify_line("   | more"));
-}
-
-TEST(SplitExtension, CutsAtTheLastDot) {
-  char name[] = "ARCHIVE.TAR.GZ";
-  EXPECT_STREQ("GZ", split_extension(name));
-  EXPECT_STREQ("ARCHIVE.TAR", name);
-  char bare[] = "README";
-  EXPECT_EQ(nullptr, split_extension(bare));
-  EXPECT_STREQ("README", bare);
+  EXPECT_EQ(LineKind::Continuation, classify_line("   + more", '+'));
+  EXPECT_EQ(LineKind::Other, classify_line("   | more", '+'));
 }
 
 }  // namespace

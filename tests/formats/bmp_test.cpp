@@ -40,7 +40,7 @@ TEST(CheckBmp, SoundFilesPassWithTheirMeasurements) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Checked got = setup.check(bmp_file(c.fields));
-    EXPECT_EQ(BMP, got.format);
+    EXPECT_EQ(ImageFormat::BMP, got.format);
     EXPECT_EQ(Passed, got.result);
     EXPECT_EQ(c.variant, got.record.variant);
     EXPECT_EQ(c.fields.width, got.record.width);
@@ -182,7 +182,7 @@ TEST(CheckBmp, FileEndingInsideItsHeaderFailsWith3) {
       SCOPED_TRACE(testing::Message() << header_size << "-byte header cut to " << length);
       Checked got = setup.check(sound.prefix(length));
       if (length < 6) {
-        EXPECT_EQ(Unknown, got.format);
+        EXPECT_EQ(ImageFormat::Unknown, got.format);
       } else if (length < 14 + header_size) {
         EXPECT_EQ(PrematureEnd, got.result);
       } else {

@@ -17,18 +17,19 @@ TEST(DetectFormat, NamesTheFormatByItsFirstBytesOnly) {
     ImageFormat want;
   };
   const Case cases[] = {
-      {"GIF87a", Bytes("GIF87a").fill(20, 0), GIF87a},
-      {"GIF89a", Bytes("GIF89a").fill(20, 0), GIF89a},
-      {"GIF8 then 8a", Bytes("GIF88a").fill(20, 0), Unknown},
-      {"GIF8 then 7b", Bytes("GIF87b").fill(20, 0), Unknown},
-      {"GIF7 is no GIF", Bytes("GIF79a").fill(20, 0), Unknown},
-      {"lower-case signature", Bytes("gif89a").fill(20, 0), Unknown},
-      {"JPEG", Bytes().u8(0xFF).u8(0xD8).u8(0xFF).fill(20, 0), JPEG},
-      {"SOI without a marker after it", Bytes().u8(0xFF).u8(0xD8).u8(0xFE).fill(20, 0), Unknown},
-      {"BM declaring under 16 MB", Bytes("BM").le32(0x00FFFFFF).fill(20, 0), BMP},
-      {"BM declaring 16 MB", Bytes("BM").le32(0x01000000).fill(20, 0), Unknown},
-      {"bm lower case", Bytes("bm").le32(100).fill(20, 0), Unknown},
-      {"empty file", Bytes(), Unknown},
+      {"GIF87a", Bytes("GIF87a").fill(20, 0), ImageFormat::GIF87a},
+      {"GIF89a", Bytes("GIF89a").fill(20, 0), ImageFormat::GIF89a},
+      {"GIF8 then 8a", Bytes("GIF88a").fill(20, 0), ImageFormat::Unknown},
+      {"GIF8 then 7b", Bytes("GIF87b").fill(20, 0), ImageFormat::Unknown},
+      {"GIF7 is no GIF", Bytes("GIF79a").fill(20, 0), ImageFormat::Unknown},
+      {"lower-case signature", Bytes("gif89a").fill(20, 0), ImageFormat::Unknown},
+      {"JPEG", Bytes().u8(0xFF).u8(0xD8).u8(0xFF).fill(20, 0), ImageFormat::JPEG},
+      {"SOI without a marker after it", Bytes().u8(0xFF).u8(0xD8).u8(0xFE).fill(20, 0),
+       ImageFormat::Unknown},
+      {"BM declaring under 16 MB", Bytes("BM").le32(0x00FFFFFF).fill(20, 0), ImageFormat::BMP},
+      {"BM declaring 16 MB", Bytes("BM").le32(0x01000000).fill(20, 0), ImageFormat::Unknown},
+      {"bm lower case", Bytes("bm").le32(100).fill(20, 0), ImageFormat::Unknown},
+      {"empty file", Bytes(), ImageFormat::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -45,14 +46,14 @@ TEST(DetectFormat, ShortFileIsJudgedOnTheBytesItHas) {
   };
   const Case cases[] = {
       // The zero that BMP needs at offset 5 is not there.
-      {"5 bytes beginning BM", Bytes("BM").fill(3, 0), Unknown},
-      {"6 bytes BM", Bytes("BM").fill(4, 0), BMP},
-      {"GIF89 without its a", Bytes("GIF89"), Unknown},
-      {"GIF8 alone", Bytes("GIF8"), Unknown},
-      {"GIF89a alone", Bytes("GIF89a"), GIF89a},
-      {"3 bytes of JPEG", Bytes().u8(0xFF).u8(0xD8).u8(0xFF), JPEG},
-      {"2 bytes of JPEG", Bytes().u8(0xFF).u8(0xD8), Unknown},
-      {"one byte", Bytes("B"), Unknown},
+      {"5 bytes beginning BM", Bytes("BM").fill(3, 0), ImageFormat::Unknown},
+      {"6 bytes BM", Bytes("BM").fill(4, 0), ImageFormat::BMP},
+      {"GIF89 without its a", Bytes("GIF89"), ImageFormat::Unknown},
+      {"GIF8 alone", Bytes("GIF8"), ImageFormat::Unknown},
+      {"GIF89a alone", Bytes("GIF89a"), ImageFormat::GIF89a},
+      {"3 bytes of JPEG", Bytes().u8(0xFF).u8(0xD8).u8(0xFF), ImageFormat::JPEG},
+      {"2 bytes of JPEG", Bytes().u8(0xFF).u8(0xD8), ImageFormat::Unknown},
+      {"one byte", Bytes("B"), ImageFormat::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

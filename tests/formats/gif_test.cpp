@@ -42,13 +42,13 @@ TEST(CheckGif, SoundFilesPassWithTheirMeasurements) {
       // The count comes from the size bits even without the table.
       {"no global table",
        gif_screen("89a", 8, 8, 0x02).append(gif_image(0, 0, 8, 8, 0x80)).u8(Trailer), 8, 8, 8, 1,
-       NoGlobalColorMap | LocalColorMap},
+       FileFlag::NoGlobalColorMap | FileFlag::LocalColorMap},
       {"interlaced image with a local table",
        gif_screen("87a", 4, 4, GlobalTableOf2)
            .append(gif_color_table(2))
            .append(gif_image(1, 1, 3, 3, 0xC1))
            .u8(Trailer),
-       4, 4, 2, 1, LocalColorMap | Interlaced},
+       4, 4, 2, 1, FileFlag::LocalColorMap | FileFlag::Interlaced},
       {"image exactly filling the screen",
        gif_screen("89a", 640, 480, GlobalTableOf16)
            .append(gif_color_table(16))
@@ -218,7 +218,7 @@ TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
   setup.options.allow_giflite = true;
   Checked allowed = setup.check(Bytes(head89).append(lite).u8(Trailer));
   EXPECT_EQ(GifNoImage, allowed.result);
-  EXPECT_EQ(GifLite, allowed.record.flags & GifLite);
+  EXPECT_EQ(FileFlag::GifLite, allowed.record.flags & FileFlag::GifLite);
 }
 
 TEST(CheckGif, WalkStopsAtTheFirstFailingBlock) {
@@ -233,7 +233,7 @@ TEST(CheckGif, WalkStopsAtTheFirstFailingBlock) {
   Checked got = setup.check(file);
   EXPECT_EQ(GifBadImageDescriptor, got.result);
   EXPECT_EQ(1, got.record.image_count);
-  EXPECT_EQ(0, got.record.flags & (Junk | Comment));
+  EXPECT_EQ(0, got.record.flags & (FileFlag::Junk | FileFlag::Comment));
 
   // Stray bytes before it are flagged whatever the result.
   Bytes early = gif_screen("89a", 4, 4, GlobalTableOf2)
@@ -243,7 +243,7 @@ TEST(CheckGif, WalkStopsAtTheFirstFailingBlock) {
                     .u8(Trailer);
   got = setup.check(early);
   EXPECT_EQ(GifBadImageDescriptor, got.result);
-  EXPECT_EQ(Junk, got.record.flags & Junk);
+  EXPECT_EQ(FileFlag::Junk, got.record.flags & FileFlag::Junk);
 }
 
 TEST(CheckGif, StrayBytesBetweenBlocksAreJunkButBytesAfterTheTrailerAreCut) {
@@ -254,7 +254,7 @@ TEST(CheckGif, StrayBytesBetweenBlocksAreJunkButBytesAfterTheTrailerAreCut) {
 
   Checked got = setup.check(between);
   EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(Junk, got.record.flags);
+  EXPECT_EQ(FileFlag::Junk, got.record.flags);
   EXPECT_EQ(0, got.record.junk_bytes);
 
   got = setup.check(after);  // TRIM_EOF off
@@ -293,7 +293,7 @@ TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
                    .u8(Trailer);
   Checked got = setup.check(file);
   EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(Comment, got.record.flags);
+  EXPECT_EQ(FileFlag::Comment, got.record.flags);
   const std::int32_t second_at = std::int32_t(file.size() - 1 - 8 - second.size());
   EXPECT_EQ(second_at, got.record.comment_start);
   EXPECT_EQ(second_at + std::int32_t(second.size()), got.record.comment_end);
@@ -308,7 +308,7 @@ TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
                   .u8(Trailer);
   got = setup.check(old);
   EXPECT_EQ(GifExtensionIn87a, got.result);
-  EXPECT_EQ(0, got.record.flags & Comment);
+  EXPECT_EQ(0, got.record.flags & FileFlag::Comment);
   EXPECT_EQ(0, got.record.comment_start);
 }
 
@@ -339,14 +339,14 @@ TEST(CheckGif, GifLiteIsFoundOnlyWholeInsideOneSubBlockText) {
                      .u8(Trailer);
     Checked got = setup.check(file);
     EXPECT_EQ(Passed, got.result);
-    EXPECT_EQ(c.found ? GifLite : 0, got.record.flags & GifLite);
+    EXPECT_EQ(c.found ? FileFlag::GifLite : 0, got.record.flags & FileFlag::GifLite);
   }
   // Image data is not searched.
   Bytes in_image = gif_screen("89a", 4, 4, GlobalTableOf2)
                        .append(gif_color_table(2))
                        .append(gif_image_with_data(0, 0, 4, 4, 0, 2, "GIFLITE"))
                        .u8(Trailer);
-  EXPECT_EQ(0, setup.check(in_image).record.flags & GifLite);
+  EXPECT_EQ(0, setup.check(in_image).record.flags & FileFlag::GifLite);
 }
 
 TEST(CheckGif, InsertionModeStopsAfterTheGlobalColourTable) {
@@ -362,7 +362,7 @@ TEST(CheckGif, InsertionModeStopsAfterTheGlobalColourTable) {
   got = setup.check(gif_screen("89a", 4, 4, NoGlobalTable).u8(Trailer), true);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(13, got.position);
-  EXPECT_EQ(NoGlobalColorMap, got.record.flags);
+  EXPECT_EQ(FileFlag::NoGlobalColorMap, got.record.flags);
 }
 
 TEST(CheckGif, InformationOnlyReturnsAfterTheScreenDescriptor) {
@@ -408,7 +408,7 @@ TEST(CheckGif, CutAtEveryLengthEndsWithACodeForACutFile) {
     SCOPED_TRACE(length);
     Checked got = setup.check(sound.prefix(length));
     if (length < 6) {
-      EXPECT_EQ(Unknown, got.format);
+      EXPECT_EQ(ImageFormat::Unknown, got.format);
       continue;
     }
     EXPECT_TRUE(got.result == PrematureEnd || got.result == GifNoImage || got.result == Passed)
@@ -440,7 +440,7 @@ TEST(CheckGif, CommentAcrossABufferBoundaryIsBoundedExactly) {
     Bytes file = Bytes(head).append(comment).append(gif_image(0, 0, 4, 4)).u8(Trailer).text("xyz");
     Checked got = setup.check(file);
     EXPECT_EQ(Passed, got.result);
-    EXPECT_EQ(Comment | GifLite, got.record.flags);
+    EXPECT_EQ(FileFlag::Comment | FileFlag::GifLite, got.record.flags);
     EXPECT_EQ(std::int32_t(head.size()), got.record.comment_start);
     EXPECT_EQ(std::int32_t(head.size() + comment.size()), got.record.comment_end);
     EXPECT_EQ(3, got.record.junk_bytes);
@@ -461,7 +461,7 @@ TEST(CheckGif, ColourTableAcrossABufferBoundaryIsSkippedExactly) {
     file.append(gif_image(0, 0, 4, 4, 0x87)).u8(Trailer);
     Checked got = setup.check(file);
     EXPECT_EQ(Passed, got.result);
-    EXPECT_EQ(LocalColorMap, got.record.flags);
+    EXPECT_EQ(FileFlag::LocalColorMap, got.record.flags);
     EXPECT_EQ(std::int32_t(file.size()), got.position);
     EXPECT_EQ(PrematureEnd, setup.check(file.prefix(boundary + 100)).result);
   }

@@ -58,7 +58,7 @@ TEST(CheckJpeg, SoundFilesPassWithTheirMeasurements) {
            .append(Bytes().u8(0xFF).u8(0xDD).be16(4).be16(1))
            .append(jpeg_sos(1, jpeg_flat_scan(2)))
            .append(jpeg_eoi()),
-       16, 8, 256, 0x0102, JfifExtensions},
+       16, 8, 256, 0x0102, FileFlag::JfifExtensions},
       {"segments skipped by length",
        jpeg_start()
            .append(jpeg_segment(0xE1, "Exif\0\0 data"))
@@ -227,7 +227,7 @@ TEST(CheckJpeg, RubbishBetweenSegmentsIsJunkButBytesAfterEoiAreCut) {
 
   Checked got = setup.check(between);
   EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(Junk, got.record.flags);
+  EXPECT_EQ(FileFlag::Junk, got.record.flags);
 
   got = setup.check(after);  // TRIM_EOF off
   EXPECT_EQ(Passed, got.result);
@@ -278,7 +278,7 @@ TEST(CheckJpeg, CommentOffsetsBoundTheLastCommentWithText) {
       Bytes(head).append(first).append(second).append(jpeg_comment("")).append(jpeg_rest());
   Checked got = setup.check(file);
   EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(Comment, got.record.flags);
+  EXPECT_EQ(FileFlag::Comment, got.record.flags);
   EXPECT_EQ(std::int32_t(head.size() + first.size()), got.record.comment_start);
   EXPECT_EQ(12, got.record.comment_end - got.record.comment_start);
 
@@ -365,7 +365,7 @@ TEST(CheckJpeg, InformationOnlyAndInsertionModeStopAfterTheFrameHeader) {
   Checked got = setup.check(file, true);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(std::int32_t(head.size()), got.position);
-  EXPECT_EQ(Comment, got.record.flags);
+  EXPECT_EQ(FileFlag::Comment, got.record.flags);
 
   setup.options.info_only = true;
   got = setup.check(file);
@@ -383,7 +383,7 @@ TEST(CheckJpeg, SixteenBitLengthsOfPixvet) {
   Bytes file = jpeg_start().u8(0xFF).u8(0xFE).be16(0).fill(65534, 'c').append(jpeg_rest());
   Checked got = setup.check(file);
   EXPECT_EQ((IntBits == 16) ? Passed : PrematureEnd, got.result);
-  EXPECT_EQ(Comment, got.record.flags);
+  EXPECT_EQ(FileFlag::Comment, got.record.flags);
 
   Bytes wide = jpeg_soi().append(jpeg_jfif()).append(jpeg_sof(Sof0, 8, 65535, 65535, 1));
   got = setup.check(wide);
@@ -405,7 +405,7 @@ TEST(CheckJpeg, CutAtEveryLengthEndsWithACodeForACutFile) {
     SCOPED_TRACE(length);
     Checked got = setup.check(sound.prefix(length));
     if (length < 3) {
-      EXPECT_EQ(Unknown, got.format);
+      EXPECT_EQ(ImageFormat::Unknown, got.format);
       continue;
     }
     EXPECT_TRUE(got.result == PrematureEnd || got.result == Passed) << got.result;

@@ -28,15 +28,15 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
     std::uint16_t flags;
   };
   const Case cases[] = {
-      {"gif87a.gif", GIF87a, 24, 16, 16, 0, 0},
-      {"gif89a_comment.gif", GIF89a, 16, 8, 4, 0, Comment},
-      {"jfif_baseline.jpg", JPEG, 32, 24, 16777216, 0x0101, 0},
-      {"jfif_progressive.jpg", JPEG, 32, 24, 16777216, 0x0101, 0},
-      {"bmp1.bmp", BMP, 16, 8, 2, 1, 0},
-      {"bmp4.bmp", BMP, 16, 8, 16, 1, 0},
-      {"bmp8.bmp", BMP, 16, 16, 256, 1, 0},
-      {"bmp24.bmp", BMP, 16, 8, 16777216, 1, 0},
-      {"bmp_os2.bmp", BMP, 16, 8, 16, 0, 0},
+      {"gif87a.gif", ImageFormat::GIF87a, 24, 16, 16, 0, 0},
+      {"gif89a_comment.gif", ImageFormat::GIF89a, 16, 8, 4, 0, FileFlag::Comment},
+      {"jfif_baseline.jpg", ImageFormat::JPEG, 32, 24, 16777216, 0x0101, 0},
+      {"jfif_progressive.jpg", ImageFormat::JPEG, 32, 24, 16777216, 0x0101, 0},
+      {"bmp1.bmp", ImageFormat::BMP, 16, 8, 2, 1, 0},
+      {"bmp4.bmp", ImageFormat::BMP, 16, 8, 16, 1, 0},
+      {"bmp8.bmp", ImageFormat::BMP, 16, 16, 256, 1, 0},
+      {"bmp24.bmp", ImageFormat::BMP, 16, 8, 16777216, 1, 0},
+      {"bmp_os2.bmp", ImageFormat::BMP, 16, 8, 16, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -52,7 +52,7 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
     EXPECT_EQ(c.flags, got.record.flags);
     EXPECT_EQ(0, got.record.junk_bytes);
     // The walks end at the end of the image, here the end of the file.
-    if (c.format != BMP) {
+    if (c.format != ImageFormat::BMP) {
       EXPECT_EQ(std::int32_t(bytes.size()), got.position);
     }
   }
@@ -99,11 +99,12 @@ std::vector<Sample> upload_samples() {
                            .append(gif_color_table(16))
                            .append(gif_extension(0xFE, "Sunset from the lighthouse pier.\r\n"))
                            .append(Bytes(sample_gif().data.substr(13 + 48)));
-  samples.push_back({"SUNSET.GIF", sunset, GIF89a, Passed, 0});
-  samples.push_back({"HARBOR.JPG", jpeg, JPEG, Passed, 0});
+  samples.push_back({"SUNSET.GIF", sunset, ImageFormat::GIF89a, Passed, 0});
+  samples.push_back({"HARBOR.JPG", jpeg, ImageFormat::JPEG, Passed, 0});
   // A transfer protocol padded the last block with Ctrl-Z.
-  samples.push_back({"PADDED.GIF", sample_gif().fill(100, 0x1A), GIF89a, Passed, 100});
-  samples.push_back({"PARTIAL.JPG", jpeg.prefix(jpeg.size() - 3), JPEG, PrematureEnd, 0});
+  samples.push_back({"PADDED.GIF", sample_gif().fill(100, 0x1A), ImageFormat::GIF89a, Passed, 100});
+  samples.push_back(
+      {"PARTIAL.JPG", jpeg.prefix(jpeg.size() - 3), ImageFormat::JPEG, PrematureEnd, 0});
   samples.push_back({"LOGO.BMP",
                      [] {
                        BmpFields f;
@@ -112,9 +113,9 @@ std::vector<Sample> upload_samples() {
                        f.bits = 4;
                        return bmp_file(f);
                      }(),
-                     BMP, Passed, 0});
-  samples.push_back(
-      {"README.TXT", Bytes("Pictures from the harbour festival.\r\n"), Unknown, Passed, 0});
+                     ImageFormat::BMP, Passed, 0});
+  samples.push_back({"README.TXT", Bytes("Pictures from the harbour festival.\r\n"),
+                     ImageFormat::Unknown, Passed, 0});
   return samples;
 }
 

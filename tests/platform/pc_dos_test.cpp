@@ -1,9 +1,9 @@
 // (tests/platform/pc_dos_test.cpp)
 // Environment detection, pause and beep of pixvet, driven over a scripted PC.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/dos/pc_services.h"
 #include "tests/support/scripted_pc.h"
@@ -29,20 +29,20 @@ TEST(DetectEnvironment, FirstPositiveTestDecides) {
     int want_calls;  // tests made
   };
   const Case cases[] = {
-      {"version 20 wins over both multitaskers", 20, 0x00, 0x03, Os2, 1},
-      {"version 30 is OS/2 too", 30, 0xFF, 0x00, Os2, 1},
-      {"plain DOS 5", 5, 0xFF, 0x00, Dos5Plus, 3},
-      {"version 10", 10, 0xFF, 0x00, Dos5Plus, 3},
-      {"version 10 under Windows", 10, 0xFF, 0x03, Windows, 3},
-      {"DOS 4", 4, 0xFF, 0x00, Dos3to4, 3},
-      {"DOS 3", 3, 0xFF, 0x00, Dos3to4, 3},
-      {"DOS 2", 2, 0xFF, 0x00, Dos3to4, 3},
-      {"DESQview before Windows", 5, 0x02, 0x03, DesqView, 2},
-      {"DESQview answers any AL but FFh", 3, 0x00, 0x00, DesqView, 2},
-      {"DESQview left AL at 01h", 4, 0x01, 0x00, DesqView, 2},
-      {"Windows AL 80h counts", 5, 0xFF, 0x80, Windows, 3},
-      {"Windows AL FFh counts", 3, 0xFF, 0xFF, Windows, 3},
-      {"Windows AL 01h counts", 4, 0xFF, 0x01, Windows, 3},
+      {"version 20 wins over both multitaskers", 20, 0x00, 0x03, EnvironmentKind::Os2, 1},
+      {"version 30 is OS/2 too", 30, 0xFF, 0x00, EnvironmentKind::Os2, 1},
+      {"plain DOS 5", 5, 0xFF, 0x00, EnvironmentKind::Dos5Plus, 3},
+      {"version 10", 10, 0xFF, 0x00, EnvironmentKind::Dos5Plus, 3},
+      {"version 10 under Windows", 10, 0xFF, 0x03, EnvironmentKind::Windows, 3},
+      {"DOS 4", 4, 0xFF, 0x00, EnvironmentKind::Dos3to4, 3},
+      {"DOS 3", 3, 0xFF, 0x00, EnvironmentKind::Dos3to4, 3},
+      {"DOS 2", 2, 0xFF, 0x00, EnvironmentKind::Dos3to4, 3},
+      {"DESQview before Windows", 5, 0x02, 0x03, EnvironmentKind::DesqView, 2},
+      {"DESQview answers any AL but FFh", 3, 0x00, 0x00, EnvironmentKind::DesqView, 2},
+      {"DESQview left AL at 01h", 4, 0x01, 0x00, EnvironmentKind::DesqView, 2},
+      {"Windows AL 80h counts", 5, 0xFF, 0x80, EnvironmentKind::Windows, 3},
+      {"Windows AL FFh counts", 3, 0xFF, 0xFF, EnvironmentKind::Windows, 3},
+      {"Windows AL 01h counts", 4, 0xFF, 0x01, EnvironmentKind::Windows, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,7 +57,7 @@ TEST(DetectEnvironment, FirstPositiveTestDecides) {
 
 TEST(DetectEnvironment, AsksInOrderWithTheSignatureRegisters) {
   ScriptedPc pc;
-  EXPECT_EQ(Dos5Plus, detect_environment(&pc));
+  EXPECT_EQ(EnvironmentKind::Dos5Plus, detect_environment(&pc));
   const std::vector<std::string> want = {
       "int 21 ax=3000",
       "int 21 ax=2B01 cx=4445 dx=5351",
@@ -87,7 +87,7 @@ TEST(PauseTicks, CountsTickStepsModulo16) {
     SCOPED_TRACE(c.what);
     ScriptedPc pc;
     pc.tick_readings = c.readings;
-    pc_pause_ticks(&pc, Dos3to4, c.ticks);
+    pc_pause_ticks(&pc, EnvironmentKind::Dos3to4, c.ticks);
     EXPECT_FALSE(pc.readings_ran_out);
     EXPECT_EQ(c.readings.size(), pc.readings_taken);
   }
@@ -98,27 +98,27 @@ TEST(PauseTicks, ZeroOrNegativeReadsTheClockOnceAndReleasesNothing) {
     SCOPED_TRACE(ticks);
     ScriptedPc pc;
     pc.tick_readings = {10, 11, 12};
-    pc_pause_ticks(&pc, Windows, ticks);
+    pc_pause_ticks(&pc, EnvironmentKind::Windows, ticks);
     EXPECT_EQ(std::vector<std::string>{TickRead}, pc.calls);
   }
 }
 
 TEST(PauseTicks, ReleasesBeforeEveryReadingAsKindSelects) {
   struct Case {
-    Int kind;
+    EnvironmentKind kind;
     const char* release;  // nullptr: none
   };
   const Case cases[] = {
-      {Dos3to4, nullptr},
-      {Os2, "int 28 ax=0000"},
-      {DesqView, "int 15 ax=1000"},
-      {Windows, "int 2F ax=1680"},
-      {Dos5Plus, "int 2F ax=1680"},
-      {5, nullptr},
-      {-1, nullptr},
+      {EnvironmentKind::Dos3to4, nullptr},
+      {EnvironmentKind::Os2, "int 28 ax=0000"},
+      {EnvironmentKind::DesqView, "int 15 ax=1000"},
+      {EnvironmentKind::Windows, "int 2F ax=1680"},
+      {EnvironmentKind::Dos5Plus, "int 2F ax=1680"},
+      {EnvironmentKind(5), nullptr},
+      {EnvironmentKind(-1), nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(int(c.kind));
     ScriptedPc pc;
     pc.tick_readings = {7, 7, 7, 8, 8, 9};
     pc_pause_ticks(&pc, c.kind, 2);

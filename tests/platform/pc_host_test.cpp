@@ -1,7 +1,10 @@
 // (tests/platform/pc_host_test.cpp)
 // The Linux PC under pixvet: what it answers, how its clock runs, where its
 // speaker rings.
+#include "platform/host/pc_host.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <time.h>
@@ -10,10 +13,7 @@
 #include <algorithm>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "platform/dos/pc_services.h"
-#include "platform/host/pc_host.h"
 #include "platform/platform.h"
 #include "platform/timing_services.h"
 
@@ -42,9 +42,9 @@ std::string drain(int fd) {
 
 TEST(HostPc, AnswersAsPlainDos5) {
   host::HostPc pc(-1);
-  EXPECT_EQ(Dos5Plus, detect_environment(&pc));
+  EXPECT_EQ(EnvironmentKind::Dos5Plus, detect_environment(&pc));
   // What the program itself finds, and prints in its log headers.
-  EXPECT_EQ(Dos5Plus, environment_kind());
+  EXPECT_EQ(EnvironmentKind::Dos5Plus, environment_kind());
   EXPECT_STREQ("DOS v5+", environment_text(environment_kind()));
 }
 
@@ -95,7 +95,8 @@ TEST(HostPc, WaitsForTicksWithoutKeepingTheProcessorBusy) {
     double least, most;  // ticks of real time
   };
   const Case cases[] = {
-      {"pause of 2 ticks", [](host::HostPc* pc) { pc_pause_ticks(pc, Dos5Plus, 2); }, 1, 2},
+      {"pause of 2 ticks",
+       [](host::HostPc* pc) { pc_pause_ticks(pc, EnvironmentKind::Dos5Plus, 2); }, 1, 2},
       {"2 tick changes", [](host::HostPc* pc) { wait_tick_changes(pc, 2); }, 1, 2},
       {"the program's own pause of 2 ticks",
        [](host::HostPc*) { real_timing()->pause(environment_kind(), 2); }, 1, 2},

@@ -30,17 +30,17 @@ TEST(Timing, ReplacedServicesTakeEveryCall) {
   EXPECT_EQ(29, date.day);
   EXPECT_EQ(1996, date.year);
   EXPECT_EQ(14, get_time().hour);
-  pause_ticks(Os2, 55);
+  pause_ticks(EnvironmentKind::Os2, 55);
   sound_beep(1200, 6);
   ASSERT_EQ(1u, fake.pauses.size());
   EXPECT_EQ(55, fake.pauses[0]);
   EXPECT_EQ(1, fake.beeps);
   {
     FakeTiming inner;
-    pause_ticks(Os2, 1);
+    pause_ticks(EnvironmentKind::Os2, 1);
     EXPECT_EQ(1u, inner.pauses.size());
   }
-  pause_ticks(Os2, 2);  // the outer fake is back in place
+  pause_ticks(EnvironmentKind::Os2, 2);  // the outer fake is back in place
   EXPECT_EQ(2u, fake.pauses.size());
 }
 
@@ -78,11 +78,13 @@ TEST(Timing, RealBeepNeverWritesToStandardOutput) {
 }
 
 TEST(Environment, KindAndTexts) {
-  EXPECT_EQ((IntBits == 16) ? Dos5Plus : Os2, environment_kind());
+  EXPECT_EQ((IntBits == 16) ? EnvironmentKind::Dos5Plus : EnvironmentKind::Os2, environment_kind());
   const char* const want[] = {"DOS v3-4", "OS/2", "DESQview", "Windows", "DOS v5+"};
-  for (Int kind = 0; kind < 5; ++kind) EXPECT_STREQ(want[kind], environment_text(kind));
-  EXPECT_STREQ("", environment_text(5));
-  EXPECT_STREQ("", environment_text(-1));
+  for (Int kind = 0; kind < 5; ++kind) {
+    EXPECT_STREQ(want[kind], environment_text(EnvironmentKind(kind)));
+  }
+  EXPECT_STREQ("", environment_text(EnvironmentKind(5)));
+  EXPECT_STREQ("", environment_text(EnvironmentKind(-1)));
 }
 
 TEST(AllocateBlock, SizesTheProgramAsksFor) {

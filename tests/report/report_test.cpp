@@ -33,7 +33,7 @@ class Reports : public ::testing::Test {
     if (log_ != nullptr) stream_close(log_);
     log_ = open_shared(dir.file("log").c_str(), "at", DenyWrite);
     ASSERT_NE(nullptr, log_);
-    set_message_channel(MessageChannel{log_, verbose, false, Dos3to4});
+    set_message_channel(MessageChannel{log_, verbose, false, EnvironmentKind::Dos3to4});
   }
   std::string log() {
     stream_flush(log_);
@@ -49,7 +49,7 @@ FileRecord gif_record() {
   FileRecord record;
   std::memset(&record, 0, sizeof record);
   std::strcpy(record.name, "SUNSET.GIF");
-  record.format = GIF89a;
+  record.format = ImageFormat::GIF89a;
   record.width = 640;
   record.height = 480;
   record.colors = 256;
@@ -74,11 +74,11 @@ TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
   failed.result = GifNoImage;
   FileRecord jpeg = gif_record();
   std::strcpy(jpeg.name, "HARBOR.JPG");
-  jpeg.format = JPEG;
+  jpeg.format = ImageFormat::JPEG;
   jpeg.variant = 0x0102;
   FileRecord bmp = gif_record();
   std::strcpy(bmp.name, "LOGO.BMP");
-  bmp.format = BMP;
+  bmp.format = ImageFormat::BMP;
   bmp.variant = 0;
   FileRecord unknown;
   std::memset(&unknown, 0, sizeof unknown);
@@ -115,8 +115,9 @@ TEST_F(Reports, ReportFileMainLineByFormatAndVerdict) {
 TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
   open_log(false);
   FileRecord record = gif_record();
-  record.flags = Comment | Junk | NoDescription | GifLite | NoGlobalColorMap | LocalColorMap |
-                 Interlaced | JfifExtensions;
+  record.flags = FileFlag::Comment | FileFlag::Junk | FileFlag::NoDescription | FileFlag::GifLite |
+                 FileFlag::NoGlobalColorMap | FileFlag::LocalColorMap | FileFlag::Interlaced |
+                 FileFlag::JfifExtensions;
   record.image_count = 3;
   record.junk_bytes = 10;
   record.new_size = 1004;  // a comment was added after the cut
@@ -140,7 +141,7 @@ TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
 
 TEST_F(Reports, InfoOnlyLeavesOutTheFlagLinesButNotTheCounts) {
   FileRecord record = gif_record();
-  record.flags = Comment;
+  record.flags = FileFlag::Comment;
   record.image_count = 2;
   ConsoleCapture capture;
   report_file(&record, ReportOptions{true});
@@ -151,7 +152,7 @@ TEST_F(Reports, InfoOnlyLeavesOutTheFlagLinesButNotTheCounts) {
 TEST_F(Reports, LogHeaderCarriesDateTimeAndEnvironment) {
   Stream* stream = open_shared(dir.file("header").c_str(), "at", DenyWrite);
   ASSERT_NE(nullptr, stream);
-  write_log_header(stream, LogHeader{"03-07-24", "14:05:09", DesqView});
+  write_log_header(stream, LogHeader{"03-07-24", "14:05:09", EnvironmentKind::DesqView});
   stream_close(stream);
   const std::string name = IntBits == 16 ? "PixVet" : "PixVet/2";
   const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
@@ -169,7 +170,7 @@ TEST_F(Reports, ANameCannotBreakOrForgeALine) {
   std::snprintf(record.name, sizeof record.name, "%s", "X\r\nY\x7F.GIF");
   const std::string name = "X^M^JY^?.GIF";
   ConsoleCapture capture;
-  error_report(Error, "Can't open '%s'...retry %d", forged, 1);
+  error_report(Severity::Error, "Can't open '%s'...retry %d", forged, 1);
   report_file(&record, ReportOptions{false});
   EXPECT_EQ(crlf("\n   ERROR: Can't open '" + shown + "'...retry 1\n   (Pausing 3 seconds)\n" +
                  "      " + name + ":  GIF89a  640x480x256  Passed\n"),
@@ -184,9 +185,9 @@ TEST_F(Reports, EveryLineIsInTheLogFileAtOnce) {
   open_log(true);
   ConsoleCapture capture;
   const std::string file = dir.file("log");
-  write_log_header(log_, LogHeader{"03-07-24", "14:05:09", Dos3to4});
+  write_log_header(log_, LogHeader{"03-07-24", "14:05:09", EnvironmentKind::Dos3to4});
   EXPECT_NE(std::string::npos, read_file(file).find(" Session: 03-07-24 14:05:09 "));
-  error_report(Warning, "%s", "careful");
+  error_report(Severity::Warning, "%s", "careful");
   EXPECT_NE(std::string::npos, read_file(file).find("   *** WARNING: careful ***\r\n"));
   echo_message(true, "   Checking:  %s\n", "UP/*.GIF");
   EXPECT_NE(std::string::npos, read_file(file).find("   Checking:  UP/*.GIF\r\n"));

@@ -17,9 +17,8 @@
 namespace {
 
 std::string banner() {
-  return IntBits == 16
-             ? "\nPixVet - GIF/JPEG/BMP File Checker - Version 1.20 (16-bit DOS)\n"
-             : "\nPixVet/2 - GIF/JPEG/BMP File Checker - Version 1.20 (32-bit OS/2)\n";
+  return IntBits == 16 ? "\nPixVet - GIF/JPEG/BMP File Checker - Version 1.20 (16-bit DOS)\n"
+                       : "\nPixVet/2 - GIF/JPEG/BMP File Checker - Version 1.20 (32-bit OS/2)\n";
 }
 
 std::string title() { return IntBits == 16 ? "PixVet" : "PixVet/2"; }
@@ -30,7 +29,8 @@ std::string closing(bool success, int code) {
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 class RunTest : public ::testing::Test {
@@ -53,17 +53,18 @@ TEST_F(RunTest, FewerThanTwoArgumentsPrintUsageAndEndWith99) {
     RunResult run = run_in_process(args);
     EXPECT_EQ(99, run.code);
     // Batch authors read this text; every byte of it stays as shipped.
-    EXPECT_EQ(banner() + "Command-line syntax:\n\n" + command +
-                  " -Cconfig.ext -Fd:\\path\\graphic.ext [-Dd:\\path\\descrip.ext] [-I]\n"
-                  "   [-R] [-Q]\n\n"
-                  "   -C  filename of the configuration file\n"
-                  "   -F  full path and filename of the graphic file(s) to be checked (a list\n"
-                  "       file may be passed denoted by a '@' prefix)\n"
-                  "   -D  full path and filename of the description file to be updated  [optional]\n"
-                  "   -I  extract image parameters only (no checking)  [optional]\n"
-                  "   -R  retain original graphic file date stamp(s)  [optional]\n"
-                  "   -Q  quiets beep on error  [optional]\n",
-              run.console);
+    EXPECT_EQ(
+        banner() + "Command-line syntax:\n\n" + command +
+            " -Cconfig.ext -Fd:\\path\\graphic.ext [-Dd:\\path\\descrip.ext] [-I]\n"
+            "   [-R] [-Q]\n\n"
+            "   -C  filename of the configuration file\n"
+            "   -F  full path and filename of the graphic file(s) to be checked (a list\n"
+            "       file may be passed denoted by a '@' prefix)\n"
+            "   -D  full path and filename of the description file to be updated  [optional]\n"
+            "   -I  extract image parameters only (no checking)  [optional]\n"
+            "   -R  retain original graphic file date stamp(s)  [optional]\n"
+            "   -Q  quiets beep on error  [optional]\n",
+        run.console);
   }
 }
 
@@ -111,9 +112,9 @@ TEST_F(RunTest, LogHoldsHeaderMainLinesAndExitLine) {
   EXPECT_TRUE(ends_with(run.console, closing(true, 7)));
   const std::string environment = IntBits == 16 ? "DOS v5+" : "OS/2";
   const std::string rule(IntBits == 16 ? 21 : 19, '\xC4');
-  EXPECT_EQ(crlf(title() + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule + "\xB4 OS: " +
-                 environment + "\n" + "      A.TXT:  Unknown  Passed\n" + "   " + title() +
-                 " exited with errorlevel 7\n"),
+  EXPECT_EQ(crlf(title() + " 1.20 Session: 03-07-24 14:05:09 \xC3" + rule +
+                 "\xB4 OS: " + environment + "\n" + "      A.TXT:  Unknown  Passed\n" + "   " +
+                 title() + " exited with errorlevel 7\n"),
             read_file(dir.file("PIXVET.LOG")));
 }
 
@@ -122,8 +123,9 @@ TEST_F(RunTest, InfoOnlyIsNotedInTheLogAndKeepsTheCommentLogShut) {
   write_file(dir.file("up/a.txt"), "hello");
   // -ixyz is -I: further characters are ignored.
   EXPECT_EQ(0, run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-ixyz"}).code);
-  EXPECT_NE(std::string::npos,
-            read_file(dir.file("PIXVET.LOG")).find("\r\n   Extracting image parameters only...\r\n"));
+  EXPECT_NE(
+      std::string::npos,
+      read_file(dir.file("PIXVET.LOG")).find("\r\n   Extracting image parameters only...\r\n"));
   EXPECT_FALSE(file_exists(dir.file("COMMENTS.LOG")));
 }
 
@@ -194,7 +196,11 @@ TEST_F(RunTest, StartUpFailuresEndWithTheirCodes) {
       {"log file", "LOG_FILE nowhere/pixvet.log\n", {}, 111, "Can't open/lock log file"},
       {"comment log", "CMT_LOG_FILE nowhere/c.log\n", {}, 161, "Can't open/lock comment log file"},
       {"list file", "", {"-F@nolist.txt"}, 121, "Can't open/lock list file '@NOLIST.TXT'"},
-      {"GIF minimum", "GIF_MIN_RES 640x480\n", {}, 121, "Invalid minimum GIF resolution definition"},
+      {"GIF minimum",
+       "GIF_MIN_RES 640x480\n",
+       {},
+       121,
+       "Invalid minimum GIF resolution definition"},
       {"JPEG minimum", "JPEG_MIN_RES 640\n", {}, 122, "Invalid minimum JPEG resolution definition"},
       {"BMP minimum", "BMP_MIN_RES\n", {}, 123, "Invalid minimum BMP resolution definition"},
   };

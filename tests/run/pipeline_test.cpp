@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <utime.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <functional>
 #include <string>
@@ -67,7 +67,7 @@ class AfterSearch : public FileFaults {
 class PauseAction : public FakeTiming {
  public:
   explicit PauseAction(std::function<void()> action) : action_(std::move(action)) {}
-  void pause(Int kind, std::int16_t ticks) override {
+  void pause(EnvironmentKind kind, std::int16_t ticks) override {
     FakeTiming::pause(kind, ticks);
     if (action_) {
       std::function<void()> action = std::move(action_);
@@ -143,9 +143,9 @@ TEST_F(PipelineTest, NothingMatchingIsReportedAndStillGood) {
     SCOPED_TRACE(spec);
     RunResult run_result = run(spec);
     EXPECT_EQ(0, run_result.code);
-    EXPECT_NE(std::string::npos,
-              run_result.console.find("ERROR: No files found matching '" +
-                                      std::string(spec == std::string("") ? "" : "UP/*.GIF") + "'"));
+    EXPECT_NE(std::string::npos, run_result.console.find(
+                                     "ERROR: No files found matching '" +
+                                     std::string(spec == std::string("") ? "" : "UP/*.GIF") + "'"));
     EXPECT_NE(std::string::npos, run_result.console.find("Total files:       0\n"));
   }
 }
@@ -160,7 +160,8 @@ TEST_F(PipelineTest, ListFileSkipsCommentsAndEmptyLinesAndCutsTrailingBlanks) {
   EXPECT_NE(std::string::npos, result.console.find("   Checking:  up/*.TXT\n"));
   EXPECT_TRUE(timing.pauses.empty());
   // Verbose logging puts the same lines in the log.
-  EXPECT_NE(std::string::npos, read_file(dir.file("PIXVET.LOG")).find("   Checking:  up/*.TXT\r\n"));
+  EXPECT_NE(std::string::npos,
+            read_file(dir.file("PIXVET.LOG")).find("   Checking:  up/*.TXT\r\n"));
 }
 
 TEST_F(PipelineTest, ListLinesOfBlanksAndLeadingBlanksAreSpecificationsAsTheyStand) {
@@ -201,7 +202,8 @@ TEST_F(PipelineTest, UnknownFileUnderFailUnknownIsDisposedOfButNotDescribed) {
            "\nGIF_INFO_FMT x\nJPEG_INFO_FMT x\nBMP_INFO_FMT x\n");
     RunResult result = run("up/*.*", {"-Dfiles.bbs"});
     EXPECT_EQ(1, result.code);
-    EXPECT_NE(std::string::npos, result.console.find(std::string("      PIC.TXT:  Unknown ") + c.verdict));
+    EXPECT_NE(std::string::npos,
+              result.console.find(std::string("      PIC.TXT:  Unknown ") + c.verdict));
     if (c.left[0] != 0) {
       EXPECT_TRUE(file_exists(dir.file(std::string("up/") + c.left)));
     }
@@ -264,7 +266,8 @@ TEST_F(PipelineTest, ReadOnlyFirstFileWarnsOncePerSpecification) {
   write_file(dir.file("list.txt"), "ro/*.txt\nup/*.txt\nro/*.txt\n");
   RunResult result = run("@list.txt", {"-R"});
   EXPECT_EQ(0, result.code);
-  EXPECT_EQ(2u, count_of(result.console, "WARNING: Read-only media detected...trimming/commenting disabled\n"));
+  EXPECT_EQ(2u, count_of(result.console,
+                         "WARNING: Read-only media detected...trimming/commenting disabled\n"));
   // The read-only rule turns date retention off for the rest of the run.
   EXPECT_FALSE(run_state.options.retain_dates);
   EXPECT_EQ(0, run_state.settings.trim_eof);
@@ -358,8 +361,8 @@ TEST_F(PipelineTest, RetainedDateSurvivesTheJunkCut) {
     write_file(path, gif.data + std::string(50, 'j'));
     struct utimbuf times = {old_stamp, old_stamp};
     ASSERT_EQ(0, utime(path.c_str(), &times));
-    RunResult result = run("up/*.gif", retain ? std::vector<std::string>{"-R"}
-                                               : std::vector<std::string>{});
+    RunResult result =
+        run("up/*.gif", retain ? std::vector<std::string>{"-R"} : std::vector<std::string>{});
     EXPECT_EQ(0, result.code);
     EXPECT_EQ(gif.data, read_file(path));
     struct stat after;
@@ -470,8 +473,9 @@ TEST_F(PipelineTest, AFileGoneBeforeTheWriteTestLeavesTheTestForTheNextFile) {
   RunResult result = run("up/*.gif");
   EXPECT_EQ(std::string::npos, result.console.find("Read-only media detected"));
   // Gone is gone: no retries, and neither passed nor failed.
-  EXPECT_NE(std::string::npos,
-            result.console.find("WARNING: File 'UP/b.gif' is gone since the search...not checked\n"));
+  EXPECT_NE(
+      std::string::npos,
+      result.console.find("WARNING: File 'UP/b.gif' is gone since the search...not checked\n"));
   EXPECT_EQ(std::string::npos, result.console.find("retry"));
   EXPECT_NE(std::string::npos, result.console.find("      Not checked:    1\n"));
   // Junk is still cut: rewriting was not turned off.
@@ -624,8 +628,7 @@ TEST_F(PipelineTest, ADescriptionFileThatIsADeviceIsLeftAlone) {
   write_file(dir.file("up/pic.gif"), sound_gif().data);
   RunResult result = run("up/*.gif", {"-Ddev.bbs"});
   EXPECT_EQ(0, result.code);
-  EXPECT_NE(std::string::npos,
-            result.console.find("ERROR: Can't open/lock description file(s)\n"));
+  EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't open/lock description file(s)\n"));
   EXPECT_NE(std::string::npos, result.console.find("      PIC.GIF:  GIF89a  4x2x4  Passed\n"));
   struct stat info;
   ASSERT_EQ(0, lstat(dir.file("dev.bbs").c_str(), &info));

@@ -2,4 +2,5 @@ set(TEST_run_SOURCES
   tests/run/run_harness.cpp
   tests/run/lifecycle_test.cpp
   tests/run/pipeline_test.cpp
+  tests/run/contexts_test.cpp
 )

@@ -33,9 +33,9 @@ std::string first_difference(const std::string& want, const std::string& got) {
     snprintf(text, sizeof text, "lengths differ: want %zu bytes, got %zu (equal up to %zu)",
              want.size(), got.size(), at);
   } else {
-    snprintf(text, sizeof text, "offset %zu: want 0x%02X, got 0x%02X (want %zu bytes, got %zu)",
-             at, unsigned(std::uint8_t(want[at])), unsigned(std::uint8_t(got[at])),
-             want.size(), got.size());
+    snprintf(text, sizeof text, "offset %zu: want 0x%02X, got 0x%02X (want %zu bytes, got %zu)", at,
+             unsigned(std::uint8_t(want[at])), unsigned(std::uint8_t(got[at])), want.size(),
+             got.size());
   }
   return text;
 }

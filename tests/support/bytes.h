@@ -29,7 +29,6 @@ struct Bytes {
 // "" when equal, else a description of the first difference.
 std::string first_difference(const std::string& want, const std::string& got);
 
-#define EXPECT_BYTES_EQ(want, got) \
-  EXPECT_EQ("", first_difference((want), (got)))
+#define EXPECT_BYTES_EQ(want, got) EXPECT_EQ("", first_difference((want), (got)))
 
 #endif  // PIXVET_TESTS_SUPPORT_BYTES_H_

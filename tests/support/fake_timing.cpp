@@ -9,7 +9,7 @@ FakeTiming::FakeTiming() {
 
 FakeTiming::~FakeTiming() { replace_timing(previous_); }
 
-void FakeTiming::pause(Int kind, std::int16_t ticks) {
+void FakeTiming::pause(EnvironmentKind kind, std::int16_t ticks) {
   pauses.push_back(ticks);
   pause_kinds.push_back(kind);
 }

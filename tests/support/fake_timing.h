@@ -14,13 +14,13 @@ class FakeTiming : public TimingServices {
 
   ClockDate date() override { return today; }
   ClockTime time() override { return now; }
-  void pause(Int kind, std::int16_t ticks) override;
+  void pause(EnvironmentKind kind, std::int16_t ticks) override;
   void beep(std::uint16_t tone, std::uint16_t ticks) override;
 
-  ClockDate today;  // 7 March 2024 unless a test says otherwise
-  ClockTime now;    // 14:05:09.00
+  ClockDate today;          // 7 March 2024 unless a test says otherwise
+  ClockTime now;            // 14:05:09.00
   std::vector<int> pauses;  // ticks of each pause
-  std::vector<int> pause_kinds;
+  std::vector<EnvironmentKind> pause_kinds;
   int beeps = 0;
 
  private:

@@ -34,9 +34,9 @@ class FaultPlan : public FileFaults {
   FileFaults* previous_;
   long calls_ = 0;
   long counts_[FileOperationCount] = {};
-  long at_ = 0;          // 0: no planned failure
-  bool any_ = true;      // at_ counts every call, not one operation's
-  bool onwards_ = false; // every call from at_ on fails
+  long at_ = 0;           // 0: no planned failure
+  bool any_ = true;       // at_ counts every call, not one operation's
+  bool onwards_ = false;  // every call from at_ on fails
   FileOperation operation_ = FileOperation::Open;
   Int error_ = EIO;
   bool fired_ = false;

@@ -11,8 +11,8 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "platform/platform.h"
-#include "run/run_state.h"
 #include "tests/support/temp_dir.h"
+#include "vocabulary/codes.h"
 
 // ---------------------------------------------------------------- GIF
 
@@ -245,14 +245,14 @@ Checked check_bytes(const Bytes& file, const CheckOptions& options) {
   checked.format = detect_format(stream);
   checked.record.format = checked.format;
   switch (checked.format) {
-    case GIF87a:
-    case GIF89a:
+    case ImageFormat::GIF87a:
+    case ImageFormat::GIF89a:
       checked.result = check_gif(stream, &checked.record, options);
       break;
-    case JPEG:
+    case ImageFormat::JPEG:
       checked.result = check_jpeg(stream, &checked.record, options);
       break;
-    case BMP:
+    case ImageFormat::BMP:
       checked.result = check_bmp(stream, &checked.record, options);
       break;
     default:

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "formats/detect.h"
-#include "vocabulary/record.h"
 #include "tests/support/bytes.h"
 #include "tests/support/fake_timing.h"
+#include "vocabulary/record.h"
 
 // ---------------------------------------------------------------- GIF
 

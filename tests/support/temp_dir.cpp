@@ -50,9 +50,7 @@ bool file_exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-void make_directory(const std::string& path) {
-  std::filesystem::create_directories(path);
-}
+void make_directory(const std::string& path) { std::filesystem::create_directories(path); }
 
 ScopedDirectory::ScopedDirectory(const std::string& path) {
   char here[4096];

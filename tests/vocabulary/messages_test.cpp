@@ -33,7 +33,7 @@ class Messages : public ::testing::Test {
     if (log_ != nullptr) stream_close(log_);
     log_ = open_shared(dir.file("log").c_str(), "at", DenyWrite);
     ASSERT_NE(nullptr, log_);
-    set_message_channel(MessageChannel{log_, verbose, false, Dos3to4});
+    set_message_channel(MessageChannel{log_, verbose, false, EnvironmentKind::Dos3to4});
   }
   std::string log() {
     stream_flush(log_);
@@ -50,8 +50,8 @@ class Messages : public ::testing::Test {
 TEST_F(Messages, ErrorReportGoesToConsoleAndLogThenBeepsAndPauses) {
   open_log(false);
   ConsoleCapture capture;
-  error_report(Error, "Can't open '%s'...retry %d", "A.GIF", 2);
-  error_report(Warning, "%s", "careful");
+  error_report(Severity::Error, "Can't open '%s'...retry %d", "A.GIF", 2);
+  error_report(Severity::Warning, "%s", "careful");
   EXPECT_EQ(crlf("\n   ERROR: Can't open 'A.GIF'...retry 2\n   (Pausing 3 seconds)\n"
                  "\n   WARNING: careful\n   (Pausing 3 seconds)\n"),
             capture.text());
@@ -62,18 +62,18 @@ TEST_F(Messages, ErrorReportGoesToConsoleAndLogThenBeepsAndPauses) {
 }
 
 TEST_F(Messages, QuietLeavesOutOnlyTheBeep) {
-  set_message_channel(MessageChannel{nullptr, false, true, Windows});
+  set_message_channel(MessageChannel{nullptr, false, true, EnvironmentKind::Windows});
   ConsoleCapture capture;
-  error_report(Error, "x");
+  error_report(Severity::Error, "x");
   EXPECT_NE(std::string::npos, capture.text().find("(Pausing 3 seconds)"));
   EXPECT_EQ(0, timing.beeps);
   EXPECT_EQ((std::vector<int>{55}), timing.pauses);
-  EXPECT_EQ((std::vector<int>{Windows}), timing.pause_kinds);
+  EXPECT_EQ((std::vector<EnvironmentKind>{EnvironmentKind::Windows}), timing.pause_kinds);
 }
 
 TEST_F(Messages, LongMessagesAreCutAt255) {
   ConsoleCapture capture;
-  error_report(Error, "%s", std::string(400, 'p').c_str());
+  error_report(Severity::Error, "%s", std::string(400, 'p').c_str());
   std::string text = capture.text();
   EXPECT_NE(std::string::npos, text.find("ERROR: " + std::string(255, 'p') + "\r\n"));
   EXPECT_EQ(std::string::npos, text.find(std::string(256, 'p')));
@@ -118,4 +118,3 @@ TEST(PrintableText, ShowsControlCharactersInCaretFormAndCutsBetweenPairs) {
     EXPECT_EQ(c.want, std::string(buffer));
   }
 }
-

@@ -11,9 +11,8 @@ TEST(MakeColorsText, ScalesToMegaAndKilo) {
     std::int32_t colors;
     const char* want;
   } cases[] = {
-      {16777216, "16M"}, {1048576, "1M"}, {1048575, "1023K"}, {65536, "64K"},
-      {32768, "32K"},    {1024, "1K"},    {1023, "1023"},     {256, "256"},
-      {2, "2"},          {0, "0"},
+      {16777216, "16M"}, {1048576, "1M"}, {1048575, "1023K"}, {65536, "64K"}, {32768, "32K"},
+      {1024, "1K"},      {1023, "1023"},  {256, "256"},       {2, "2"},       {0, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.colors);
@@ -32,13 +31,13 @@ TEST(MakeColorsText, NeverOverrunsItsSixBytes) {
 }
 
 TEST(FormatText, NamesEachFormatAndTreatsOthersAsUnknown) {
-  EXPECT_STREQ("Unknown", format_text(Unknown));
-  EXPECT_STREQ("GIF87a", format_text(GIF87a));
-  EXPECT_STREQ("GIF89a", format_text(GIF89a));
-  EXPECT_STREQ("JPEG", format_text(JPEG));
-  EXPECT_STREQ("BMP", format_text(BMP));
-  EXPECT_STREQ("Unknown", format_text(5));
-  EXPECT_STREQ("Unknown", format_text(-1));
+  EXPECT_STREQ("Unknown", format_text(ImageFormat::Unknown));
+  EXPECT_STREQ("GIF87a", format_text(ImageFormat::GIF87a));
+  EXPECT_STREQ("GIF89a", format_text(ImageFormat::GIF89a));
+  EXPECT_STREQ("JPEG", format_text(ImageFormat::JPEG));
+  EXPECT_STREQ("BMP", format_text(ImageFormat::BMP));
+  EXPECT_STREQ("Unknown", format_text(ImageFormat(5)));
+  EXPECT_STREQ("Unknown", format_text(ImageFormat(-1)));
   EXPECT_STREQ("OS/2 1.x", bmp_variant_text(0));
   EXPECT_STREQ("Windows", bmp_variant_text(1));
   EXPECT_STREQ("OS/2 2.x", bmp_variant_text(2));

@@ -1,10 +1,10 @@
-// (comments/work_file.cpp)
+// (vocabulary/work_file.cpp)
 // The work file of the comment and description rewrites. The old file keeps
 // its name until the new one is complete on the disk, so a leftover work
 // file never holds the only copy of anything.
-#include "comments/work_file.h"
+#include "vocabulary/work_file.h"
 
-#include "report/report.h"
+#include "vocabulary/messages.h"
 
 namespace {
 
@@ -15,14 +15,6 @@ bool names_work(const WorkFile* work, const char* name) {
 }
 
 }  // namespace
-
-int directory_length(const char* path) {
-  int length = 0;
-  for (int at = 0; path[at] != 0; ++at) {
-    if (path[at] == '\\' || path[at] == '/' || path[at] == ':') length = at + 1;
-  }
-  return length;
-}
 
 Int clear_work_file(const char* name, const char* beside) {
   FileId there;
@@ -38,8 +30,8 @@ Int clear_work_file(const char* name, const char* beside) {
     return -1;
   }
   if (drop_work_file(&leftover, name) != 0) return -1;
-  error_report(Warning, "Removed work file '%.*s%s' left by an interrupted run",
-               directory_length(beside), beside, name);
+  error_report(Severity::Warning, "Removed work file '%.*s%s' left by an interrupted run",
+               int(directory_part_length(beside)), beside, name);
   return 0;
 }
 

@@ -1,9 +1,9 @@
-// (comments/work_file.h)
+// (vocabulary/work_file.h)
 // The work file beside a file being rewritten: a leftover of an interrupted
 // run cleared away, the new file written under the work name and put in the
 // old one's place in one step, or dropped.
-#ifndef PIXVET_COMMENTS_WORK_FILE_H_
-#define PIXVET_COMMENTS_WORK_FILE_H_
+#ifndef PIXVET_VOCABULARY_WORK_FILE_H_
+#define PIXVET_VOCABULARY_WORK_FILE_H_
 
 #include "platform/platform.h"
 
@@ -31,7 +31,4 @@ Int finish_work_file(WorkFile* work, const char* name, const char* target, Strea
 // to stand for another file; 0, or -1 when it is left behind.
 Int drop_work_file(WorkFile* work, const char* name);
 
-// The length of the directory part of path (up to its last separator).
-int directory_length(const char* path);
-
-#endif  // PIXVET_COMMENTS_WORK_FILE_H_
+#endif  // PIXVET_VOCABULARY_WORK_FILE_H_

@@ -1,0 +1,3 @@
+set(TEST_variables_SOURCES
+  tests/variables/expand_test.cpp
+)
