@@ -42,7 +42,7 @@ class NoPause : public TimingServices {
  public:
   ClockDate date() override { return ClockDate{7, 3, 2024, 4}; }
   ClockTime time() override { return ClockTime{14, 5, 9, 0}; }
-  void pause(Int, std::int16_t) override {}
+  void pause(EnvironmentKind, std::int16_t) override {}
   void beep(std::uint16_t, std::uint16_t) override {}
 };
 
@@ -308,11 +308,11 @@ bool passes(const std::string& path, bool info_only) {
   options.work_buffer = disk_buffer;
   record.format = detect_format(stream);
   ResultCode result = UnknownFormat;
-  if (record.format == GIF87a || record.format == GIF89a) {
+  if (record.format == ImageFormat::GIF87a || record.format == ImageFormat::GIF89a) {
     result = check_gif(stream, &record, options);
-  } else if (record.format == JPEG) {
+  } else if (record.format == ImageFormat::JPEG) {
     result = check_jpeg(stream, &record, options);
-  } else if (record.format == BMP) {
+  } else if (record.format == ImageFormat::BMP) {
     result = check_bmp(stream, &record, options);
   }
   stream_close(stream);
