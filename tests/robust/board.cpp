@@ -573,9 +573,9 @@ Verdict check_promise(const Reference& ref, const Snapshot& after, const std::st
         same = false;
       }
       if (!same) {
-        v.broken.push_back(std::string(g.name) +
-                           ": not as the clean run leaves it, though the failure came while " +
-                           hit + " was handled");
+        v.broken.push_back(
+            std::string(g.name) +
+            ": not as the clean run leaves it, though the run's first report is about " + hit);
       }
     }
   }
