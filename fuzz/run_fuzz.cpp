@@ -36,6 +36,9 @@ const std::size_t EntryNameMax = 12;  // an entry's name, dot included
 const char* const NameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-#!$&(){}^'~";
 const char* const Names[] = {"PIC.GIF", "PIC.JPG", "PIC.BMP", "PIC"};
 const char* const BadName = "PIC.BAD";
+// Each rewrite of FILES.BBS halves a run of carriage returns read as
+// characters; past this many no run is left.
+const int MaxRewrites = 18;
 
 // The pause and the beep return at once; the clock stands still.
 class NoPause : public TimingServices {
@@ -231,9 +234,11 @@ std::string read_again(const std::string& text) {
 
 // The lines of a description file that are not about the file name (nor
 // its BAD name): not its entry lines, nor the continuation lines after them.
-// The old file's lines are taken as the program writes them back.
+// The old file's lines are taken as the program writes them back after
+// rewriting the file that many times (once for each time a run meets the
+// graphic).
 std::vector<std::string> other_lines(const std::string& bytes, const std::string& name,
-                                     bool as_written) {
+                                     int rewrites) {
   std::vector<std::string> out;
   std::vector<TextLine> lines = lines_as_read(bytes);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -241,19 +246,37 @@ std::vector<std::string> other_lines(const std::string& bytes, const std::string
       while (i + 1 < lines.size() && is_continuation(lines[i + 1])) ++i;
       continue;
     }
-    out.push_back(as_written ? read_again(lines[i].text) : lines[i].text);
+    std::string text = lines[i].text;
+    for (int n = 0; n < rewrites; ++n) text = read_again(text);
+    if (!text.empty()) out.push_back(text);  // a lone carriage return, gone
   }
   return out;
 }
 
 std::string last_difference;
 
+// Bytes outside printable ASCII as \xNN, for the finding's message.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += char(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
 // Whether the new description file holds the old one's lines that are not
-// about the graphic, in order, with nothing but the graphic's entry lines
-// and indented lines between them; else last_difference says where.
+// about the graphic (as rewrites left them), in order, with nothing but the
+// graphic's entry lines and indented lines between them; else
+// last_difference says where.
 bool keeps_other_lines(const std::string& old_bytes, const std::string& new_bytes,
-                       const std::string& name, bool as_written) {
-  const std::vector<std::string> was = other_lines(old_bytes, name, as_written);
+                       const std::string& name, int rewrites) {
+  const std::vector<std::string> was = other_lines(old_bytes, name, rewrites);
   const std::vector<TextLine> is = lines_as_read(new_bytes);
   std::size_t at = 0;
   // A line the update wrote: it begins with the name (or the BAD name), or
@@ -271,20 +294,20 @@ bool keeps_other_lines(const std::string& old_bytes, const std::string& new_byte
   for (std::size_t i = 0; i < was.size(); ++i) {
     while (at < is.size() && is[at].text != was[i]) {
       if (!about(is[at])) {
-        last_difference = "\"" + is[at].text + "\" where \"" + was[i] + "\" was";
+        last_difference = "\"" + escaped(is[at].text) + "\" where \"" + escaped(was[i]) + "\" was";
         return false;
       }
       ++at;
     }
     if (at == is.size()) {
-      last_difference = "\"" + was[i] + "\" is gone";
+      last_difference = "\"" + escaped(was[i]) + "\" is gone";
       return false;
     }
     ++at;
   }
   for (; at < is.size(); ++at) {
     if (!about(is[at])) {
-      last_difference = "\"" + is[at].text + "\" is new";
+      last_difference = "\"" + escaped(is[at].text) + "\" is new";
       return false;
     }
   }
@@ -386,10 +409,13 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
   // Untouched, or rewritten by the program: the old lines not about the
   // graphic come in their order, and whatever stands between them is an
   // entry of the graphic or an indented line of one.
-  if (!keeps_other_lines(input.description, description, upper_name, true) &&
-      !keeps_other_lines(input.description, description, upper_name, false)) {
-    broken("FILES.BBS lost or changed a line not about the graphic", last_difference);
+  bool kept = false;
+  std::string first_difference;
+  for (int rewrites = 0; rewrites <= MaxRewrites && !kept; ++rewrites) {
+    kept = keeps_other_lines(input.description, description, upper_name, rewrites);
+    if (rewrites == 0) first_difference = last_difference;
   }
+  if (!kept) broken("FILES.BBS lost or changed a line not about the graphic", first_difference);
   for (const char* work : {"~PIXVET.CMT", "~PIXVET.DSC"}) {
     std::string left;
     if (get(board + "/UP/" + work, &left) || get(board + "/" + work, &left)) {
