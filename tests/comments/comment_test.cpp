@@ -857,23 +857,6 @@ TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
   }
 }
 
-// The first write of the new graphic fails and so does every delete: the
-// work file stays, and the operator is told where; the next rewrite clears
-// it away.
-class WriteAndDeleteRefused : public FileFaults {
- public:
-  WriteAndDeleteRefused() { previous_ = replace_file_faults(this); }
-  ~WriteAndDeleteRefused() { replace_file_faults(previous_); }
-  Int before(FileOperation operation) override {
-    if (operation == FileOperation::Write && ++writes_ == 1) return ENOSPC;
-    return operation == FileOperation::Delete ? EIO : 0;
-  }
-
- private:
-  int writes_ = 0;
-  FileFaults* previous_;
-};
-
 TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");
