@@ -1,5 +1,6 @@
-# libFuzzer targets, one per checker and program (clang only): the logic and
-# the platform form built again with coverage and the sanitizers.
+# libFuzzer targets, one per checker and program and one of whole runs (clang
+# only): the logic and the platform form built again with coverage and the
+# sanitizers.
 if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   message(FATAL_ERROR "PIXVET_FUZZ needs clang: -DCMAKE_CXX_COMPILER=clang++")
 endif()
@@ -24,5 +25,11 @@ foreach(program pixvet2 pixvet)
     target_link_libraries(${program}_fuzz_${checker} PRIVATE ${program}_fuzz_logic)
     list(APPEND FUZZ_TARGETS ${program}_fuzz_${checker})
   endforeach()
+  # Whole runs of the program on a scratch board.
+  add_executable(${program}_fuzz_run fuzz/run_fuzz.cpp)
+  target_compile_options(${program}_fuzz_run PRIVATE ${FUZZ_COMPILE_FLAGS})
+  target_link_options(${program}_fuzz_run PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${program}_fuzz_run PRIVATE ${program}_fuzz_logic)
+  list(APPEND FUZZ_TARGETS ${program}_fuzz_run)
 endforeach()
 add_custom_target(fuzz_targets DEPENDS ${FUZZ_TARGETS})

@@ -8,7 +8,7 @@ set(TEST_SUPPORT_SOURCES
   tests/support/file_faults.cpp
   tests/support/log_channel.cpp
 )
-set(TEST_FOLDERS vocabulary run config formats variables comments describe report platform)
+set(TEST_FOLDERS vocabulary run config formats variables comments describe report platform robust)
 foreach(folder IN LISTS TEST_FOLDERS)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/sources.cmake)
     include(tests/${folder}/sources.cmake)
