@@ -15,7 +15,7 @@ void LogChannel::open(const std::string& path, bool verbose) {
   path_ = path;
   log_ = open_shared(path.c_str(), "at", DenyWrite);
   ASSERT_NE(nullptr, log_);
-  set_message_channel(MessageChannel{log_, verbose, false, EnvironmentKind::Dos3to4});
+  set_message_channel(MessageChannel{log_, "TEST.LOG", verbose, false, EnvironmentKind::Dos3to4});
 }
 
 std::string LogChannel::text() {

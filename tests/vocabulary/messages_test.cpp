@@ -42,7 +42,7 @@ TEST_F(Messages, ErrorReportGoesToConsoleAndLogThenBeepsAndPauses) {
 }
 
 TEST_F(Messages, QuietLeavesOutOnlyTheBeep) {
-  set_message_channel(MessageChannel{nullptr, false, true, EnvironmentKind::Windows});
+  set_message_channel(MessageChannel{nullptr, "", false, true, EnvironmentKind::Windows});
   ConsoleCapture capture;
   error_report(Severity::Error, "x");
   EXPECT_NE(std::string::npos, capture.text().find("(Pausing 3 seconds)"));
