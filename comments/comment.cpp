@@ -208,8 +208,9 @@ Int back_to_start(const CommentContext& context, Int code) {
 
 }  // namespace
 
-Int replace_comment(const CommentContext& context, Stream* graphic, const char* full_path,
+Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record) {
+  Stream* graphic = *held;
   bool is_jpeg = record->format == ImageFormat::JPEG;
   bool strip_setting = is_jpeg ? context.jpeg_strip : context.gif_strip;
   bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
@@ -271,8 +272,11 @@ Int replace_comment(const CommentContext& context, Stream* graphic, const char* 
     if (left) report_leftover(full_path);
     return back_to_start(context, CommentWriteFailed);
   }
-  // Synced and in place: a failing close can take nothing from it.
-  stream_close(work.stream);
+  // The new file is the graphic now, and the caller holds it in the old
+  // one's place until the file is done with: another run must not take
+  // it up meanwhile. Synced, it has nothing left for a close to lose.
+  stream_close(graphic);
+  *held = work.stream;
   record->new_size = length;
   return back_to_start(context, 0);
 }

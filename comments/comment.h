@@ -34,11 +34,12 @@ void extract_comment(const CommentContext& context, Stream* stream, const FileRe
 char* strip_carriage_returns(char* text);
 
 // Strips, replaces or inserts the comment block of the graphic at
-// full_path, which graphic holds open (denying all others) and which must
-// still be new_size bytes long. Leaves graphic open, its file replaced on
-// success; updates new_size. 0 when done or nothing to do, else the
-// StepFailure it reported.
-Int replace_comment(const CommentContext& context, Stream* graphic, const char* full_path,
+// full_path, which *held holds open (denying all others) and which must
+// still be new_size bytes long. On success the new file stands under the
+// name and *held is a stream holding it in the same way (the old one is
+// closed); updates new_size. 0 when done or nothing to do, else the
+// StepFailure it reported, *held as it was.
+Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record);
 
 // Copies up to count bytes from source to target through buffer

@@ -403,6 +403,14 @@ Int update_description(const DescribeContext& context, const char* description_p
     error_report(Severity::Error, "Can't open/lock description file(s)");
     return back_to_start(context, DescriptionOpenFailed);
   }
+  // Asked with the list held: a run that rewrites the graphic after this
+  // must wait for the list to write its entry, so its entry comes last.
+  FileId now;
+  if (context.graphic_path != nullptr &&
+      (path_file_id(context.graphic_path, &now) != 0 || !same_file(now, context.graphic_id))) {
+    stream_close(description);
+    return back_to_start(context, 0);
+  }
   if (clear_work_file(WorkName, path) != 0) {
     stream_close(description);
     error_report(Severity::Error, "Can't create backup description file");

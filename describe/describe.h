@@ -28,6 +28,12 @@ struct DescribeContext {
   DescribeSettings settings;
   const char* start_directory;  // made current again after the update
   VariableValues variables;     // for the information and the old text moved to a continuation
+  // The graphic as the run left it, a full path and the file it names; the
+  // entry is written only while the name still stands for that file, since
+  // another run that took the file up since writes the entry itself. None:
+  // no such test (a deleted file).
+  const char* graphic_path;
+  FileId graphic_id;
 };
 
 // The information format (GIF_INFO_FMT, JPEG_INFO_FMT, BMP_INFO_FMT) of a

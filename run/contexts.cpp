@@ -47,6 +47,8 @@ DescribeContext describe_context() {
   context.settings = describe_settings();
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();
+  context.graphic_path = nullptr;
+  context.graphic_id = FileId{};
   return context;
 }
 

@@ -109,8 +109,9 @@ void release_buffers() {
 
 // Messages go where the run state says, as far as it knows by now.
 void tell_message_channel() {
-  set_message_channel({run_state.log_stream, run_state.settings.log_mode != 0,
-                       run_state.options.quiet, run_state.environment});
+  set_message_channel({run_state.log_stream, run_state.settings.log_file,
+                       run_state.settings.log_mode != 0, run_state.options.quiet,
+                       run_state.environment});
 }
 
 }  // namespace
@@ -143,6 +144,7 @@ Int run_program(int argc, char** argv) {
     stream_printf(run_state.log_stream, "   %s exited with errorlevel %d\n", ProgramTitle,
                   int(code));
     stream_flush(run_state.log_stream);
+    check_log_written(run_state.log_stream, run_state.settings.log_file);
   }
   return finish_run(code);
 }
@@ -178,6 +180,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
       stream_puts(run_state.log_stream, "   Extracting image parameters only...\n");
       stream_flush(run_state.log_stream);  // as every log line: a kill keeps it
     }
+    check_log_written(run_state.log_stream, settings->log_file);
   }
   if (settings->cmt_log_file[0] != 0 && !run_state.options.info_only) {
     run_state.comment_log_stream = open_log(settings->cmt_log_file);
@@ -185,6 +188,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
       error_report(Severity::Error, "Can't open/lock comment log file");
       return ExitCommentLog;
     }
+    check_log_written(run_state.comment_log_stream, settings->cmt_log_file);
   }
 
   run_state.disk_buffer = static_cast<char*>(allocate_block(DiskBufferSize));

@@ -64,8 +64,7 @@ bool is_work_file(const char* name) {
   return true;
 }
 
-// Notes the paths and files of the board's own files, once start-up has
-// opened or created them.
+// Notes the paths of the board's own files.
 void note_board_files(const char* target_spec, const char* description_path) {
   const Settings* settings = &run_state.settings;
   const char* list_path = target_spec[0] == '@' ? target_spec + 1 : nullptr;
@@ -78,28 +77,22 @@ void note_board_files(const char* target_spec, const char* description_path) {
                                    list_path};
   BoardFiles* board = &run_state.board_files;
   board->path_count = 0;
-  board->id_count = 0;
   for (const char* path : all) {
-    if (path == nullptr || path[0] == 0) continue;
-    board->paths[board->path_count++] = path;
-    if (path_file_id(path, &board->ids[board->id_count]) == 0) ++board->id_count;
+    if (path != nullptr && path[0] != 0) board->paths[board->path_count++] = path;
   }
 }
 
-// Whether the found file is one of the board's own. The description file is
-// rewritten as a new file, by this run or another, so a file that bears the
-// name of one of them is also compared with what that name stands for now.
-bool is_board_file(const SearchRecord* found) {
+// Whether the file at full_path is one of the board's own, by what each
+// name stands for now: the description file is replaced by every update,
+// this run's or another's, and a file number let go of is soon another
+// file's, maybe an upload's.
+bool is_board_file(const char* full_path) {
+  FileId here;
+  if (path_file_id(full_path, &here) != 0) return false;
   const BoardFiles* board = &run_state.board_files;
-  for (Int i = 0; i < board->id_count; ++i) {
-    if (same_file(board->ids[i], found->id)) return true;
-  }
   for (Int i = 0; i < board->path_count; ++i) {
     FileId now;
-    if (same_name(name_part(board->paths[i]), found->name) &&
-        path_file_id(board->paths[i], &now) == 0 && same_file(now, found->id)) {
-      return true;
-    }
+    if (path_file_id(board->paths[i], &now) == 0 && same_file(now, here)) return true;
   }
   return false;
 }
@@ -142,9 +135,31 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   return Checked;
 }
 
+// path as a full path, so that it names the same file from any directory;
+// false when it does not fit.
+bool from_start(const char* path, char* buffer, std::int32_t size) {
+  // The host has one drive: "C:UP\X.GIF" is UP\X.GIF in the start directory.
+  const char* rest = (path[0] != 0 && path[1] == ':') ? path + 2 : path;
+  int written = is_separator(rest[0])
+                    ? snprintf(buffer, std::size_t(size), "%s", path)
+                    : snprintf(buffer, std::size_t(size), "%s%s", run_state.start_directory, rest);
+  return written >= 0 && written < int(size);
+}
+
+// The rewrites work beside their file and go back to the start directory,
+// from which every path of the run is taken; should their way back have
+// failed, the run goes back here, before it names another file.
+void return_to_start() {
+  if (change_to_directory_of(run_state.start_directory) != 0) {
+    error_report(Severity::Error, "Can't return to directory '%s'", run_state.start_directory);
+  }
+}
+
 // Counts the checked file, then extract, cut, measure, restamp and rewrite
-// the comment, with the stream still open and held.
-void finish_open_file(Stream* stream, const char* full_path, FileRecord* record) {
+// the comment, with the stream still open and held; after a rewrite
+// *held holds the new file.
+void finish_open_file(Stream** held, const char* full_path, FileRecord* record) {
+  Stream* stream = *held;
   RunCounters* counters = &run_state.counters;
   if (record->format == ImageFormat::Unknown) counters->unknown = UInt(counters->unknown + 1);
   if (record->result != Passed) count_failed();
@@ -154,6 +169,7 @@ void finish_open_file(Stream* stream, const char* full_path, FileRecord* record)
       record->result == Passed) {
     extract_comment(comment_context(record->format), stream, record);
     stream_flush(run_state.comment_log_stream);
+    check_log_written(run_state.comment_log_stream, run_state.settings.cmt_log_file);
   }
   if (record->junk_bytes != 0 &&
       set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
@@ -171,15 +187,18 @@ void finish_open_file(Stream* stream, const char* full_path, FileRecord* record)
   }
   if (!run_state.options.info_only && record->format != ImageFormat::Unknown &&
       record->result == Passed) {
-    replace_comment(comment_context(record->format), stream, full_path, record);
+    replace_comment(comment_context(record->format), held, full_path, record);
+    return_to_start();
   }
 }
 
 // Renames a failed file to the extension BAD, or deletes it, and notes in
 // the record what was done. The target is built from the prefix as given
 // and the name as found, never from cut parts.
+// *now_at gets the path the file has afterwards (MaxPath + 1 bytes).
 void dispose_of(const SpecState* state, const char* found_name, const char* full_path,
-                FileRecord* record) {
+                FileRecord* record, char* now_at) {
+  snprintf(now_at, std::size_t(MaxPath + 1), "%s", full_path);
   if (run_state.settings.disposition == RenameFailed) {
     char bad[MaxPath + 1];
     char target[MaxPath + 1];
@@ -187,6 +206,7 @@ void dispose_of(const SpecState* state, const char* found_name, const char* full
     int written = named ? snprintf(target, sizeof target, "%s%s", state->prefix, bad) : -1;
     if (written > 0 && written < int(sizeof target) && rename_file(full_path, target) == 0) {
       record->disposed = RenameFailed;
+      snprintf(now_at, std::size_t(MaxPath + 1), "%s", target);
     } else if (named) {
       error_report(Severity::Error, "Can't rename '%s' to '%s'", full_path, bad);
     } else {
@@ -202,14 +222,11 @@ void dispose_of(const SpecState* state, const char* found_name, const char* full
 }
 
 // The full path of a found file, the prefix as given and the name as found;
-// false (reported, counted as failed) when it does not fit.
+// false when it does not fit.
 bool make_full_path(const SpecState* state, const SearchRecord* found, char* path,
                     std::int32_t size) {
   int written = snprintf(path, std::size_t(size), "%s%s", state->prefix, found->name);
-  if (written >= 0 && written < int(size)) return true;
-  error_report(Severity::Error, "Path too long: '%s%s'", state->prefix, found->name);
-  count_failed();
-  return false;
+  return written >= 0 && written < int(size);
 }
 
 // The read-only-media test on the first file of a specification that is
@@ -296,11 +313,15 @@ void leave_unchanged(CheckOutcome outcome, const char* full_path) {
 Int process_found_file(SpecState* state, const SearchRecord* found, const char* description_path) {
   // Work files of a run (this one or another) and the board's own files
   // are no uploads: passed over without a word.
-  if (is_work_file(found->name) || is_board_file(found)) return 0;
-  run_state.counters.total = UInt(run_state.counters.total + 1);
-
   char full_path[MaxPath + 1];
-  if (!make_full_path(state, found, full_path, sizeof full_path)) return 0;
+  bool fits = make_full_path(state, found, full_path, sizeof full_path);
+  if (is_work_file(found->name) || (fits && is_board_file(full_path))) return 0;
+  run_state.counters.total = UInt(run_state.counters.total + 1);
+  if (!fits) {
+    error_report(Severity::Error, "Path too long: '%s%s'", state->prefix, found->name);
+    count_failed();
+    return 0;
+  }
   // Sizes and offsets are signed 32-bit numbers all through; a file of
   // 2 GiB or more is left exactly as it is.
   if (found->size > std::uint32_t(INT32_MAX)) {
@@ -322,13 +343,26 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
     leave_unchanged(outcome, full_path);
     return 0;
   }
-  finish_open_file(stream, full_path, &record);
+  finish_open_file(&stream, full_path, &record);
+  // The file as this run leaves it, so that the entry is not written for a
+  // file that another run has taken up since.
+  FileId left_as;
+  bool known = stream_file_id(stream, &left_as) == 0;
   stream_close(stream);
 
-  if (record.result != Passed) dispose_of(state, found->name, full_path, &record);
+  char now_at[MaxPath + 1];
+  snprintf(now_at, sizeof now_at, "%s", full_path);
+  if (record.result != Passed) dispose_of(state, found->name, full_path, &record, now_at);
   if (description_path != nullptr && record.format != ImageFormat::Unknown &&
       information_format(describe_settings(), record.format)[0] != 0) {
-    update_description(describe_context(), description_path, &record);
+    DescribeContext context = describe_context();
+    char graphic[HeldDirectoryMax + MaxPath + 2];
+    if (known && record.disposed != DeleteFailed && from_start(now_at, graphic, sizeof graphic)) {
+      context.graphic_path = graphic;
+      context.graphic_id = left_as;
+    }
+    update_description(context, description_path, &record);
+    return_to_start();
   }
   report_file(&record, ReportOptions{run_state.options.info_only});
   return 0;

@@ -30,9 +30,7 @@ struct RunCounters {
 const Int BoardFileMax = 7;
 struct BoardFiles {
   const char* paths[BoardFileMax];  // those that are set
-  FileId ids[BoardFileMax];         // those that exist, as start-up left them
   Int path_count;
-  Int id_count;
 };
 
 struct RunState {

@@ -14,11 +14,25 @@ const Int PauseTicks = 55;  // about three seconds
 const std::uint16_t BeepTone = 1200;
 const std::uint16_t BeepTicks = 6;
 
-MessageChannel channel = {nullptr, false, false, EnvironmentKind::Dos3to4};
+MessageChannel channel = {nullptr, "", false, false, EnvironmentKind::Dos3to4};
+
+// The logs whose failed writes the operator was told of, so that a full
+// disk gives one warning, not one per line.
+const Int ToldMax = 4;
+Stream* told_logs[ToldMax] = {};
 
 // A message longer than the buffer is cut, never overrun.
 void format_message(char* buffer, Int size, const char* format, va_list arguments) {
   vsnprintf(buffer, size_t(size), format, arguments);
+}
+
+// The report on the console only: the log is what failed.
+void report_on_console(const char* severity_text, const char* message) {
+  stream_printf(console(), "\n   %s: %s\n", severity_text, message);
+  stream_printf(console(), "   (Pausing %d seconds)\n", 3);
+  stream_flush(console());
+  if (!channel.quiet) sound_beep(BeepTone, BeepTicks);
+  pause_ticks(channel.environment, PauseTicks);
 }
 
 // A line in the log is flushed at once: a run that is killed must still
@@ -26,11 +40,34 @@ void format_message(char* buffer, Int size, const char* format, va_list argument
 void write_log(const char* text) {
   stream_puts(channel.log, text);
   stream_flush(channel.log);
+  check_log_written(channel.log, channel.log_name);
 }
 
 }  // namespace
 
-void set_message_channel(const MessageChannel& to) { channel = to; }
+void set_message_channel(const MessageChannel& to) {
+  if (to.log != channel.log) {
+    for (Stream*& told : told_logs) told = nullptr;
+  }
+  channel = to;
+  if (channel.log_name == nullptr) channel.log_name = "";
+}
+
+void check_log_written(Stream* log, const char* name) {
+  if (log == nullptr || stream_error(log) == 0) return;
+  Int free_slot = -1;
+  for (Int i = 0; i < ToldMax; ++i) {
+    if (told_logs[i] == log) return;
+    if (told_logs[i] == nullptr && free_slot < 0) free_slot = i;
+  }
+  if (free_slot >= 0) told_logs[free_slot] = log;
+  char formatted[MessageMax + 1];
+  snprintf(formatted, sizeof formatted, "Can't write log file '%s', its lines may be missing",
+           name != nullptr ? name : "");
+  char message[MessageMax + 1];
+  printable_text(formatted, message, sizeof message);
+  report_on_console(SeverityTexts[1], message);
+}
 
 void error_report(Severity severity, const char* format, ...) {
   char formatted[MessageMax + 1];
@@ -53,6 +90,7 @@ void error_report(Severity severity, const char* format, ...) {
   }
   if (!channel.quiet) sound_beep(BeepTone, BeepTicks);
   pause_ticks(channel.environment, PauseTicks);
+  check_log_written(channel.log, channel.log_name);
 }
 
 void echo_message(bool verbose_only, const char* format, ...) {

@@ -19,6 +19,7 @@ const Int MessageMax = 255;  // a formatted message is cut here
 // the environment, the configuration, the log.
 struct MessageChannel {
   Stream* log;                  // none: the console only
+  const char* log_name;         // the log's file, as configured
   bool verbose_log;             // LOG_MODE verbose: echo_message(true, ...) reaches the log
   bool quiet;                   // -Q: no beep
   EnvironmentKind environment;  // how the pause gives up its time
@@ -32,6 +33,11 @@ void error_report(Severity severity, const char* format, ...) __attribute__((for
 
 // Console always; the log when the flag is clear or the log is verbose.
 void echo_message(bool verbose_only, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Tells the operator once per log, on the console, that a stream of the
+// logs (log, or a comment log named name) has failed a write: its lines
+// from then on may be missing. Nothing when the stream is sound.
+void check_log_written(Stream* log, const char* name);
 
 // Copies text into buffer with every control character (below 20h, and 7Fh)
 // shown in caret form ("^J" for a line feed, "^?" for 7Fh), so that a name

@@ -415,7 +415,7 @@ class ReplaceComment : public CommentTest {
     Stream* held = open_graphic(path);
     if (held == nullptr) return -1;
     record->new_size = std::int32_t(size);
-    Int code = replace_comment(context_, held, path.c_str(), record);
+    Int code = replace_comment(context_, &held, path.c_str(), record);
     stream_close(held);
     return code;
   }
@@ -765,7 +765,7 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
       ASSERT_NE(nullptr, held);
       record.new_size = std::int32_t(c.file.size());
       FaultPlan plan;
-      ASSERT_EQ(0, replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record));
+      ASSERT_EQ(0, replace_comment(context_, &held, dir_.file("sunset.gif").c_str(), &record));
       count = plan.calls();
       stream_close(held);
       ASSERT_EQ("", first_difference(c.want.data, graphic()));
@@ -783,7 +783,7 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
         {
           FaultPlan plan;
           plan.fail_call(n, error);
-          code = replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record);
+          code = replace_comment(context_, &held, dir_.file("sunset.gif").c_str(), &record);
           EXPECT_TRUE(plan.fired());
         }
         stream_close(held);
@@ -857,23 +857,6 @@ TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
   }
 }
 
-// The first write of the new graphic fails and so does every delete: the
-// work file stays, and the operator is told where; the next rewrite clears
-// it away.
-class WriteAndDeleteRefused : public FileFaults {
- public:
-  WriteAndDeleteRefused() { previous_ = replace_file_faults(this); }
-  ~WriteAndDeleteRefused() { replace_file_faults(previous_); }
-  Int before(FileOperation operation) override {
-    if (operation == FileOperation::Write && ++writes_ == 1) return ENOSPC;
-    return operation == FileOperation::Delete ? EIO : 0;
-  }
-
- private:
-  int writes_ = 0;
-  FileFaults* previous_;
-};
-
 TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");
@@ -922,7 +905,7 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
       WatchingTiming watch(dir_.path());
       Stream* held = open_shared(dir_.file("sunset.gif").c_str(), "r+b", DenyReadWrite);
       if (held == nullptr) _exit(94);
-      Int code = replace_comment(context_, held, dir_.file("sunset.gif").c_str(), &record);
+      Int code = replace_comment(context_, &held, dir_.file("sunset.gif").c_str(), &record);
       stream_close(held);
       if (current_directory() != start_) _exit(91);
       if (record.new_size != std::int32_t(gif87.size())) _exit(92);

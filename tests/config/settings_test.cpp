@@ -38,16 +38,6 @@ class ReadConfiguration : public ::testing::Test {
   std::string console;
 };
 
-// Text as the layer writes it: every LF as CR LF.
-std::string crlf_text(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 }  // namespace
 
 TEST_F(ReadConfiguration, DefaultsWhenNothingIsSet) {
@@ -179,7 +169,7 @@ TEST_F(ReadConfiguration, ErrorlevelsOutsideAByteWarnAndTakeTheirDefaults) {
     EXPECT_EQ(c.good, settings().good_errlev);
     EXPECT_EQ(c.fail, settings().fail_errlev);
     if (c.warning != nullptr) {
-      EXPECT_EQ(crlf_text(std::string("\n   WARNING: ") + c.warning + "\n   (Pausing 3 seconds)\n"),
+      EXPECT_EQ(crlf(std::string("\n   WARNING: ") + c.warning + "\n   (Pausing 3 seconds)\n"),
                 console);
     } else {
       EXPECT_EQ("", console);

@@ -489,23 +489,6 @@ TEST_F(UpdateDescription, ListKeepsItsAccessRights) {
   EXPECT_TRUE(timing_.pauses.empty());
 }
 
-// The first write of the new list fails and so does every delete: the
-// work file stays, and the operator is told where; the next update clears
-// it away.
-class WriteAndDeleteRefused : public FileFaults {
- public:
-  WriteAndDeleteRefused() { previous_ = replace_file_faults(this); }
-  ~WriteAndDeleteRefused() { replace_file_faults(previous_); }
-  Int before(FileOperation operation) override {
-    if (operation == FileOperation::Write && ++writes_ == 1) return ENOSPC;
-    return operation == FileOperation::Delete ? EIO : 0;
-  }
-
- private:
-  int writes_ = 0;
-  FileFaults* previous_;
-};
-
 TEST_F(UpdateDescription, UndeletedWorkFileIsReportedAndClearedByTheNextUpdate) {
   {
     ConsoleCapture console;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/child_holder.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -41,45 +42,6 @@ const Case Cases[] = {
 };
 
 const std::string Contents = "board file list\n";
-
-// Holds the file in a second process until destroyed.
-class ChildHolder {
- public:
-  ChildHolder(const std::string& path, const char* mode, ShareMode share) {
-    int ready[2];
-    int release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      Stream* s = open_shared(path.c_str(), mode, share);
-      char answer = s != nullptr ? '1' : '0';
-      if (write(ready[1], &answer, 1) != 1) _exit(2);
-      char go;
-      if (read(release[0], &go, 1) < 0) _exit(2);
-      _exit(0);  // the process ends with the file still open
-    }
-    close(ready[1]);
-    close(release[0]);
-    release_ = release[1];
-    char answer = '0';
-    if (read(ready[0], &answer, 1) == 1) opened_ = answer == '1';
-    close(ready[0]);
-  }
-  ~ChildHolder() {
-    if (pid_ <= 0) return;
-    close(release_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  bool opened() const { return opened_; }
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-  bool opened_ = false;
-};
 
 void check_second_open(const Case& c, const std::string& path) {
   Stream* s = open_shared(path.c_str(), c.mode, c.share);

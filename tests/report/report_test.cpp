@@ -8,41 +8,19 @@
 
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/log_channel.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 class Reports : public ::testing::Test {
  protected:
-  ~Reports() override {
-    set_message_channel(MessageChannel{});
-    if (log_ != nullptr) stream_close(log_);
-  }
-  // Messages go to a fresh log, every one of them or, verbose off, the
-  // plain ones only.
-  void open_log(bool verbose) {
-    if (log_ != nullptr) stream_close(log_);
-    log_ = open_shared(dir.file("log").c_str(), "at", DenyWrite);
-    ASSERT_NE(nullptr, log_);
-    set_message_channel(MessageChannel{log_, verbose, false, EnvironmentKind::Dos3to4});
-  }
-  std::string log() {
-    stream_flush(log_);
-    return read_file(dir.file("log"));
-  }
+  void open_log(bool verbose) { log_channel.open(dir.file("log"), verbose); }
+  std::string log() { return log_channel.text(); }
 
   TempDir dir;
   FakeTiming timing;
-  Stream* log_ = nullptr;
+  LogChannel log_channel;
 };
 
 FileRecord gif_record() {
@@ -185,7 +163,8 @@ TEST_F(Reports, EveryLineIsInTheLogFileAtOnce) {
   open_log(true);
   ConsoleCapture capture;
   const std::string file = dir.file("log");
-  write_log_header(log_, LogHeader{"03-07-24", "14:05:09", EnvironmentKind::Dos3to4});
+  write_log_header(log_channel.stream(),
+                   LogHeader{"03-07-24", "14:05:09", EnvironmentKind::Dos3to4});
   EXPECT_NE(std::string::npos, read_file(file).find(" Session: 03-07-24 14:05:09 "));
   error_report(Severity::Warning, "%s", "careful");
   EXPECT_NE(std::string::npos, read_file(file).find("   *** WARNING: careful ***\r\n"));

@@ -63,12 +63,3 @@ RunResult run_real_program(const std::vector<std::string>& args, const std::stri
   result.console = without_cr(result.raw);
   return result;
 }
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/console_capture.h"
+
 struct RunResult {
   int code;
   std::string console;  // as written, CR LF line ends turned into LF
@@ -17,8 +19,5 @@ RunResult run_in_process(const std::vector<std::string>& args);
 
 // The real program of this test binary's build, in directory.
 RunResult run_real_program(const std::vector<std::string>& args, const std::string& directory);
-
-// Text as the layer writes it: every LF as CR LF.
-std::string crlf(const std::string& text);
 
 #endif  // PIXVET_TESTS_RUN_RUN_HARNESS_H_

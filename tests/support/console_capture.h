@@ -17,4 +17,7 @@ class ConsoleCapture {
   std::string path_;
 };
 
+// text as a text stream writes it: every LF as CR LF.
+std::string crlf(const std::string& text);
+
 #endif  // PIXVET_TESTS_SUPPORT_CONSOLE_CAPTURE_H_

@@ -43,4 +43,22 @@ class FaultPlan : public FileFaults {
   FileOperation failed_ = FileOperation::Open;
 };
 
+// The first write of a stream's bytes fails and so does every delete: a
+// rewrite's work file stays behind, as on a disk that went bad mid-way.
+class WriteAndDeleteRefused : public FileFaults {
+ public:
+  WriteAndDeleteRefused() { previous_ = replace_file_faults(this); }
+  ~WriteAndDeleteRefused() { replace_file_faults(previous_); }
+  WriteAndDeleteRefused(const WriteAndDeleteRefused&) = delete;
+  WriteAndDeleteRefused& operator=(const WriteAndDeleteRefused&) = delete;
+  Int before(FileOperation operation) override {
+    if (operation == FileOperation::Write && ++writes_ == 1) return ENOSPC;
+    return operation == FileOperation::Delete ? EIO : 0;
+  }
+
+ private:
+  int writes_ = 0;
+  FileFaults* previous_;
+};
+
 #endif  // PIXVET_TESTS_SUPPORT_FILE_FAULTS_H_

@@ -10,39 +10,19 @@
 
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/log_channel.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 class Messages : public ::testing::Test {
  protected:
-  ~Messages() override {
-    set_message_channel(MessageChannel{});
-    if (log_ != nullptr) stream_close(log_);
-  }
-  void open_log(bool verbose) {
-    if (log_ != nullptr) stream_close(log_);
-    log_ = open_shared(dir.file("log").c_str(), "at", DenyWrite);
-    ASSERT_NE(nullptr, log_);
-    set_message_channel(MessageChannel{log_, verbose, false, EnvironmentKind::Dos3to4});
-  }
-  std::string log() {
-    stream_flush(log_);
-    return read_file(dir.file("log"));
-  }
+  void open_log(bool verbose) { log_channel.open(dir.file("log"), verbose); }
+  std::string log() { return log_channel.text(); }
 
   TempDir dir;
   FakeTiming timing;
-  Stream* log_ = nullptr;
+  LogChannel log_channel;
 };
 
 }  // namespace
@@ -62,7 +42,7 @@ TEST_F(Messages, ErrorReportGoesToConsoleAndLogThenBeepsAndPauses) {
 }
 
 TEST_F(Messages, QuietLeavesOutOnlyTheBeep) {
-  set_message_channel(MessageChannel{nullptr, false, true, EnvironmentKind::Windows});
+  set_message_channel(MessageChannel{nullptr, "", false, true, EnvironmentKind::Windows});
   ConsoleCapture capture;
   error_report(Severity::Error, "x");
   EXPECT_NE(std::string::npos, capture.text().find("(Pausing 3 seconds)"));
@@ -89,9 +69,6 @@ TEST_F(Messages, EchoMessageReachesTheLogByLevel) {
     echo_message(true, "verbose %d\n", 2);
     EXPECT_EQ(crlf("always 1\nverbose 2\n"), capture.text());
     EXPECT_EQ(crlf(verbose != 0 ? "always 1\nverbose 2\n" : "always 1\n"), log());
-    stream_close(log_);
-    log_ = nullptr;
-    set_message_channel(MessageChannel{});
   }
 }
 
