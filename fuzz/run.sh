@@ -45,7 +45,7 @@ for program in pixvet2 pixvet; do
     "$build/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$findings/$target-" "$corpus" "$from" 2>&1 |
-      grep -aE '^(==|INFO: seed corpus|#[0-9]+ *DONE|stat::number_of_executed_units|SUMMARY|ERROR|broken promise)' || true
+      grep -aE '^(==|INFO: seed corpus|#[0-9]+[[:space:]]*DONE|stat::number_of_executed_units|SUMMARY|ERROR|broken promise)' || true
     if [ -n "$(ls -A "$findings")" ]; then
       echo "fuzz finding in $target:" "$findings"/*
       exit 1
