@@ -136,14 +136,15 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
 }
 
 // path as a full path, so that it names the same file from any directory;
-// false when it does not fit.
+// false when it does not fit, or is longer than a path the build can name
+// (the entry is then written without the test).
 bool from_start(const char* path, char* buffer, std::int32_t size) {
   // The host has one drive: "C:UP\X.GIF" is UP\X.GIF in the start directory.
   const char* rest = (path[0] != 0 && path[1] == ':') ? path + 2 : path;
   int written = is_separator(rest[0])
                     ? snprintf(buffer, std::size_t(size), "%s", path)
                     : snprintf(buffer, std::size_t(size), "%s%s", run_state.start_directory, rest);
-  return written >= 0 && written < int(size);
+  return written >= 0 && written < int(size) && written <= int(MaxPath);
 }
 
 // The rewrites work beside their file and go back to the start directory,

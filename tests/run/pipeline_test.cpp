@@ -744,3 +744,24 @@ TEST_F(PipelineTest, ANormalRunWritesWhatItAlwaysWrote) {
       read_file(dir.file("PIXVET.LOG")));
   EXPECT_TRUE(file_exists(dir.file("up/c.BAD")));
 }
+
+TEST_F(PipelineTest, AnEntryIsWrittenFromADirectoryDeeperThanAPathTheBuildCanName) {
+  // The start directory and the upload's path together are longer than any
+  // path of pixvet: the entry is written all the same.
+  std::string deep = dir.path();
+  for (int i = 0; i < 7; ++i) {
+    deep += "/" + std::string(40, char('a' + i));
+    make_directory(deep);
+  }
+  ASSERT_GT(deep.size(), std::size_t(MaxPath));
+  ScopedDirectory there(deep);
+  make_directory(deep + "/up");
+  write_file(deep + "/pixvet.cfg", "GIF_INFO_FMT @WID@x@HGT@\n");
+  write_file(deep + "/up/pic.gif", sound_gif().data);
+  write_file(deep + "/files.bbs", "PIC.GIF      1234  01-01-96  A picture\r\n");
+  RunResult result = run("up/*.gif", {"-Dfiles.bbs"});
+  EXPECT_EQ(0, result.code);
+  const std::string list = read_file(deep + "/files.bbs");
+  EXPECT_NE(std::string::npos, list.find("4x2")) << list;
+  EXPECT_EQ(std::string::npos, list.find("1234")) << list;
+}
