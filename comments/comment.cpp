@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "formats/gif.h"
+#include "formats/check.h"
 #include "formats/jpeg.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/files.h"
@@ -136,13 +136,8 @@ namespace {
 std::int32_t insertion_point(const CheckOptions& options, Stream* graphic, FileRecord* record) {
   // Only the stream's position is wanted; the results were known before.
   if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-  if (record->format == ImageFormat::GIF87a || record->format == ImageFormat::GIF89a) {
-    check_gif(graphic, record, options);
-  } else if (record->format == ImageFormat::JPEG) {
-    check_jpeg(graphic, record, options);
-  } else {
-    return 0;
-  }
+  if (record->format == ImageFormat::BMP) return 0;
+  check_by_format(graphic, record, options);
   // A read error stops the walk short of the point.
   if (stream_error(graphic) != 0) return -1;
   return stream_tell(graphic);

@@ -3,4 +3,5 @@ set(FORMATS_SOURCES
   formats/gif.cpp
   formats/jpeg.cpp
   formats/bmp.cpp
+  formats/check.cpp
 )

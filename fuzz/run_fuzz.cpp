@@ -20,10 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/bmp.h"
+#include "formats/check.h"
 #include "formats/detect.h"
-#include "formats/gif.h"
-#include "formats/jpeg.h"
 #include "fuzz/run_input.h"
 #include "platform/platform.h"
 #include "run/lifecycle.h"
@@ -330,14 +328,7 @@ bool passes(const std::string& path, bool info_only) {
   options.allow_giflite = true;
   options.work_buffer = disk_buffer;
   record.format = detect_format(stream);
-  ResultCode result = UnknownFormat;
-  if (record.format == ImageFormat::GIF87a || record.format == ImageFormat::GIF89a) {
-    result = check_gif(stream, &record, options);
-  } else if (record.format == ImageFormat::JPEG) {
-    result = check_jpeg(stream, &record, options);
-  } else if (record.format == ImageFormat::BMP) {
-    result = check_bmp(stream, &record, options);
-  }
+  ResultCode result = check_by_format(stream, &record, options);
   stream_close(stream);
   return result == Passed;
 }

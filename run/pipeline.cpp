@@ -10,10 +10,8 @@
 #include "comments/comment.h"
 #include "config/settings.h"
 #include "describe/describe.h"
-#include "formats/bmp.h"
+#include "formats/check.h"
 #include "formats/detect.h"
-#include "formats/gif.h"
-#include "formats/jpeg.h"
 #include "report/report.h"
 #include "run/contexts.h"
 #include "run/lifecycle.h"
@@ -105,21 +103,10 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   }
   record->format = detect_format(stream);
   const CheckOptions options = checker_options(record->format, false);
-  switch (record->format) {
-    case ImageFormat::GIF87a:
-    case ImageFormat::GIF89a:
-      record->result = check_gif(stream, record, options);
-      break;
-    case ImageFormat::JPEG:
-      record->result = check_jpeg(stream, record, options);
-      break;
-    case ImageFormat::BMP:
-      record->result = check_bmp(stream, record, options);
-      break;
-    default:
-      record->format = ImageFormat::Unknown;
-      if (run_state.settings.fail_unknown != 0) record->result = UnknownFormat;
-      break;
+  record->result = check_by_format(stream, record, options);
+  if (record->result == UnknownFormat) {
+    record->format = ImageFormat::Unknown;
+    if (run_state.settings.fail_unknown == 0) record->result = Passed;
   }
   // A failed read looks like the end of the file to a checker: a sound
   // file would fail, or pass with its tail taken for junk.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "formats/bmp.h"
+#include "formats/check.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
@@ -244,21 +245,8 @@ Checked check_bytes(const Bytes& file, const CheckOptions& options) {
   }
   checked.format = detect_format(stream);
   checked.record.format = checked.format;
-  switch (checked.format) {
-    case ImageFormat::GIF87a:
-    case ImageFormat::GIF89a:
-      checked.result = check_gif(stream, &checked.record, options);
-      break;
-    case ImageFormat::JPEG:
-      checked.result = check_jpeg(stream, &checked.record, options);
-      break;
-    case ImageFormat::BMP:
-      checked.result = check_bmp(stream, &checked.record, options);
-      break;
-    default:
-      checked.result = Passed;
-      break;
-  }
+  checked.result = check_by_format(stream, &checked.record, options);
+  if (checked.result == UnknownFormat) checked.result = Passed;
   checked.position = stream_tell(stream);
   stream_close(stream);
   return checked;
