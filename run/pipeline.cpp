@@ -80,13 +80,11 @@ void note_board_files(const char* target_spec, const char* description_path) {
   }
 }
 
-// Whether the file at full_path is one of the board's own, by what each
-// name stands for now: the description file is replaced by every update,
-// this run's or another's, and a file number let go of is soon another
-// file's, maybe an upload's.
-bool is_board_file(const char* full_path) {
-  FileId here;
-  if (path_file_id(full_path, &here) != 0) return false;
+// Whether the file here is one of the board's own, by what each name stands
+// for now: the description file is replaced by every update, this run's or
+// another's, and a file number let go of is soon another file's, maybe an
+// upload's.
+bool is_board_file(const FileId& here) {
   const BoardFiles* board = &run_state.board_files;
   for (Int i = 0; i < board->path_count; ++i) {
     FileId now;
@@ -239,16 +237,14 @@ void test_medium(SpecState* state, const char* full_path) {
 // gone, cannot be opened, or is no longer the file the search found (each
 // reported and counted). *code is 120 when it could not be opened, else 0.
 Stream* open_found_file(const SpecState* state, const SearchRecord* found, const char* full_path,
-                        Int* code) {
+                        bool present, Int* code) {
   *code = 0;
   // Another node may have renamed or deleted the upload since the search:
   // it is no longer here to check, and no retry brings it back.
-  FileId present;
   Stream* stream = nullptr;
-  if (path_file_id(full_path, &present) == 0) {
-    stream = open_with_retry(full_path, state->open_mode, DenyReadWrite);
-  }
-  if (stream == nullptr && path_file_id(full_path, &present) != 0) {
+  if (present) stream = open_with_retry(full_path, state->open_mode, DenyReadWrite);
+  FileId now;
+  if (stream == nullptr && path_file_id(full_path, &now) != 0) {
     error_report(Severity::Warning, "File '%s' is gone since the search...not checked", full_path);
     count_unchecked();
     return nullptr;
@@ -303,7 +299,9 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   // are no uploads: passed over without a word.
   char full_path[MaxPath + 1];
   bool fits = make_full_path(state, found, full_path, sizeof full_path);
-  if (is_work_file(found->name) || (fits && is_board_file(full_path))) return 0;
+  FileId here;
+  bool present = fits && path_file_id(full_path, &here) == 0;
+  if (is_work_file(found->name) || (present && is_board_file(here))) return 0;
   run_state.counters.total = UInt(run_state.counters.total + 1);
   if (!fits) {
     error_report(Severity::Error, "Path too long: '%s%s'", state->prefix, found->name);
@@ -320,7 +318,7 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   test_medium(state, full_path);
 
   Int code = 0;
-  Stream* stream = open_found_file(state, found, full_path, &code);
+  Stream* stream = open_found_file(state, found, full_path, present, &code);
   if (stream == nullptr) return code;
   FileRecord record;
   start_record(found, &record);

@@ -26,11 +26,16 @@ void format_message(char* buffer, Int size, const char* format, va_list argument
   vsnprintf(buffer, size_t(size), format, arguments);
 }
 
-// The report on the console only: the log is what failed.
-void report_on_console(const char* severity_text, const char* message) {
+// A report on the console; then the log, when given, gets its line, and
+// the beep and the pause follow.
+void report(const char* severity_text, const char* message, Stream* log) {
   stream_printf(console(), "\n   %s: %s\n", severity_text, message);
   stream_printf(console(), "   (Pausing %d seconds)\n", 3);
   stream_flush(console());
+  if (log != nullptr) {
+    stream_printf(log, "   *** %s: %s ***\n", severity_text, message);
+    stream_flush(log);
+  }
   if (!channel.quiet) sound_beep(BeepTone, BeepTicks);
   pause_ticks(channel.environment, PauseTicks);
 }
@@ -66,7 +71,7 @@ void check_log_written(Stream* log, const char* name) {
            name != nullptr ? name : "");
   char message[MessageMax + 1];
   printable_text(formatted, message, sizeof message);
-  report_on_console(SeverityTexts[1], message);
+  report(SeverityTexts[1], message, nullptr);  // the log is what failed
 }
 
 void error_report(Severity severity, const char* format, ...) {
@@ -80,16 +85,7 @@ void error_report(Severity severity, const char* format, ...) {
   char message[MessageMax + 1];
   printable_text(formatted, message, sizeof message);
 
-  const char* severity_text = SeverityTexts[severity == Severity::Warning ? 1 : 0];
-  stream_printf(console(), "\n   %s: %s\n", severity_text, message);
-  stream_printf(console(), "   (Pausing %d seconds)\n", 3);
-  stream_flush(console());
-  if (channel.log != nullptr) {
-    stream_printf(channel.log, "   *** %s: %s ***\n", severity_text, message);
-    stream_flush(channel.log);
-  }
-  if (!channel.quiet) sound_beep(BeepTone, BeepTicks);
-  pause_ticks(channel.environment, PauseTicks);
+  report(SeverityTexts[severity == Severity::Warning ? 1 : 0], message, channel.log);
   check_log_written(channel.log, channel.log_name);
 }
 

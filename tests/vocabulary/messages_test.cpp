@@ -10,6 +10,7 @@
 
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/log_channel.h"
 #include "tests/support/temp_dir.h"
 
@@ -94,4 +95,21 @@ TEST(PrintableText, ShowsControlCharactersInCaretFormAndCutsBetweenPairs) {
     EXPECT_EQ(buffer, printable_text(c.text.c_str(), buffer, c.size));
     EXPECT_EQ(c.want, std::string(buffer));
   }
+}
+
+TEST_F(Messages, AFailingLogIsToldOnceOnTheConsole) {
+  open_log(true);
+  ConsoleCapture capture;
+  FaultPlan faults;
+  faults.fail_from(FileOperation::Write, 1, ENOSPC);
+  echo_message(false, "one\n");
+  error_report(Severity::Warning, "%s", "two");
+  echo_message(false, "three\n");
+  const std::string told = "WARNING: Can't write log file 'TEST.LOG', its lines may be missing";
+  const std::string text = capture.text();
+  const std::size_t first = text.find(told);
+  ASSERT_NE(std::string::npos, first) << text;
+  EXPECT_EQ(std::string::npos, text.find(told, first + 1));
+  EXPECT_NE(std::string::npos, text.find("WARNING: two"));
+  EXPECT_NE(std::string::npos, text.find("three"));
 }
