@@ -11,6 +11,43 @@ const char* format_text(ImageFormat format) {
   return texts[index];
 }
 
+const char* result_text(ResultCode code) {
+  static const struct {
+    ResultCode code;
+    const char* text;
+  } Texts[] = {
+      {Passed, "passed"},
+      {UnknownFormat, "format not recognised"},
+      {BelowMinimum, "below the minimum resolution"},
+      {PrematureEnd, "premature end of file"},
+      {Gif87aUsesGif89aFields, "GIF87a screen uses GIF89a fields"},
+      {GifBadImageDescriptor, "bad image descriptor"},
+      {GifNoImage, "no image in file"},
+      {GifExtensionIn87a, "GIF89a extension in a GIF87a file"},
+      {GifLiteNotAllowed, "GIFLITE compression not allowed"},
+      {JpegSecondSoi, "second start-of-image marker"},
+      {JpegSecondJfif, "second JFIF header"},
+      {JpegJfxxBeforeJfif, "JFIF extension before the JFIF header"},
+      {JpegSecondFrame, "second frame header"},
+      {JpegBadFrameLength, "frame header length does not match its components"},
+      {JpegBadHuffmanTable, "bad Huffman table"},
+      {JpegBadLength, "bad segment length or stray restart marker"},
+      {JpegScanTooEarly, "scan before the frame header or the JFIF header"},
+      {JpegEoiBeforeScan, "end-of-image marker before any scan"},
+      {JpegBadQuantTable, "bad quantisation table"},
+      {JpegBadRestartInterval, "bad restart interval length"},
+      {JpegUnknownMarker, "unknown marker"},
+      {BmpBadHeaderSize, "bad information header size"},
+      {BmpBadPlanes, "planes not 1"},
+      {BmpBadCompression, "unknown compression"},
+      {BmpTooManyColors, "more colours used than the bits allow"},
+  };
+  for (const auto& entry : Texts) {
+    if (entry.code == code) return entry.text;
+  }
+  return "unknown result";
+}
+
 const char* bmp_variant_text(Int variant) {
   static const char* const texts[] = {"OS/2 1.x", "Windows", "OS/2 2.x"};
   if (variant < 0 || variant > 2) return "";

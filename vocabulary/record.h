@@ -27,6 +27,7 @@ enum : std::uint16_t {
   NoGlobalColorMap = 0x0020,  // the GIF has no global colour table
   LocalColorMap = 0x0040,     // an image carries a local colour table
   Interlaced = 0x0080,        // an image is interlaced
+  MetadataRemoved = 0x0200,   // Exif or XMP segments were taken out of the JPEG
   JfifExtensions = 0x1000,    // a JFXX segment after the JFIF header
 };
 }  // namespace FileFlag
@@ -92,6 +93,9 @@ struct FileRecord {
 
 // "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"; "Unknown" outside the table.
 const char* format_text(ImageFormat format);
+// What a result code means, in a few words ("premature end of file");
+// "unknown result" outside the table.
+const char* result_text(ResultCode code);
 // "OS/2 1.x", "Windows", "OS/2 2.x"; "" outside the table.
 const char* bmp_variant_text(Int variant);
 // Writes the short colour text (256, 64K, 16M) of colors into buffer.

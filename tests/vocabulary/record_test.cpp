@@ -42,3 +42,40 @@ TEST(FormatText, NamesEachFormatAndTreatsOthersAsUnknown) {
   EXPECT_STREQ("Windows", bmp_variant_text(1));
   EXPECT_STREQ("OS/2 2.x", bmp_variant_text(2));
 }
+
+TEST(ResultText, EveryCodeHasItsOwnText) {
+  const ResultCode codes[] = {Passed,
+                              UnknownFormat,
+                              BelowMinimum,
+                              PrematureEnd,
+                              Gif87aUsesGif89aFields,
+                              GifBadImageDescriptor,
+                              GifNoImage,
+                              GifExtensionIn87a,
+                              GifLiteNotAllowed,
+                              JpegSecondSoi,
+                              JpegSecondJfif,
+                              JpegJfxxBeforeJfif,
+                              JpegSecondFrame,
+                              JpegBadFrameLength,
+                              JpegBadHuffmanTable,
+                              JpegBadLength,
+                              JpegScanTooEarly,
+                              JpegEoiBeforeScan,
+                              JpegBadQuantTable,
+                              JpegBadRestartInterval,
+                              JpegUnknownMarker,
+                              BmpBadHeaderSize,
+                              BmpBadPlanes,
+                              BmpBadCompression,
+                              BmpTooManyColors};
+  for (ResultCode code : codes) {
+    EXPECT_STRNE(result_text(code), "unknown result") << int(code);
+    for (ResultCode other : codes) {
+      if (other != code) {
+        EXPECT_STRNE(result_text(code), result_text(other)) << int(code);
+      }
+    }
+  }
+  EXPECT_STREQ(result_text(ResultCode(-99)), "unknown result");
+}
