@@ -10,10 +10,12 @@ void report_file(const FileRecord* record, const ReportOptions& options) {
   char name[2 * RecordNameMax + 1];
   echo_message(false, "      %s:  %s ", printable_text(record->name, name, sizeof name),
                format_text(record->format));
+  char variant[VariantTextSize];
+  variant_text(record, variant, sizeof variant);
   if (record->format == ImageFormat::JPEG) {
-    echo_message(false, "%d.%d ", int(record->variant >> 8), int(record->variant & 0xFF));
+    echo_message(false, "%s ", variant);
   } else if (record->format == ImageFormat::BMP) {
-    echo_message(false, "(%s) ", bmp_variant_text(record->variant));
+    echo_message(false, "(%s) ", variant);
   }
   if (record->format != ImageFormat::Unknown) {
     echo_message(false, " %dx%dx%s ", int(record->width), int(record->height), record->colors_text);

@@ -54,6 +54,16 @@ const char* bmp_variant_text(Int variant) {
   return texts[variant];
 }
 
+void variant_text(const FileRecord* record, char* buffer, Int size) {
+  if (record->format == ImageFormat::JPEG) {
+    snprintf(buffer, size_t(size), "%d.%d", int(record->variant >> 8), int(record->variant & 0xFF));
+  } else if (record->format == ImageFormat::BMP) {
+    snprintf(buffer, size_t(size), "%s", bmp_variant_text(record->variant));
+  } else if (size > 0) {
+    buffer[0] = '\0';
+  }
+}
+
 void make_colors_text(std::int32_t colors, char* buffer, Int size) {
   if (colors / 1048576 != 0) {
     snprintf(buffer, size_t(size), "%ldM", long(colors / 1048576));

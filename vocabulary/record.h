@@ -69,6 +69,7 @@ enum Disposition : Int {
 };
 
 const Int ColorsTextSize = 6;
+const Int VariantTextSize = 16;
 
 struct FileRecord {
   char name[RecordNameMax + 1];  // as found, upper-cased, no directory
@@ -98,6 +99,9 @@ const char* format_text(ImageFormat format);
 const char* result_text(ResultCode code);
 // "OS/2 1.x", "Windows", "OS/2 2.x"; "" outside the table.
 const char* bmp_variant_text(Int variant);
+// Writes the text of the record's variant into buffer: the JFIF version of
+// a JPEG ("1.1"), the header variant of a BMP ("Windows"); "" otherwise.
+void variant_text(const FileRecord* record, char* buffer, Int size);
 // Writes the short colour text (256, 64K, 16M) of colors into buffer.
 void make_colors_text(std::int32_t colors, char* buffer, Int size);
 

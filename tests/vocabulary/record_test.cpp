@@ -79,3 +79,19 @@ TEST(ResultText, EveryCodeHasItsOwnText) {
   }
   EXPECT_STREQ(result_text(ResultCode(-99)), "unknown result");
 }
+
+TEST(VariantText, JfifVersionForJpegHeaderVariantForBmpNothingElse) {
+  FileRecord record = {};
+  char text[VariantTextSize];
+  record.format = ImageFormat::JPEG;
+  record.variant = 0x0102;
+  variant_text(&record, text, sizeof text);
+  EXPECT_STREQ("1.2", text);
+  record.format = ImageFormat::BMP;
+  record.variant = 2;
+  variant_text(&record, text, sizeof text);
+  EXPECT_STREQ("OS/2 2.x", text);
+  record.format = ImageFormat::GIF89a;
+  variant_text(&record, text, sizeof text);
+  EXPECT_STREQ("", text);
+}
