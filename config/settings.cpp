@@ -42,6 +42,21 @@ Int errorlevel(const char* keyword, const char* value, Int default_level) {
   return default_level;
 }
 
+// ERROR_PAUSE: whole seconds 0-60 in digits only; anything else would be a
+// guess, so it gets the default pause and a warning.
+Int pause_seconds(const char* value) {
+  std::int32_t seconds = 0;
+  const char* p = value;
+  while (*p >= '0' && *p <= '9' && seconds <= MaxPauseSeconds) {
+    seconds = seconds * 10 + (*p - '0');
+    ++p;
+  }
+  if (p != value && *p == 0 && seconds <= MaxPauseSeconds) return Int(seconds);
+  error_report(Severity::Warning, "ERROR_PAUSE %s is not a pause (0-%d seconds), %d used", value,
+               int(MaxPauseSeconds), int(DefaultPauseSeconds));
+  return DefaultPauseSeconds;
+}
+
 void copy_cut(char* field, std::size_t size, const char* value, bool upper_case) {
   std::size_t i = 0;
   for (; value[i] != 0 && i + 1 < size; ++i)
@@ -55,6 +70,7 @@ void set_defaults(Settings* settings) {
   settings->fail_errlev = 1;
   settings->trim_eof = 1;
   settings->sec_desc_char = '|';
+  settings->error_pause = DefaultPauseSeconds;
 }
 
 bool first_is(const char* value, char letter) { return upper_letter(value[0]) == letter; }
@@ -100,6 +116,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JPEG_CMT_TPL", s->jpeg_cmt_tpl, sizeof s->jpeg_cmt_tpl, true},
       {"BOARD_NAME", s->board_name, sizeof s->board_name, false},
       {"SYSOP_NAME", s->sysop_name, sizeof s->sysop_name, false},
+      {"JSON_LOG", s->json_log, sizeof s->json_log, true},
   };
   for (const TextLine& line : texts) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
@@ -137,6 +154,8 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
     s->good_errlev = errorlevel(keyword, value, 0);
   } else if (std::strcmp(keyword, "FAIL_ERRLEV") == 0) {
     s->fail_errlev = errorlevel(keyword, value, 1);
+  } else if (std::strcmp(keyword, "ERROR_PAUSE") == 0) {
+    s->error_pause = pause_seconds(value);
   } else if (std::strcmp(keyword, "SEC_DESC_COL") == 0) {
     s->sec_desc_col = text_to_int(value);
   } else if (std::strcmp(keyword, "SEC_DESC_CHAR") == 0) {

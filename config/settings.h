@@ -45,6 +45,8 @@ struct Settings {
   char jpeg_cmt_tpl[PathSettingMax + 1];
   char board_name[NameSettingMax + 1];
   char sysop_name[NameSettingMax + 1];
+  Int error_pause;                    // ERROR_PAUSE: seconds an error report waits
+  char json_log[PathSettingMax + 1];  // JSON_LOG: "" for no JSON report
 };
 
 // Where the configuration is looked for, and where the path that opened

@@ -32,6 +32,32 @@ void print_usage() {
   stream_puts(console(), "\n");
 }
 
+// The manual page of each program is named as its command, in lower case.
+const char* manual_name() { return IntBits == 16 ? "pixvet" : "pixvet2"; }
+
+// The two long switches of the GNU convention, each the whole argument;
+// -1 when neither was given, else the code to end with (0).
+Int answer_long_switch(int argc, char** argv) {
+  bool help = false;
+  bool version = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) help = true;
+    if (std::strcmp(argv[i], "--version") == 0) version = true;
+  }
+  if (help) {
+    stream_printf(console(), BannerFormat, VersionText, VersionSuffix);
+    print_usage();
+    stream_printf(console(), "\nThe configuration keywords, exit codes and result codes: man %s\n",
+                  manual_name());
+    return 0;
+  }
+  if (version) {
+    stream_printf(console(), BannerFormat + 1, VersionText, VersionSuffix);  // no blank line
+    return 0;
+  }
+  return -1;
+}
+
 // Reads the switches into run_state.options; 0, or the code to end with.
 Int read_switches(int argc, char** argv) {
   RunOptions* options = &run_state.options;
@@ -111,14 +137,21 @@ void release_buffers() {
 void tell_message_channel() {
   set_message_channel({run_state.log_stream, run_state.settings.log_file,
                        run_state.settings.log_mode != 0, run_state.options.quiet,
-                       run_state.environment});
+                       run_state.environment, run_state.settings.error_pause});
 }
 
 }  // namespace
 
 Int run_program(int argc, char** argv) {
   run_state = RunState{};
+  // Until the configuration is read, a report waits as it always did.
+  run_state.settings.error_pause = DefaultPauseSeconds;
   tell_message_channel();
+  Int answered = answer_long_switch(argc, argv);
+  if (answered >= 0) {
+    stream_flush(console());
+    return answered;
+  }
   stream_printf(console(), BannerFormat, VersionText, VersionSuffix);
   if (argc < 3) {
     print_usage();

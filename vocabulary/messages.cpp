@@ -10,7 +10,6 @@ namespace {
 
 const char* const SeverityTexts[] = {"ERROR", "WARNING"};
 
-const Int PauseTicks = 55;  // about three seconds
 const std::uint16_t BeepTone = 1200;
 const std::uint16_t BeepTicks = 6;
 
@@ -30,14 +29,16 @@ void format_message(char* buffer, Int size, const char* format, va_list argument
 // the beep and the pause follow.
 void report(const char* severity_text, const char* message, Stream* log) {
   stream_printf(console(), "\n   %s: %s\n", severity_text, message);
-  stream_printf(console(), "   (Pausing %d seconds)\n", 3);
+  stream_printf(console(), "   (Pausing %d seconds)\n", int(channel.pause_seconds));
   stream_flush(console());
   if (log != nullptr) {
     stream_printf(log, "   *** %s: %s ***\n", severity_text, message);
     stream_flush(log);
   }
   if (!channel.quiet) sound_beep(BeepTone, BeepTicks);
-  pause_ticks(channel.environment, PauseTicks);
+  if (channel.pause_seconds > 0) {
+    pause_ticks(channel.environment, std::int16_t(pause_ticks_of(channel.pause_seconds)));
+  }
 }
 
 // A line in the log is flushed at once: a run that is killed must still
@@ -49,6 +50,11 @@ void write_log(const char* text) {
 }
 
 }  // namespace
+
+Int pause_ticks_of(Int seconds) {
+  // 60 s are 1100 ticks, well inside a 16-bit count.
+  return Int((std::int32_t(seconds) * 55 + 1) / 3);
+}
 
 void set_message_channel(const MessageChannel& to) {
   if (to.log != channel.log) {

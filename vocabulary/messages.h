@@ -15,6 +15,9 @@ enum class Severity : Int {
 
 const Int MessageMax = 255;  // a formatted message is cut here
 
+const Int DefaultPauseSeconds = 3;  // ERROR_PAUSE: the wait after a report
+const Int MaxPauseSeconds = 60;
+
 // Where messages go. The run sets it as it learns each part: the switches,
 // the environment, the configuration, the log.
 struct MessageChannel {
@@ -23,12 +26,18 @@ struct MessageChannel {
   bool verbose_log;             // LOG_MODE verbose: echo_message(true, ...) reaches the log
   bool quiet;                   // -Q: no beep
   EnvironmentKind environment;  // how the pause gives up its time
+  Int pause_seconds = DefaultPauseSeconds;  // ERROR_PAUSE; 0: no pause
 };
 
 // Puts channel in place for every later message.
 void set_message_channel(const MessageChannel& channel);
 
-// Console, log echo, beep unless quiet, and a pause of about three seconds.
+// The clock ticks (18.2 a second) of a pause of seconds, rounded: 3 seconds
+// are 55 ticks, the pause the programs always made.
+Int pause_ticks_of(Int seconds);
+
+// Console, log echo, beep unless quiet, and the pause (ERROR_PAUSE seconds,
+// about three unless configured).
 void error_report(Severity severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Console always; the log when the flag is clear or the log is verbose.

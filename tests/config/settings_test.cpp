@@ -178,6 +178,53 @@ TEST_F(ReadConfiguration, ErrorlevelsOutsideAByteWarnAndTakeTheirDefaults) {
   }
 }
 
+TEST_F(ReadConfiguration, ErrorPauseTakesWholeSecondsUpTo60) {
+  struct Case {
+    const char* lines;
+    Int want;
+    const char* warning;  // none: the value stands
+  } cases[] = {
+      {"", 3, nullptr},
+      {"ERROR_PAUSE 0\n", 0, nullptr},
+      {"error_pause 60\n", 60, nullptr},
+      {"ERROR_PAUSE 007\n", 7, nullptr},
+      {"ERROR_PAUSE 61\n", 3, "ERROR_PAUSE 61 is not a pause (0-60 seconds), 3 used"},
+      {"ERROR_PAUSE -1\n", 3, "ERROR_PAUSE -1 is not a pause (0-60 seconds), 3 used"},
+      {"ERROR_PAUSE none\n", 3, "ERROR_PAUSE none is not a pause (0-60 seconds), 3 used"},
+      {"ERROR_PAUSE 5s\n", 3, "ERROR_PAUSE 5s is not a pause (0-60 seconds), 3 used"},
+      {"ERROR_PAUSE 1.5\n", 3, "ERROR_PAUSE 1.5 is not a pause (0-60 seconds), 3 used"},
+      {"ERROR_PAUSE\n", 3, "ERROR_PAUSE  is not a pause (0-60 seconds), 3 used"},
+      // pixvet's 16-bit integer must not wrap this into range.
+      {"ERROR_PAUSE 65539\n", 3, "ERROR_PAUSE 65539 is not a pause (0-60 seconds), 3 used"},
+      {"ERROR_PAUSE 99999999999999999999\n", 3,
+       "ERROR_PAUSE 99999999999999999999 is not a pause (0-60 seconds), 3 used"},
+      // A later line replaces the value, the default included.
+      {"ERROR_PAUSE 0\nERROR_PAUSE 90\n", 3,
+       "ERROR_PAUSE 90 is not a pause (0-60 seconds), 3 used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EXPECT_EQ(0, read(c.lines));
+    EXPECT_EQ(c.want, settings().error_pause);
+    if (c.warning != nullptr) {
+      EXPECT_EQ(crlf(std::string("\n   WARNING: ") + c.warning + "\n   (Pausing 3 seconds)\n"),
+                console);
+    } else {
+      EXPECT_EQ("", console);
+    }
+  }
+}
+
+TEST_F(ReadConfiguration, JsonLogIsAPathLikeTheLogs) {
+  EXPECT_EQ(0, read(std::string("json_log results\\run.jsn\n")));
+  EXPECT_STREQ("RESULTS\\RUN.JSN", settings().json_log);
+  EXPECT_EQ(0, read("JSON_LOG " + std::string(50, 'j') + "\n"));
+  EXPECT_EQ(std::string(40, 'J'), settings().json_log);
+  EXPECT_EQ(0, read("LOG_FILE x.log\n"));
+  EXPECT_STREQ("", settings().json_log);
+  EXPECT_EQ("", console);
+}
+
 TEST_F(ReadConfiguration, AReadErrorIsNoEndOfFileAndGives102) {
   // FAIL_ERRLEV in the first buffer-full, GOOD_ERRLEV only in the second.
   std::string text = "FAIL_ERRLEV 5\n";

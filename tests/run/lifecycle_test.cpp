@@ -68,6 +68,101 @@ TEST_F(RunTest, FewerThanTwoArgumentsPrintUsageAndEndWith99) {
   }
 }
 
+std::string usage_text() {
+  const std::string command = IntBits == 16 ? "PIXVET" : "PIXVET2";
+  return "Command-line syntax:\n\n" + command +
+         " -Cconfig.ext -Fd:\\path\\graphic.ext [-Dd:\\path\\descrip.ext] [-I]\n"
+         "   [-R] [-Q]\n\n"
+         "   -C  filename of the configuration file\n"
+         "   -F  full path and filename of the graphic file(s) to be checked (a list\n"
+         "       file may be passed denoted by a '@' prefix)\n"
+         "   -D  full path and filename of the description file to be updated  [optional]\n"
+         "   -I  extract image parameters only (no checking)  [optional]\n"
+         "   -R  retain original graphic file date stamp(s)  [optional]\n"
+         "   -Q  quiets beep on error  [optional]\n";
+}
+
+TEST_F(RunTest, HelpAndVersionAnswerAndEndWith0) {
+  config("");
+  const std::string manual = IntBits == 16 ? "pixvet" : "pixvet2";
+  const std::string help = banner() + usage_text() +
+                           "\nThe configuration keywords, exit codes and result codes: man " +
+                           manual + "\n";
+  const std::string version = banner().substr(1);  // the line without the blank one before
+  struct Case {
+    std::vector<std::string> args;
+    std::string want;
+  } cases[] = {
+      {{"--help"}, help},
+      {{"--version"}, version},
+      {{"-Cpixvet.cfg", "-Fup/*.*", "--help"}, help},  // nothing is run
+      {{"--version", "--help"}, help},
+      {{"-X", "--version"}, version},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult run = run_in_process(c.args);
+    EXPECT_EQ(0, run.code);
+    EXPECT_EQ(c.want, run.console);
+  }
+  EXPECT_TRUE(timing.pauses.empty());
+}
+
+TEST_F(RunTest, OtherSpellingsOfHelpKeepTheUsageAndItsCodes) {
+  config("");
+  struct Case {
+    std::vector<std::string> args;
+    int want;
+    std::string console;
+  } cases[] = {
+      {{"-h"}, 99, banner() + usage_text()},
+      {{"-?"}, 99, banner() + usage_text()},
+      {{"--HELP"}, 99, banner() + usage_text()},
+      {{"-Cpixvet.cfg", "-h"}, 101, banner() + "ERROR: Invalid command-line parameter\n"},
+      {{"-Cpixvet.cfg", "-?"}, 101, banner() + "ERROR: Invalid command-line parameter\n"},
+      {{"-Cpixvet.cfg", "--helpme"}, 101, banner() + "ERROR: Invalid command-line parameter\n"},
+      {{"-Cpixvet.cfg", "-version"}, 101, banner() + "ERROR: Invalid command-line parameter\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    RunResult run = run_in_process(c.args);
+    EXPECT_EQ(c.want, run.code);
+    EXPECT_EQ(c.console, run.console);
+  }
+}
+
+TEST_F(RunTest, ErrorPauseSetsTheWaitOfEveryReportOfTheRun) {
+  // A list file that is not there: five retries and the final error.
+  struct Case {
+    std::string config;
+    std::vector<int> pauses;
+    const char* told;
+  } cases[] = {
+      {"", std::vector<int>(6, 55), "(Pausing 3 seconds)"},
+      {"ERROR_PAUSE 0\n", {}, "(Pausing 0 seconds)"},
+      {"ERROR_PAUSE 1\n", std::vector<int>(6, 18), "(Pausing 1 seconds)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.config);
+    timing.pauses.clear();
+    config(c.config);
+    RunResult run = run_in_process({"-Cpixvet.cfg", "-F@nolist.txt", "-Q"});
+    EXPECT_EQ(121, run.code);
+    EXPECT_EQ(c.pauses, timing.pauses);
+    EXPECT_NE(std::string::npos, run.console.find(c.told));
+  }
+  // A bad value warns with the pause it then takes, and the run goes on.
+  timing.pauses.clear();
+  config("ERROR_PAUSE 600\n");
+  write_file(dir.file("up/a.txt"), "hello");
+  RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+  EXPECT_EQ(0, run.code);
+  EXPECT_NE(std::string::npos,
+            run.console.find("   WARNING: ERROR_PAUSE 600 is not a pause (0-60 seconds), 3 used\n"
+                             "   (Pausing 3 seconds)\n"));
+  EXPECT_EQ(std::vector<int>{55}, timing.pauses);
+}
+
 TEST_F(RunTest, WithoutConfigurationOrFileSpecificationPrintsUsage) {
   config("");
   EXPECT_EQ(99, run_in_process({"-Cpixvet.cfg", "-Q"}).code);
@@ -313,6 +408,11 @@ TEST(RealProgram, EndsWithTheExitCodesABatchFileTests) {
   RunResult good = run_real_program({"-Cgood.cfg", "-Fup/*.*"}, dir.path());
   EXPECT_EQ(7, good.code);
   EXPECT_TRUE(ends_with(good.console, closing(true, 7)));
+
+  RunResult version = run_real_program({"--version"}, dir.path());
+  EXPECT_EQ(0, version.code);
+  EXPECT_EQ(banner().substr(1), version.console);
+  EXPECT_EQ(0, run_real_program({"--help"}, dir.path()).code);
 
   RunResult fail = run_real_program({"-Cfail.cfg", "-FUP/*.TXT"}, dir.path());
   EXPECT_EQ(9, fail.code);

@@ -113,3 +113,40 @@ TEST_F(Messages, AFailingLogIsToldOnceOnTheConsole) {
   EXPECT_NE(std::string::npos, text.find("WARNING: two"));
   EXPECT_NE(std::string::npos, text.find("three"));
 }
+
+TEST(PauseTicksOf, RoundsSecondsToClockTicksWithThreeStaying55) {
+  // 18.2 ticks a second, scaled so that the pause the programs always made
+  // (55 ticks) is what 3 seconds give.
+  const struct {
+    Int seconds;
+    Int ticks;
+  } cases[] = {{0, 0}, {1, 18}, {2, 37}, {3, 55}, {10, 183}, {59, 1082}, {60, 1100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(c.ticks, pause_ticks_of(c.seconds));
+  }
+}
+
+TEST_F(Messages, ThePauseLastsAndIsToldAsTheChannelSays) {
+  const struct {
+    Int seconds;
+    const char* line;
+    std::vector<int> pauses;
+  } cases[] = {
+      {3, "   (Pausing 3 seconds)\n", {55}},
+      {10, "   (Pausing 10 seconds)\n", {183}},
+      {0, "   (Pausing 0 seconds)\n", {}},  // no wait at all
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    timing.pauses.clear();
+    timing.beeps = 0;
+    set_message_channel(MessageChannel{nullptr, "", false, false, EnvironmentKind::Os2, c.seconds});
+    ConsoleCapture capture;
+    error_report(Severity::Warning, "w");
+    EXPECT_EQ(crlf(std::string("\n   WARNING: w\n") + c.line), capture.text());
+    EXPECT_EQ(c.pauses, timing.pauses);
+    EXPECT_EQ(1, timing.beeps);  // the beep is -Q's business, not the pause's
+  }
+  set_message_channel(MessageChannel{});
+}
