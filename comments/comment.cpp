@@ -65,9 +65,10 @@ void extract_jpeg_comment(const CommentContext& context, Stream* stream) {
 
 }  // namespace
 
-void extract_comment(const CommentContext& context, Stream* stream, const FileRecord* record) {
+void extract_comment(const CommentContext& context, Stream* stream, FileRecord* record) {
   Stream* log = context.comment_log;
   if (log == nullptr || context.disk_buffer == nullptr) return;
+  record->comment_steps |= CommentStep::Extracted;
   stream_printf(log, "***** Comment extracted from:  %s *****\n", record->name);
   // Both blocks open with two bytes (0x21 0xFE, or 0xFF 0xFE) before their text.
   if (stream_seek(stream, record->comment_start + 2, SeekStart) == 0) {
@@ -273,5 +274,10 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
   stream_close(graphic);
   *held = work.stream;
   record->new_size = length;
+  if (strip) record->comment_steps |= CommentStep::Stripped;
+  // A BMP has no comment block; its rewrite writes none.
+  if (has_template && record->format != ImageFormat::BMP) {
+    record->comment_steps |= CommentStep::Inserted;
+  }
   return back_to_start(context, 0);
 }

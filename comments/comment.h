@@ -27,8 +27,9 @@ struct CommentContext {
 };
 
 // Writes the comment that the checker found in the open file to the
-// comment log, under a header line naming the file.
-void extract_comment(const CommentContext& context, Stream* stream, const FileRecord* record);
+// comment log, under a header line naming the file; notes it in the
+// record's comment_steps.
+void extract_comment(const CommentContext& context, Stream* stream, FileRecord* record);
 
 // Removes every CR byte of text in place; returns text.
 char* strip_carriage_returns(char* text);
@@ -37,8 +38,8 @@ char* strip_carriage_returns(char* text);
 // full_path, which *held holds open (denying all others) and which must
 // still be new_size bytes long. On success the new file stands under the
 // name and *held is a stream holding it in the same way (the old one is
-// closed); updates new_size. 0 when done or nothing to do, else the
-// StepFailure it reported, *held as it was.
+// closed); updates new_size and notes in comment_steps what it did. 0 when done or nothing to do,
+// else the StepFailure it reported, *held as it was.
 Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record);
 

@@ -435,5 +435,6 @@ Int update_description(const DescribeContext& context, const char* description_p
     return back_to_start(context, code);
   }
   if (!matched) record->flags |= FileFlag::NoDescription;
+  record->description_updated = matched;
   return back_to_start(context, 0);
 }

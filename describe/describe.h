@@ -42,7 +42,8 @@ const char* information_format(const DescribeSettings& settings, ImageFormat for
 
 // Rewrites every entry of the file in the description file, holding the
 // file (denying all others) until the new one stands in its place; sets
-// NoDescription when none matched. 0, or the StepFailure it reported.
+// NoDescription when none matched, description_updated when one was. 0, or the StepFailure it
+// reported.
 Int update_description(const DescribeContext& context, const char* description_path,
                        FileRecord* record);
 

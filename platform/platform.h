@@ -224,6 +224,8 @@ Int program_path(char* buffer, std::int32_t size);
 
 ClockDate get_date();
 ClockTime get_time();
+// Minutes that local time is ahead of UTC now (negative west of it).
+std::int32_t utc_offset_minutes();
 
 // ---------------------------------------------------------------- memory
 

@@ -1,3 +1,4 @@
 set(REPORT_SOURCES
   report/report.cpp
+  report/json_report.cpp
 )

@@ -9,6 +9,7 @@
 #include "comments/templates.h"
 #include "config/settings.h"
 #include "platform/platform.h"
+#include "report/json_report.h"
 #include "report/report.h"
 #include "run/pipeline.h"
 #include "run/run_state.h"
@@ -124,6 +125,25 @@ Stream* open_log(const char* path) {
   return log;
 }
 
+// The JSON log is an extra for the board's own tools: a name that cannot
+// be opened is told once and the run goes on without it. Only a file that
+// is there and writable (held, then, by another node) is tried again.
+Stream* open_json_log(const char* path) {
+  Stream* json = open_shared(path, "at", DenyWrite);
+  if (json != nullptr) return json;
+  SearchRecord found;
+  bool is_file = find_first(path, &found) == 0;
+  find_close(&found);
+  if (is_file && test_writable(path) == 0) json = open_with_retry(path, "at", DenyWrite);
+  if (json == nullptr) {
+    error_report(Severity::Warning, "Can't open/lock JSON log file '%s'...no JSON log this run",
+                 path);
+  }
+  return json;
+}
+
+JsonMoment moment_now() { return JsonMoment{get_date(), get_time(), utc_offset_minutes()}; }
+
 void release_buffers() {
   char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer, &run_state.gif_template,
                      &run_state.jpeg_template};
@@ -196,6 +216,8 @@ Int start_up(const char* program_path_text, const char* config_path) {
 
   ClockDate date = get_date();
   ClockTime time = get_time();
+  run_state.start_date = date;
+  run_state.start_time = time;
   snprintf(run_state.run_date, sizeof run_state.run_date, "%02d-%02d-%02d", int(date.month % 100),
            int(date.day % 100), int(date.year % 100));
   snprintf(run_state.run_time, sizeof run_state.run_time, "%02d:%02d:%02d", int(time.hour % 100),
@@ -224,6 +246,8 @@ Int start_up(const char* program_path_text, const char* config_path) {
     check_log_written(run_state.comment_log_stream, settings->cmt_log_file);
   }
 
+  if (settings->json_log[0] != 0) run_state.json_stream = open_json_log(settings->json_log);
+
   run_state.disk_buffer = static_cast<char*>(allocate_block(DiskBufferSize));
   if (run_state.disk_buffer == nullptr) {
     error_report(Severity::Error, "Insufficient memory (disk buffer)");
@@ -239,9 +263,18 @@ Int start_up(const char* program_path_text, const char* config_path) {
 }
 
 Int finish_run(Int code) {
+  if (run_state.json_stream != nullptr) {
+    const RunCounters& counters = run_state.counters;
+    JsonMoment start = {run_state.start_date, run_state.start_time, utc_offset_minutes()};
+    write_json_run(run_state.json_stream,
+                   JsonRunSummary{start, moment_now(), counters.total, counters.failed,
+                                  counters.unknown, counters.unchecked, code});
+    check_log_written(run_state.json_stream, run_state.settings.json_log);
+  }
   Int closed = close_all_files();
   run_state.log_stream = nullptr;
   run_state.comment_log_stream = nullptr;
+  run_state.json_stream = nullptr;
   tell_message_channel();
   if (closed == -1) {
     error_report(Severity::Error, "Can't close all open files");

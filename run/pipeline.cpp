@@ -12,6 +12,7 @@
 #include "describe/describe.h"
 #include "formats/check.h"
 #include "formats/detect.h"
+#include "report/json_report.h"
 #include "report/report.h"
 #include "run/contexts.h"
 #include "run/lifecycle.h"
@@ -72,7 +73,8 @@ void note_board_files(const char* target_spec, const char* description_path) {
                                    settings->gif_cmt_tpl,
                                    settings->jpeg_cmt_tpl,
                                    run_state.config_file,
-                                   list_path};
+                                   list_path,
+                                   settings->json_log};
   BoardFiles* board = &run_state.board_files;
   board->path_count = 0;
   for (const char* path : all) {
@@ -193,6 +195,7 @@ void dispose_of(const SpecState* state, const char* found_name, const char* full
     if (written > 0 && written < int(sizeof target) && rename_file(full_path, target) == 0) {
       record->disposed = RenameFailed;
       snprintf(now_at, std::size_t(MaxPath + 1), "%s", target);
+      snprintf(record->bad_name, sizeof record->bad_name, "%s", bad);
     } else if (named) {
       error_report(Severity::Error, "Can't rename '%s' to '%s'", full_path, bad);
     } else {
@@ -351,6 +354,11 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
     return_to_start();
   }
   report_file(&record, ReportOptions{run_state.options.info_only});
+  if (run_state.json_stream != nullptr) {
+    write_json_file(run_state.json_stream, &record,
+                    JsonFileFacts{found->name, full_path, run_state.options.info_only});
+    check_log_written(run_state.json_stream, run_state.settings.json_log);
+  }
   return 0;
 }
 

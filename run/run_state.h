@@ -25,9 +25,9 @@ struct RunCounters {
 };
 
 // The board's own files (description file, log, comment log, the two
-// templates, the configuration, the list file), which the run must never
+// templates, the configuration, the list file, the JSON log), which the run must never
 // take for uploads.
-const Int BoardFileMax = 7;
+const Int BoardFileMax = 8;
 struct BoardFiles {
   const char* paths[BoardFileMax];  // those that are set
   Int path_count;
@@ -42,8 +42,11 @@ struct RunState {
   char config_file[MaxPath + 1];  // the configuration path that was opened
   char run_date[9];               // "03-07-96"
   char run_time[9];               // "14:05:09"
+  ClockDate start_date;           // the same moment, whole, for the JSON log
+  ClockTime start_time;
   Stream* log_stream;
   Stream* comment_log_stream;
+  Stream* json_stream;   // JSON_LOG; none when not set or it would not open
   char* disk_buffer;     // DiskBufferSize, shared scratch
   char* comment_buffer;  // CommentBufferSize, or none
   char* gif_template;    // TemplateSize, or none

@@ -7,6 +7,7 @@ set(TEST_SUPPORT_SOURCES
   tests/support/image_builders.cpp
   tests/support/file_faults.cpp
   tests/support/log_channel.cpp
+  tests/support/json_lines.cpp
 )
 set(TEST_FOLDERS vocabulary run config formats variables comments describe report platform robust)
 foreach(folder IN LISTS TEST_FOLDERS)

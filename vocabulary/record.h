@@ -32,6 +32,16 @@ enum : std::uint16_t {
 };
 }  // namespace FileFlag
 
+// What the comment steps did to a file, as bits of FileRecord::comment_steps.
+// A replaced comment is stripped and inserted.
+namespace CommentStep {
+enum : std::uint8_t {
+  Extracted = 0x01,  // copied into the comment log
+  Stripped = 0x02,   // the file's own comment block taken out
+  Inserted = 0x04,   // a block made from the template written in
+};
+}  // namespace CommentStep
+
 // 0 passed; every failure negative. The report prints it as a positive number.
 enum ResultCode : Int {
   Passed = 0,
@@ -70,6 +80,7 @@ enum Disposition : Int {
 
 const Int ColorsTextSize = 6;
 const Int VariantTextSize = 16;
+const Int BadNameSize = RecordNameMax + 5;  // a name with ".BAD" put on, and its zero
 
 struct FileRecord {
   char name[RecordNameMax + 1];  // as found, upper-cased, no directory
@@ -89,7 +100,10 @@ struct FileRecord {
   Int variant;              // JPEG: JFIF version; BMP: header variant
   std::int32_t comment_start;
   std::int32_t comment_end;
-  Int disposed;  // what was done with a failed file: a Disposition
+  Int disposed;                // what was done with a failed file: a Disposition
+  std::uint8_t comment_steps;  // CommentStep bits
+  bool description_updated;    // an entry of the file in the description file was rewritten
+  char bad_name[BadNameSize];  // renamed: the name it has now, as on disk; else ""
 };
 
 // "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"; "Unknown" outside the table.

@@ -74,6 +74,7 @@ Int unpack_stamp(std::uint16_t date, std::uint16_t time, std::int64_t* seconds);
 // The clock of the host, in local time.
 ClockDate local_date();
 ClockTime local_time();
+std::int32_t local_utc_offset_minutes();
 // Sleeps, never spins.
 void sleep_milliseconds(std::int32_t milliseconds);
 // Rings the terminal bell on standard error when that is a terminal.

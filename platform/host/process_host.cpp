@@ -84,6 +84,12 @@ ClockTime local_time() {
                    std::uint8_t(local.tm_sec), std::uint8_t(nanoseconds / 10000000)};
 }
 
+std::int32_t local_utc_offset_minutes() {
+  long nanoseconds;
+  struct tm local = now_local(&nanoseconds);
+  return std::int32_t(local.tm_gmtoff / 60);
+}
+
 void sleep_milliseconds(std::int32_t milliseconds) {
   if (milliseconds <= 0) return;
   struct timespec rest = {milliseconds / 1000, long(milliseconds % 1000) * 1000000L};
@@ -142,5 +148,6 @@ TimingServices* replace_timing(TimingServices* services) {
 
 ClockDate get_date() { return current_timing()->date(); }
 ClockTime get_time() { return current_timing()->time(); }
+std::int32_t utc_offset_minutes() { return host::local_utc_offset_minutes(); }
 void pause_ticks(EnvironmentKind kind, std::int16_t ticks) { current_timing()->pause(kind, ticks); }
 void sound_beep(std::uint16_t tone, std::uint16_t ticks) { current_timing()->beep(tone, ticks); }

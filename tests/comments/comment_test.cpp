@@ -199,7 +199,9 @@ class ExtractComment : public CommentTest {
     Stream* stream = open_shared(dir_.file("pic").c_str(), "rb", DenyReadWrite);
     EXPECT_NE(nullptr, stream);
     if (stream == nullptr || context_.comment_log == nullptr) return "";
-    extract_comment(context_, stream, &record);
+    FileRecord extracted = record;
+    extract_comment(context_, stream, &extracted);
+    EXPECT_EQ(CommentStep::Extracted, extracted.comment_steps);
     stream_close(stream);
     stream_close(context_.comment_log);
     context_.comment_log = nullptr;
@@ -471,11 +473,13 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
     const char* gif_text;   // none: no GIF template
     const char* jpeg_text;  // none: no JPEG template
     Bytes want;
+    std::uint8_t steps;  // what the record says was done
   };
   const Case cases[] = {
       {"GIF89a losing its comment", gif89_with_comment,
        record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 1, 0,
-       nullptr, nullptr, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B)},
+       nullptr, nullptr, gif_screen("89a", 0x80).append(gif_table()).append(gif_image()).u8(0x3B),
+       CommentStep::Stripped},
       {"GIF89a comment replaced in place, with @-variables", gif89_with_comment,
        record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 1, 0,
        "by @BOARDNAME@", nullptr,
@@ -483,7 +487,8 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
            .append(gif_table())
            .append(gif_comment("by Owl"))
            .append(gif_image())
-           .u8(0x3B)},
+           .u8(0x3B),
+       CommentStep::Stripped | CommentStep::Inserted},
       {"GIF89a keeping its comment, a new one inserted", gif89_with_comment,
        record_of(ImageFormat::GIF89a, FileFlag::Comment, GifTableEnd, gif_comment_end), 0, 1, "new",
        nullptr,
@@ -492,12 +497,15 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
            .append(gif_comment("new"))
            .append(gif_comment("hello"))
            .append(gif_image())
-           .u8(0x3B)},
+           .u8(0x3B),
+       CommentStep::Inserted},
       {"GIF87a gaining a 10-byte comment", gif87, record_of(ImageFormat::GIF87a), 0, 0, t10.c_str(),
-       nullptr, Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B)},
+       nullptr, Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B),
+       CommentStep::Inserted},
       {"GIF87a without a global table", gif_screen("87a", 0x00).append(gif_image()).u8(0x3B),
        record_of(ImageFormat::GIF87a), 0, 0, "x", nullptr,
-       gif_screen("89a", 0x00).append(gif_comment("x")).append(gif_image()).u8(0x3B)},
+       gif_screen("89a", 0x00).append(gif_comment("x")).append(gif_image()).u8(0x3B),
+       CommentStep::Inserted},
       {"JPEG gaining a 300-byte comment", jpeg, record_of(ImageFormat::JPEG), 0, 0, nullptr,
        t300.c_str(),
        jpeg_start()
@@ -507,16 +515,18 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
            .u8(0x01)
            .u8(0x2E)
            .text(t300)
-           .append(jpeg_rest())},
+           .append(jpeg_rest()),
+       CommentStep::Inserted},
       {"JPEG comment replaced in place", jpeg_with_comment,
        record_of(ImageFormat::JPEG, FileFlag::Comment, JpegFrameEnd, jpeg_comment_end), 0, 1,
        "gif text", "new text",
-       jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest())},
+       jpeg_start().append(jpeg_frame()).append(jpeg_comment("new text")).append(jpeg_rest()),
+       CommentStep::Stripped | CommentStep::Inserted},
       {"JPEG losing its comment", jpeg_with_comment,
        record_of(ImageFormat::JPEG, FileFlag::Comment, JpegFrameEnd, jpeg_comment_end), 1, 1,
-       nullptr, nullptr, jpeg},
+       nullptr, nullptr, jpeg, CommentStep::Stripped},
       {"BMP passed through by a GIF template", bmp, record_of(ImageFormat::BMP), 0, 0, "gif text",
-       nullptr, bmp},
+       nullptr, bmp, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -530,6 +540,7 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
     EXPECT_EQ(0, rewrite(c.file, &record));
     EXPECT_BYTES_EQ(c.want.data, graphic());
     EXPECT_EQ(std::int32_t(c.want.size()), record.new_size);
+    EXPECT_EQ(c.steps, record.comment_steps);
     EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
     EXPECT_EQ(start_, current_directory());
   }

@@ -124,6 +124,7 @@ TEST_F(UpdateDescription, SunsetEntryWithInformationLastOrFirst) {
     const std::string got = update("Uploads\r\n" + SunsetEntry + Around);
     EXPECT_BYTES_EQ("Uploads\r\n" + c.want + Around, got);
     EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
+    EXPECT_TRUE(record_.description_updated);
     EXPECT_FALSE(file_exists(work_path()));
   }
 }
@@ -214,8 +215,10 @@ TEST_F(UpdateDescription, UnmatchedListComesBackByteForByte) {
     SCOPED_TRACE(c.what);
     std::snprintf(record_.name, sizeof record_.name, "%s", c.name);
     record_.flags = 0;
+    record_.description_updated = true;  // from the file before
     EXPECT_BYTES_EQ(c.list, update(c.list));
     EXPECT_NE(0, record_.flags & FileFlag::NoDescription);
+    EXPECT_FALSE(record_.description_updated);
     EXPECT_FALSE(file_exists(work_path()));
   }
 }
@@ -391,6 +394,7 @@ TEST_F(UpdateDescription, ZeroBytesAreCopiedAsRead) {
     record_.flags = 0;
     EXPECT_BYTES_EQ(c.want, update(c.old));
     EXPECT_EQ(c.matched, (record_.flags & FileFlag::NoDescription) == 0);
+    EXPECT_EQ(c.matched, record_.description_updated);
   }
 }
 

@@ -1,0 +1,295 @@
+// (tests/run/json_log_test.cpp)
+// Whole runs with JSON_LOG: every line read back by a real JSON parser and
+// held against what the console said; a log that cannot be opened; and a
+// run without the keyword.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/run/run_harness.h"
+#include "tests/support/fake_timing.h"
+#include "tests/support/image_builders.h"
+#include "tests/support/json_lines.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const char* const ExampleFiles[] = {"pixvet.cfg", "gif.tpl", "jpeg.tpl", "files.bbs"};
+const char* const ExampleUploads[] = {"HARBOR.JPG", "LOGO.BMP",   "PADDED.GIF",
+                                      "PARTIAL.JPG", "README.TXT", "SUNSET.GIF"};
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return names;
+  while (dirent* entry = readdir(listing)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = char(toupper(c));
+  return text;
+}
+
+// The text that a string value came back as (see hex_of).
+std::string text_of(const std::string& hex) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return text;
+}
+
+class JsonLog : public ::testing::Test {
+ protected:
+  JsonLog() : here_(dir.path()) {}
+
+  // The bundled sample area, as shipped, in folder of the test directory.
+  void copy_examples(const std::string& folder, const std::string& extra_config) {
+    const std::string to = dir.file(folder);
+    make_directory(to);
+    make_directory(to + "/upload");
+    for (const char* name : ExampleFiles) {
+      write_file(to + "/" + name, read_file(std::string(PIXVET_SOURCE_DIR "/examples/") + name));
+    }
+    for (const char* name : ExampleUploads) {
+      write_file(to + "/upload/" + name,
+                 read_file(std::string(PIXVET_SOURCE_DIR "/examples/upload/") + name));
+    }
+    write_file(to + "/pixvet.cfg", read_file(to + "/pixvet.cfg") + extra_config);
+  }
+  RunResult run_examples(const std::string& folder) {
+    ScopedDirectory in(dir.file(folder));
+    return run_in_process({"-Cpixvet.cfg", "-Fupload/*.*", "-Dfiles.bbs", "-Q"});
+  }
+
+  TempDir dir;
+  FakeTiming timing;
+
+ private:
+  ScopedDirectory here_;
+};
+
+}  // namespace
+
+TEST_F(JsonLog, EveryLineParsesAndCarriesWhatTheConsoleSaid) {
+  copy_examples("board", "JSON_LOG results.jsn\n");
+  RunResult run = run_examples("board");
+  ASSERT_EQ(1, run.code);  // PARTIAL.JPG fails
+  JsonLines lines = read_json_lines(dir.file("board/RESULTS.JSN"));
+  ASSERT_TRUE(lines.parsed) << lines.error;
+  ASSERT_EQ(std::size(ExampleUploads) + 1, lines.objects.size());
+
+  for (std::size_t i = 0; i + 1 < lines.objects.size(); ++i) {
+    const JsonObject& o = lines.objects[i];
+    const std::string name = text_of(o.at("name"));
+    SCOPED_TRACE(name);
+    EXPECT_EQ("file", text_of(o.at("type")));
+    EXPECT_EQ("UPLOAD/" + name, text_of(o.at("path")));
+    // The console's main line, rebuilt from the JSON alone.
+    const std::string format = text_of(o.at("format"));
+    std::string line = "      " + upper(name) + ":  " + format + " ";
+    const std::string variant = text_of(o.at("variant"));
+    if (format == "JPEG") line += variant + " ";
+    if (format == "BMP") line += "(" + variant + ") ";
+    if (format != "Unknown") {
+      line += " " + o.at("width") + "x" + o.at("height") + "x" + text_of(o.at("colors_text")) + " ";
+    }
+    if (o.at("result") == "0") {
+      line += " Passed\n";
+    } else {
+      line += " Failed  (error " + o.at("result") + ")";
+      line += text_of(o.at("disposition")) == "renamed" ? "  RENAMED!\n" : "\n";
+    }
+    EXPECT_NE(std::string::npos, run.console.find(line)) << line;
+    const bool trimmed = o.at("junk_bytes") != "0";
+    EXPECT_EQ(trimmed, run.console.find("Trimmed " + o.at("junk_bytes") + " bytes of junk...\n" +
+                                        "         Original size / new size:  " +
+                                        o.at("original_size") + " / " + o.at("new_size")) !=
+                           std::string::npos);
+  }
+
+  // What the sample area holds, as the console and the files show it.
+  auto object_of = [&lines](const std::string& name) {
+    for (const JsonObject& o : lines.objects) {
+      if (o.count("name") != 0 && text_of(o.at("name")) == name) return o;
+    }
+    return JsonObject{};
+  };
+  const JsonObject sunset = object_of("SUNSET.GIF");
+  ASSERT_FALSE(sunset.empty());
+  EXPECT_EQ(hex_of("comment"), sunset.at("flags"));
+  EXPECT_EQ("true", sunset.at("comment_extracted"));  // the comment log has it
+  EXPECT_EQ("true", sunset.at("comment_stripped"));   // GIF_STRIP_CMT, then the template
+  EXPECT_EQ("true", sunset.at("comment_inserted"));
+  EXPECT_EQ("true", sunset.at("description_updated"));
+  const JsonObject partial = object_of("PARTIAL.JPG");
+  ASSERT_FALSE(partial.empty());
+  EXPECT_EQ("3", partial.at("result"));
+  EXPECT_EQ("premature end of file", text_of(partial.at("result_text")));
+  EXPECT_EQ("renamed", text_of(partial.at("disposition")));
+  EXPECT_EQ("PARTIAL.BAD", text_of(partial.at("renamed_to")));
+  EXPECT_TRUE(file_exists(dir.file("board/upload/PARTIAL.BAD")));
+  EXPECT_EQ("false", partial.at("comment_inserted"));  // a failed file gets no comment
+  const JsonObject logo = object_of("LOGO.BMP");
+  ASSERT_FALSE(logo.empty());
+  EXPECT_EQ("false", logo.at("comment_inserted"));  // a BMP has no place for one
+  const JsonObject readme = object_of("README.TXT");
+  ASSERT_FALSE(readme.empty());
+  EXPECT_EQ("false", readme.at("description_updated"));  // no information for unknown files
+
+  const JsonObject& end = lines.objects.back();
+  EXPECT_EQ("run", text_of(end.at("type")));
+  EXPECT_EQ(std::to_string(run.code), end.at("exit_code"));
+  EXPECT_NE(std::string::npos, run.console.find("   Total files:       " + end.at("total") +
+                                                "\n      Passed:         " + end.at("passed") +
+                                                "\n      Failed:         " + end.at("failed") +
+                                                "\n      Unknown files:  " + end.at("unknown")));
+  EXPECT_TRUE(std::regex_match(text_of(end.at("start")),
+                               std::regex("2024-03-07T14:05:09[+-][0-9][0-9]:[0-5][0-9]")))
+      << text_of(end.at("start"));
+  EXPECT_EQ(text_of(end.at("start")), text_of(end.at("end")));  // the fake clock stands still
+
+  // Appended like the log: a second run adds its lines after the first's.
+  run_examples("board");
+  JsonLines again = read_json_lines(dir.file("board/RESULTS.JSN"));
+  ASSERT_TRUE(again.parsed) << again.error;
+  EXPECT_EQ(2 * lines.objects.size(), again.objects.size());
+}
+
+TEST_F(JsonLog, DeletedAndUnknownFilesAndStartUpFailuresAreTold) {
+  make_directory(dir.file("up"));
+  write_file(dir.file("up/a.txt"), "hello");
+  write_file(dir.file("up/b.gif"), sound_gif().data);
+  // In the upload area itself: the board's own file, never taken for an
+  // upload (and then deleted as an unknown one).
+  write_file(dir.file("pixvet.cfg"), "FAIL_UNKNOWN Y\nDISPOSITION delete\nJSON_LOG up/out.jsn\n");
+  RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+  ASSERT_EQ(1, run.code);
+  ASSERT_NE(std::string::npos, run.console.find("      A.TXT:  Unknown  Failed  (error 1)  DELETED!"));
+  // A template that cannot be opened ends the run after the JSON log opened.
+  write_file(dir.file("pixvet.cfg"), "JSON_LOG up/out.jsn\nGIF_CMT_TPL missing.tpl\n");
+  RunResult failed = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+  ASSERT_EQ(162, failed.code);
+
+  JsonLines lines = read_json_lines(dir.file("up/OUT.JSN"));
+  ASSERT_TRUE(lines.parsed) << lines.error;
+  ASSERT_EQ(4u, lines.objects.size());
+  const JsonObject& a = lines.objects[0];
+  EXPECT_EQ("a.txt", text_of(a.at("name")));  // as on disk
+  EXPECT_EQ("Unknown", text_of(a.at("format")));
+  EXPECT_EQ("1", a.at("result"));
+  EXPECT_EQ("format not recognised", text_of(a.at("result_text")));
+  EXPECT_EQ("deleted", text_of(a.at("disposition")));
+  EXPECT_EQ("null", a.at("renamed_to"));
+  EXPECT_FALSE(file_exists(dir.file("up/a.txt")));
+  EXPECT_EQ("b.gif", text_of(lines.objects[1].at("name")));
+  EXPECT_EQ("none", text_of(lines.objects[1].at("disposition")));
+  const JsonObject& first_run = lines.objects[2];
+  EXPECT_EQ("2", first_run.at("total"));
+  EXPECT_EQ("1", first_run.at("failed"));
+  EXPECT_EQ("1", first_run.at("exit_code"));
+  const JsonObject& second_run = lines.objects[3];
+  EXPECT_EQ("run", text_of(second_run.at("type")));
+  EXPECT_EQ("0", second_run.at("total"));
+  EXPECT_EQ("162", second_run.at("exit_code"));
+}
+
+TEST_F(JsonLog, ANameThatCannotBeOpenedWarnsOnceAndTheRunGoesOnUnchanged) {
+  struct Case {
+    const char* what;
+    const char* value;  // of JSON_LOG
+    const char* shown;  // upper-cased, as the warning names it
+  } cases[] = {
+      {"a directory", "adir", "ADIR"},
+      {"a read-only file", "ro.jsn", "RO.JSN"},
+      {"a path in a missing folder", "nowhere/out.jsn", "NOWHERE/OUT.JSN"},
+  };
+  make_directory(dir.file("ADIR"));
+  write_file(dir.file("RO.JSN"), "");
+  ASSERT_EQ(0, chmod(dir.file("RO.JSN").c_str(), 0444));
+  auto run_with = [this](const std::string& config) {
+    make_directory(dir.file("up"));
+    write_file(dir.file("up/a.gif"), sound_gif().data + "junk");
+    write_file(dir.file("up/b.txt"), "hello");
+    write_file(dir.file("pixvet.cfg"), "LOG_FILE pixvet.log\nFAIL_UNKNOWN Y\n" + config);
+    std::remove(dir.file("PIXVET.LOG").c_str());
+    RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+    run.raw = read_file(dir.file("PIXVET.LOG"));  // the log, kept beside the console
+    std::remove(dir.file("up/a.gif").c_str());
+    std::remove(dir.file("up/b.txt").c_str());
+    return run;
+  };
+  const RunResult baseline = run_with("");
+  const std::size_t banner_end = baseline.console.find("\n", 1) + 1;
+  const std::size_t header_end = baseline.raw.find("\r\n") + 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    timing.pauses.clear();
+    RunResult run = run_with(std::string("JSON_LOG ") + c.value + "\n");
+    const std::string warning = std::string("Can't open/lock JSON log file '") + c.shown +
+                                "'...no JSON log this run";
+    EXPECT_EQ(baseline.code, run.code);
+    EXPECT_EQ(baseline.console.substr(0, banner_end) + "\n   WARNING: " + warning +
+                  "\n   (Pausing 3 seconds)\n" + baseline.console.substr(banner_end),
+              run.console);
+    EXPECT_EQ(baseline.raw.substr(0, header_end) + "   *** WARNING: " + warning + " ***\r\n" +
+                  baseline.raw.substr(header_end),
+              run.raw);
+    EXPECT_EQ(1u, timing.pauses.size());  // told once, no retries
+  }
+  EXPECT_EQ((std::vector<std::string>{"ADIR", "PIXVET.LOG", "RO.JSN", "pixvet.cfg", "up"}),
+            names_in(dir.path()));
+  EXPECT_EQ("", read_file(dir.file("RO.JSN")));
+  EXPECT_TRUE(names_in(dir.file("ADIR")).empty());
+}
+
+TEST_F(JsonLog, WithoutTheKeywordEveryOutputIsAsWithoutTheFeature) {
+  copy_examples("with", "JSON_LOG results.jsn\n");
+  copy_examples("without", "");
+  RunResult with = run_examples("with");
+  RunResult without = run_examples("without");
+  EXPECT_EQ(without.code, with.code);
+  EXPECT_EQ(without.raw, with.raw);
+  std::vector<std::string> written = names_in(dir.file("with"));
+  written.erase(std::remove(written.begin(), written.end(), "RESULTS.JSN"), written.end());
+  EXPECT_EQ(names_in(dir.file("without")), written);
+  for (const std::string& name : names_in(dir.file("without"))) {
+    if (name == "upload" || name == "pixvet.cfg") continue;  // the configurations differ
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_file(dir.file("without/" + name)), read_file(dir.file("with/" + name)));
+  }
+  EXPECT_EQ(names_in(dir.file("without/upload")), names_in(dir.file("with/upload")));
+  for (const std::string& name : names_in(dir.file("without/upload"))) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_file(dir.file("without/upload/" + name)),
+              read_file(dir.file("with/upload/" + name)));
+  }
+}
+
+TEST(RealProgramJsonLog, TimesAreLocalWithTheirOffset) {
+  TempDir dir;
+  make_directory(dir.file("up"));
+  write_file(dir.file("up/a.txt"), "hello");
+  write_file(dir.file("pixvet.cfg"), "JSON_LOG out.jsn\nERROR_PAUSE 0\n");
+  RunResult run = run_real_program({"-Cpixvet.cfg", "-Fup/*.*"}, dir.path());
+  ASSERT_EQ(0, run.code);
+  JsonLines lines = read_json_lines(dir.file("OUT.JSN"));
+  ASSERT_TRUE(lines.parsed) << lines.error;
+  ASSERT_EQ(2u, lines.objects.size());
+  const std::regex iso("[0-9]{4}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9][+-][0-9][0-9]:"
+                       "[0-5][0-9]");
+  EXPECT_TRUE(std::regex_match(text_of(lines.objects[1].at("start")), iso));
+  EXPECT_TRUE(std::regex_match(text_of(lines.objects[1].at("end")), iso));
+  EXPECT_LE(text_of(lines.objects[1].at("start")), text_of(lines.objects[1].at("end")));
+}
