@@ -12,4 +12,4 @@ set +e
 ../build/pixvet2 -Cpixvet.cfg -Fupload/*.* -Dfiles.bbs
 code=$?
 set -e
-echo "(exit code $code; see scratch/PIXVET.LOG, scratch/COMMENTS.LOG and the rewritten scratch/files.bbs)"
+echo "(exit code $code; see scratch/PIXVET.LOG, scratch/PIXVET.JSN, scratch/COMMENTS.LOG and the rewritten scratch/files.bbs)"

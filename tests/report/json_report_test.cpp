@@ -115,12 +115,30 @@ TEST_F(JsonReport, TheFileObjectHasItsKeysInTheDocumentedOrder) {
     write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "harbor.jpg", false});
   });
   ASSERT_EQ(1u, lines.keys.size());
-  EXPECT_EQ((std::vector<std::string>{
-                "type", "name", "path", "format", "variant", "width", "height", "colors",
-                "colors_text", "info_only", "result", "result_text", "flags", "images",
-                "junk_bytes", "comment_extracted", "comment_stripped", "comment_inserted",
-                "metadata_removed", "original_size", "new_size", "disposition", "renamed_to",
-                "description_updated"}),
+  EXPECT_EQ((std::vector<std::string>{"type",
+                                      "name",
+                                      "path",
+                                      "format",
+                                      "variant",
+                                      "width",
+                                      "height",
+                                      "colors",
+                                      "colors_text",
+                                      "info_only",
+                                      "result",
+                                      "result_text",
+                                      "flags",
+                                      "images",
+                                      "junk_bytes",
+                                      "comment_extracted",
+                                      "comment_stripped",
+                                      "comment_inserted",
+                                      "metadata_removed",
+                                      "original_size",
+                                      "new_size",
+                                      "disposition",
+                                      "renamed_to",
+                                      "description_updated"}),
             lines.keys[0]);
   EXPECT_EQ(hex_of("file"), lines.objects[0].at("type"));
 }
@@ -143,8 +161,7 @@ TEST_F(JsonReport, DispositionCommentStepsAndFlagsAreWhatWasDone) {
       {"kept", KeepFailed, "", 0, false, 0, "none", "null", "false", "false", "false", ""},
       {"renamed", RenameFailed, "harbor.BAD", 0, true, FileFlag::Junk, "renamed",
        hex_of("harbor.BAD"), "false", "false", "false", hex_of("junk")},
-      {"deleted", DeleteFailed, "", 0, false, 0, "deleted", "null", "false", "false", "false",
-       ""},
+      {"deleted", DeleteFailed, "", 0, false, 0, "deleted", "null", "false", "false", "false", ""},
       {"comment replaced", KeepFailed, "",
        CommentStep::Extracted | CommentStep::Stripped | CommentStep::Inserted, true,
        FileFlag::Comment | FileFlag::MetadataRemoved, "none", "null", "true", "true", "true",
@@ -185,8 +202,8 @@ TEST_F(JsonReport, HostileNamesStayValidJsonAndComeBackByteForByte) {
   for (int c = 1; c < 0x20; ++c) controls += char(c);
   controls += '\x7F';
   const std::string names[] = {
-      "quote\"in\"name.gif",  "back\\slash\\.gif", "line\nfeed\r\n.gif", controls,
-      "tab\tbell\a\b\f.gif", every_high,          "\xC4\xC3\xB4 box.gif",  "}{,\":[]",
+      "quote\"in\"name.gif", "back\\slash\\.gif", "line\nfeed\r\n.gif",   controls,
+      "tab\tbell\a\b\f.gif", every_high,          "\xC4\xC3\xB4 box.gif", "}{,\":[]",
   };
   JsonLines lines = written([&names](Stream* json) {
     for (const std::string& name : names) {
@@ -212,7 +229,7 @@ TEST(Cp437CodePoint, KnownCharactersAndTheAsciiHalf) {
   const struct {
     std::uint8_t byte;
     std::uint16_t want;
-  } cases[] = {{0x41, 0x41}, {0x00, 0x00}, {0x7F, 0x7F}, {0x80, 0x00C7}, {0x9E, 0x20A7},
+  } cases[] = {{0x41, 0x41},   {0x00, 0x00},   {0x7F, 0x7F},   {0x80, 0x00C7}, {0x9E, 0x20A7},
                {0xB3, 0x2502}, {0xC4, 0x2500}, {0xE1, 0x00DF}, {0xFE, 0x25A0}, {0xFF, 0x00A0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.byte));
@@ -240,8 +257,7 @@ TEST_F(JsonReport, TheRunObjectTellsTimesCountsAndTheExitCode) {
     ASSERT_EQ(1u, lines.objects.size());
     const JsonObject& o = lines.objects[0];
     EXPECT_EQ((std::vector<std::string>{"type", "program", "version", "start", "end", "total",
-                                        "passed", "failed", "unknown", "not_checked",
-                                        "exit_code"}),
+                                        "passed", "failed", "unknown", "not_checked", "exit_code"}),
               lines.keys[0]);
     EXPECT_EQ(hex_of("run"), o.at("type"));
     EXPECT_EQ(hex_of(IntBits == 16 ? "PixVet" : "PixVet/2"), o.at("program"));

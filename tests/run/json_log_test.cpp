@@ -20,7 +20,7 @@
 namespace {
 
 const char* const ExampleFiles[] = {"pixvet.cfg", "gif.tpl", "jpeg.tpl", "files.bbs"};
-const char* const ExampleUploads[] = {"HARBOR.JPG", "LOGO.BMP",   "PADDED.GIF",
+const char* const ExampleUploads[] = {"HARBOR.JPG",  "LOGO.BMP",   "PADDED.GIF",
                                       "PARTIAL.JPG", "README.TXT", "SUNSET.GIF"};
 
 std::vector<std::string> names_in(const std::string& directory) {
@@ -54,8 +54,9 @@ class JsonLog : public ::testing::Test {
  protected:
   JsonLog() : here_(dir.path()) {}
 
-  // The bundled sample area, as shipped, in folder of the test directory.
-  void copy_examples(const std::string& folder, const std::string& extra_config) {
+  // The bundled sample area, as shipped, in folder of the test directory;
+  // without its JSON_LOG line unless json.
+  void copy_examples(const std::string& folder, bool json) {
     const std::string to = dir.file(folder);
     make_directory(to);
     make_directory(to + "/upload");
@@ -66,7 +67,11 @@ class JsonLog : public ::testing::Test {
       write_file(to + "/upload/" + name,
                  read_file(std::string(PIXVET_SOURCE_DIR "/examples/upload/") + name));
     }
-    write_file(to + "/pixvet.cfg", read_file(to + "/pixvet.cfg") + extra_config);
+    std::string config = read_file(to + "/pixvet.cfg");
+    const std::size_t line = config.find("\nJSON_LOG ");
+    ASSERT_NE(std::string::npos, line);
+    if (!json) config.erase(line + 1, config.find('\n', line + 1) - line);
+    write_file(to + "/pixvet.cfg", config);
   }
   RunResult run_examples(const std::string& folder) {
     ScopedDirectory in(dir.file(folder));
@@ -83,10 +88,10 @@ class JsonLog : public ::testing::Test {
 }  // namespace
 
 TEST_F(JsonLog, EveryLineParsesAndCarriesWhatTheConsoleSaid) {
-  copy_examples("board", "JSON_LOG results.jsn\n");
+  copy_examples("board", true);
   RunResult run = run_examples("board");
   ASSERT_EQ(1, run.code);  // PARTIAL.JPG fails
-  JsonLines lines = read_json_lines(dir.file("board/RESULTS.JSN"));
+  JsonLines lines = read_json_lines(dir.file("board/PIXVET.JSN"));
   ASSERT_TRUE(lines.parsed) << lines.error;
   ASSERT_EQ(std::size(ExampleUploads) + 1, lines.objects.size());
 
@@ -113,10 +118,10 @@ TEST_F(JsonLog, EveryLineParsesAndCarriesWhatTheConsoleSaid) {
     }
     EXPECT_NE(std::string::npos, run.console.find(line)) << line;
     const bool trimmed = o.at("junk_bytes") != "0";
-    EXPECT_EQ(trimmed, run.console.find("Trimmed " + o.at("junk_bytes") + " bytes of junk...\n" +
-                                        "         Original size / new size:  " +
-                                        o.at("original_size") + " / " + o.at("new_size")) !=
-                           std::string::npos);
+    EXPECT_EQ(trimmed,
+              run.console.find("Trimmed " + o.at("junk_bytes") + " bytes of junk...\n" +
+                               "         Original size / new size:  " + o.at("original_size") +
+                               " / " + o.at("new_size")) != std::string::npos);
   }
 
   // What the sample area holds, as the console and the files show it.
@@ -162,7 +167,7 @@ TEST_F(JsonLog, EveryLineParsesAndCarriesWhatTheConsoleSaid) {
 
   // Appended like the log: a second run adds its lines after the first's.
   run_examples("board");
-  JsonLines again = read_json_lines(dir.file("board/RESULTS.JSN"));
+  JsonLines again = read_json_lines(dir.file("board/PIXVET.JSN"));
   ASSERT_TRUE(again.parsed) << again.error;
   EXPECT_EQ(2 * lines.objects.size(), again.objects.size());
 }
@@ -176,7 +181,8 @@ TEST_F(JsonLog, DeletedAndUnknownFilesAndStartUpFailuresAreTold) {
   write_file(dir.file("pixvet.cfg"), "FAIL_UNKNOWN Y\nDISPOSITION delete\nJSON_LOG up/out.jsn\n");
   RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
   ASSERT_EQ(1, run.code);
-  ASSERT_NE(std::string::npos, run.console.find("      A.TXT:  Unknown  Failed  (error 1)  DELETED!"));
+  ASSERT_NE(std::string::npos,
+            run.console.find("      A.TXT:  Unknown  Failed  (error 1)  DELETED!"));
   // A template that cannot be opened ends the run after the JSON log opened.
   write_file(dir.file("pixvet.cfg"), "JSON_LOG up/out.jsn\nGIF_CMT_TPL missing.tpl\n");
   RunResult failed = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
@@ -237,8 +243,8 @@ TEST_F(JsonLog, ANameThatCannotBeOpenedWarnsOnceAndTheRunGoesOnUnchanged) {
     SCOPED_TRACE(c.what);
     timing.pauses.clear();
     RunResult run = run_with(std::string("JSON_LOG ") + c.value + "\n");
-    const std::string warning = std::string("Can't open/lock JSON log file '") + c.shown +
-                                "'...no JSON log this run";
+    const std::string warning =
+        std::string("Can't open/lock JSON log file '") + c.shown + "'...no JSON log this run";
     EXPECT_EQ(baseline.code, run.code);
     EXPECT_EQ(baseline.console.substr(0, banner_end) + "\n   WARNING: " + warning +
                   "\n   (Pausing 3 seconds)\n" + baseline.console.substr(banner_end),
@@ -255,14 +261,14 @@ TEST_F(JsonLog, ANameThatCannotBeOpenedWarnsOnceAndTheRunGoesOnUnchanged) {
 }
 
 TEST_F(JsonLog, WithoutTheKeywordEveryOutputIsAsWithoutTheFeature) {
-  copy_examples("with", "JSON_LOG results.jsn\n");
-  copy_examples("without", "");
+  copy_examples("with", true);
+  copy_examples("without", false);
   RunResult with = run_examples("with");
   RunResult without = run_examples("without");
   EXPECT_EQ(without.code, with.code);
   EXPECT_EQ(without.raw, with.raw);
   std::vector<std::string> written = names_in(dir.file("with"));
-  written.erase(std::remove(written.begin(), written.end(), "RESULTS.JSN"), written.end());
+  written.erase(std::remove(written.begin(), written.end(), "PIXVET.JSN"), written.end());
   EXPECT_EQ(names_in(dir.file("without")), written);
   for (const std::string& name : names_in(dir.file("without"))) {
     if (name == "upload" || name == "pixvet.cfg") continue;  // the configurations differ
@@ -287,8 +293,9 @@ TEST(RealProgramJsonLog, TimesAreLocalWithTheirOffset) {
   JsonLines lines = read_json_lines(dir.file("OUT.JSN"));
   ASSERT_TRUE(lines.parsed) << lines.error;
   ASSERT_EQ(2u, lines.objects.size());
-  const std::regex iso("[0-9]{4}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9][+-][0-9][0-9]:"
-                       "[0-5][0-9]");
+  const std::regex iso(
+      "[0-9]{4}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9][+-][0-9][0-9]:"
+      "[0-5][0-9]");
   EXPECT_TRUE(std::regex_match(text_of(lines.objects[1].at("start")), iso));
   EXPECT_TRUE(std::regex_match(text_of(lines.objects[1].at("end")), iso));
   EXPECT_LE(text_of(lines.objects[1].at("start")), text_of(lines.objects[1].at("end")));
