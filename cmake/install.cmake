@@ -18,7 +18,7 @@ function(pixvet_manual program other bits build title maxpath pause_note build_n
   foreach(pair "PROGRAM_UPPER=${program_upper}" "PROGRAM=${program}" "OTHER_PROGRAM=${other}"
           "COMMAND=${program_upper}" "TITLE=${title}" "VERSION=${PIXVET_VERSION}"
           "BUILD=${build}" "INTBITS=${bits}" "MAXPATH=${maxpath}" "PAUSE_NOTE=${pause_note}"
-          "BUILD_NOTE=${build_note}" "DOCDIR=/usr/${PIXVET_DOC_DIR}")
+          "BUILD_NOTE=${build_note}")
     string(FIND "${pair}" "=" at)
     string(SUBSTRING "${pair}" 0 ${at} key)
     math(EXPR at "${at} + 1")
