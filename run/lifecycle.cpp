@@ -132,6 +132,7 @@ Stream* open_json_log(const char* path) {
   Stream* json = open_shared(path, "at", DenyWrite);
   if (json != nullptr) return json;
   SearchRecord found;
+  std::memset(&found, 0, sizeof found);
   bool is_file = find_first(path, &found) == 0;
   find_close(&found);
   if (is_file && test_writable(path) == 0) json = open_with_retry(path, "at", DenyWrite);
@@ -218,6 +219,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
   ClockTime time = get_time();
   run_state.start_date = date;
   run_state.start_time = time;
+  run_state.start_utc_offset = utc_offset_minutes();
   snprintf(run_state.run_date, sizeof run_state.run_date, "%02d-%02d-%02d", int(date.month % 100),
            int(date.day % 100), int(date.year % 100));
   snprintf(run_state.run_time, sizeof run_state.run_time, "%02d:%02d:%02d", int(time.hour % 100),
@@ -265,7 +267,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
 Int finish_run(Int code) {
   if (run_state.json_stream != nullptr) {
     const RunCounters& counters = run_state.counters;
-    JsonMoment start = {run_state.start_date, run_state.start_time, utc_offset_minutes()};
+    JsonMoment start = {run_state.start_date, run_state.start_time, run_state.start_utc_offset};
     write_json_run(run_state.json_stream,
                    JsonRunSummary{start, moment_now(), counters.total, counters.failed,
                                   counters.unknown, counters.unchecked, code});

@@ -44,6 +44,7 @@ struct RunState {
   char run_time[9];               // "14:05:09"
   ClockDate start_date;           // the same moment, whole, for the JSON log
   ClockTime start_time;
+  std::int32_t start_utc_offset;  // minutes ahead of UTC then
   Stream* log_stream;
   Stream* comment_log_stream;
   Stream* json_stream;   // JSON_LOG; none when not set or it would not open
