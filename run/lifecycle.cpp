@@ -100,7 +100,7 @@ Stream* open_log(const char* path) {
 
 void release_buffers() {
   char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer, &run_state.gif_template,
-                     &run_state.jpeg_template};
+                     &run_state.jpeg_template, &run_state.png_template};
   for (char** block : blocks) {
     if (*block != nullptr) release_block(*block);
     *block = nullptr;
@@ -202,6 +202,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
   run_state.comment_buffer = templates.comment_buffer;
   run_state.gif_template = templates.gif_template;
   run_state.jpeg_template = templates.jpeg_template;
+  run_state.png_template = templates.png_template;
   return code;
 }
 
