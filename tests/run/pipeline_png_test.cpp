@@ -3,6 +3,7 @@
 // before; with it checked, cut, measured against PNG_MIN_RES, described,
 // and its comments logged, stripped and inserted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -61,6 +62,9 @@ TEST_F(PngRunTest, WithoutPngCheckAPngIsUnknownAndUntouched) {
       "CMT_LOG_FILE cmt.log\nGIF_INFO_FMT (@WID@)\nJPEG_INFO_FMT (@WID@)\nBMP_INFO_FMT (@WID@)\n"
       "GIF_STRIP_CMT Y\nJPEG_STRIP_CMT Y\n",
       "FAIL_UNKNOWN Y\nDISPOSITION rename\nLOG_FILE pixvet.log\nLOG_MODE verbose\n",
+      // Only its letter Y switches it on.
+      "PNG_CHECK No\nPNG_STRIP_CMT Y\nPNG_INFO_FMT (@WID@)\nPNG_MIN_RES 9x9x9\n"
+      "CMT_LOG_FILE cmt.log\n",
   };
   for (const char* text : configs) {
     SCOPED_TRACE(text);
@@ -178,6 +182,18 @@ TEST_F(PngRunTest, CommentsOfTheThreeKindsGoToTheCommentLog) {
       comment_log());
 }
 
+TEST_F(PngRunTest, ALongCommentGoesOutWholeAndAZeroByteEndsATextEarly) {
+  config("PNG_CHECK Y\nCMT_LOG_FILE cmt.log\n");
+  std::string long_text;
+  for (int i = 0; long_text.size() < 10000; ++i) long_text += std::to_string(i) + ",";
+  const Bytes after = png_text("Comment", std::string("cut\0hidden", 10));
+  write_file(dir.file("up/pic.png"), png_with_comment(long_text, after).data);
+  RunResult result = run();
+  EXPECT_EQ(0, result.code) << result.console;
+  EXPECT_EQ("***** Comment extracted from:  PIC.PNG *****\r\n" + long_text + "\r\ncut\r\n",
+            comment_log());
+}
+
 TEST_F(PngRunTest, StripRemovesEveryCommentChunkAndTheTemplateGoesAfterIhdr) {
   write_file(dir.file("png.tpl"), "@FILENAME@ is a @FORMAT@ of @WID@x@HGT@\r\n");
   const Bytes head = png_signature().append(png_ihdr(4, 2, 8, 2));
@@ -219,6 +235,30 @@ TEST_F(PngRunTest, StripRemovesEveryCommentChunkAndTheTemplateGoesAfterIhdr) {
     EXPECT_BYTES_EQ(c.want.data, left);
     EXPECT_EQ(Passed, setup.check(Bytes(left)).result);  // and it still passes
     EXPECT_FALSE(file_exists(dir.file("up/~PIXVET.CMT")));
+  }
+}
+
+TEST_F(PngRunTest, ReadOnlyMediaTurnThePngCutAndRewriteOff) {
+  write_file(dir.file("png.tpl"), "new");
+  config("PNG_CHECK Y\nPNG_STRIP_CMT Y\nPNG_CMT_TPL png.tpl\n");
+  const Bytes upload = png_with_comment("old").text(Junk);
+  make_directory(dir.file("ro"));
+  write_file(dir.file("ro/a.txt"), "a");
+  chmod(dir.file("ro/a.txt").c_str(), 0444);
+  for (bool read_only_first : {false, true}) {
+    SCOPED_TRACE(read_only_first);
+    write_file(dir.file("up/pic.png"), upload.data);
+    write_file(dir.file("list.txt"), read_only_first ? "ro/*.txt\nup/*.png\n" : "up/*.png\n");
+    RunResult result = run_in_process({"-Cpixvet.cfg", "-F@list.txt", "-Q"});
+    EXPECT_EQ(0, result.code) << result.console;
+    const std::string want = read_only_first ? upload.data
+                                             : png_signature()
+                                                   .append(png_ihdr(4, 2, 8, 2))
+                                                   .append(png_text("Comment", "new"))
+                                                   .append(png_idat(4, 2, 8, 2))
+                                                   .append(png_iend())
+                                                   .data;
+    EXPECT_BYTES_EQ(want, read_file(dir.file("up/pic.png")));
   }
 }
 
