@@ -8,3 +8,9 @@ foreach(program pixvet2 pixvet)
   target_link_libraries(${program}_bench PRIVATE ${program}_logic ${program}_platform
                         benchmark::benchmark)
 endforeach()
+# The PNG walk against the JPEG walk on a file of the same size.
+foreach(program pixvet2 pixvet)
+  add_executable(${program}_png_bench bench/png_bench.cpp)
+  target_link_libraries(${program}_png_bench PRIVATE ${program}_logic ${program}_platform
+                        benchmark::benchmark)
+endforeach()

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "formats/check.h"
+#include "formats/crc32.h"
 #include "formats/jpeg.h"
+#include "formats/png.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/files.h"
 #include "vocabulary/messages.h"
@@ -63,6 +65,74 @@ void extract_jpeg_comment(const CommentContext& context, Stream* stream) {
   }
 }
 
+// The text of an iTXt chunk's data after its keyword (PNG, section
+// 11.3.4.5): stands at the compression flag, and passes the method, the
+// language tag and the translated keyword. Returns the flag, or -1 when
+// the chunk ends first; *left is what remains of its data.
+Int pass_itxt_fields(Stream* stream, std::uint32_t* left) {
+  if (*left < 2) return -1;
+  Int flag = stream_getc(stream);
+  stream_getc(stream);  // compression method
+  *left -= 2;
+  for (Int zeros = 0; zeros < 2;) {  // language tag and translated keyword
+    if (*left == 0) return -1;
+    Int byte = stream_getc(stream);
+    if (byte == StreamEof) return -1;
+    --*left;
+    if (byte == 0) ++zeros;
+  }
+  return flag;
+}
+
+// Writes count bytes of text from the stream to the comment log in pieces
+// that fit disk_buffer; a zero byte ends what is written.
+void log_text_from(const CommentContext& context, Stream* stream, std::uint32_t count) {
+  bool ended = false;
+  while (count > 0 && !ended) {
+    std::int32_t piece =
+        (count < std::uint32_t(DiskBufferSize - 1)) ? std::int32_t(count) : DiskBufferSize - 1;
+    std::int32_t got = stream_read(stream, context.disk_buffer, piece);
+    if (got <= 0) break;
+    context.disk_buffer[got] = 0;
+    ended = log_comment_text(context.comment_log, context.disk_buffer, got);
+    count -= std::uint32_t(got);
+    if (got < piece) break;
+  }
+}
+
+// Every "Comment" text chunk from comment_start to comment_end, the others
+// passed over; the texts one after another, a line end between two. A
+// compressed text is not inflated, only noted.
+void extract_png_comments(const CommentContext& context, Stream* stream, const FileRecord* record) {
+  std::int32_t at = record->comment_start;
+  bool first = true;
+  while (at < record->comment_end) {
+    PngChunkHead head;
+    if (stream_seek(stream, at, SeekStart) != 0 || read_png_chunk_head(stream, &head) != 0) break;
+    // The check let through no length that runs past the file's end.
+    if (head.length > std::uint32_t(record->comment_end - at - PngChunkHeadBytes - PngCrcBytes)) {
+      break;
+    }
+    std::uint8_t keyword[PngKeywordRead];
+    std::int32_t want =
+        head.length < std::uint32_t(PngKeywordRead) ? std::int32_t(head.length) : PngKeywordRead;
+    if (is_text_chunk(head) && is_comment_keyword(keyword, stream_read(stream, keyword, want))) {
+      if (!first) stream_puts(context.comment_log, "\n");
+      first = false;
+      std::uint32_t left = head.length - std::uint32_t(PngKeywordRead);
+      Int flag = 0;
+      if (head.type[0] == 'z') flag = 1;
+      if (head.type[0] == 'i') flag = pass_itxt_fields(stream, &left);
+      if (flag == 0) {
+        log_text_from(context, stream, left);
+      } else if (flag > 0) {
+        stream_puts(context.comment_log, "(compressed comment not extracted)");
+      }
+    }
+    at += PngChunkHeadBytes + std::int32_t(head.length) + PngCrcBytes;
+  }
+}
+
 }  // namespace
 
 void extract_comment(const CommentContext& context, Stream* stream, FileRecord* record) {
@@ -70,8 +140,10 @@ void extract_comment(const CommentContext& context, Stream* stream, FileRecord* 
   if (log == nullptr || context.disk_buffer == nullptr) return;
   record->comment_steps |= CommentStep::Extracted;
   stream_printf(log, "***** Comment extracted from:  %s *****\n", record->name);
-  // Both blocks open with two bytes (0x21 0xFE, or 0xFF 0xFE) before their text.
-  if (stream_seek(stream, record->comment_start + 2, SeekStart) == 0) {
+  if (record->format == ImageFormat::PNG) {
+    extract_png_comments(context, stream, record);
+  } else if (stream_seek(stream, record->comment_start + 2, SeekStart) == 0) {
+    // Both blocks open with two bytes (0x21 0xFE, or 0xFF 0xFE) before their text.
     if (record->format == ImageFormat::GIF87a || record->format == ImageFormat::GIF89a) {
       extract_gif_comment(context, stream);
     } else if (record->format == ImageFormat::JPEG) {
@@ -112,6 +184,26 @@ Int write_comment_block(Stream* target, const FileRecord* record, const char* te
     if (stream_write(target, text, length) != length) return -1;
     return 0;
   }
+  if (record->format == ImageFormat::PNG) {
+    // A tEXt chunk (PNG, section 11.3.4.3): keyword, zero, text, and the
+    // CRC over type and data.
+    static const std::uint8_t KeywordAndType[] = {'t', 'E', 'X', 't', 'C', 'o',
+                                                  'm', 'm', 'e', 'n', 't', 0};
+    std::uint32_t data_length = std::uint32_t(length) + std::uint32_t(PngKeywordRead);
+    std::uint8_t head[4] = {std::uint8_t(data_length >> 24), std::uint8_t(data_length >> 16),
+                            std::uint8_t(data_length >> 8), std::uint8_t(data_length)};
+    std::uint32_t crc = crc32_update(0, KeywordAndType, sizeof KeywordAndType);
+    crc = crc32_update(crc, reinterpret_cast<const std::uint8_t*>(text), length);
+    std::uint8_t tail[4] = {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16),
+                            std::uint8_t(crc >> 8), std::uint8_t(crc)};
+    if (stream_write(target, head, 4) != 4) return -1;
+    if (stream_write(target, KeywordAndType, sizeof KeywordAndType) != sizeof KeywordAndType) {
+      return -1;
+    }
+    if (stream_write(target, text, length) != length) return -1;
+    if (stream_write(target, tail, 4) != 4) return -1;
+    return 0;
+  }
   if (record->format != ImageFormat::GIF87a && record->format != ImageFormat::GIF89a) return 0;
 
   // Comment Extension (GIF89a, section 24): data sub-blocks, then the
@@ -132,8 +224,8 @@ Int write_comment_block(Stream* target, const FileRecord* record, const char* te
 namespace {
 
 // Where a new block goes in the graphic: after the global colour table
-// (GIF), after the first frame header (JPEG), at the start (BMP); -1 when
-// the graphic cannot be positioned or read.
+// (GIF), after the first frame header (JPEG), after IHDR (PNG), at the
+// start (BMP); -1 when the graphic cannot be positioned or read.
 std::int32_t insertion_point(const CheckOptions& options, Stream* graphic, FileRecord* record) {
   // Only the stream's position is wanted; the results were known before.
   if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
@@ -144,6 +236,32 @@ std::int32_t insertion_point(const CheckOptions& options, Stream* graphic, FileR
   return stream_tell(graphic);
 }
 
+// Copies the PNG's chunks from offset from up to to, leaving out every
+// "Comment" text chunk; 0, or -1 as soon as a seek, read or write fails.
+Int copy_png_without_comments(Stream* graphic, Stream* work, std::int32_t from, std::int32_t to,
+                              char* buffer) {
+  std::int32_t at = from;
+  while (at < to) {
+    PngChunkHead head;
+    if (stream_seek(graphic, at, SeekStart) != 0 || read_png_chunk_head(graphic, &head) != 0) {
+      return -1;
+    }
+    if (head.length > std::uint32_t(to - at - PngChunkHeadBytes - PngCrcBytes)) return -1;
+    std::int32_t whole = PngChunkHeadBytes + std::int32_t(head.length) + PngCrcBytes;
+    std::uint8_t keyword[PngKeywordRead];
+    std::int32_t want =
+        head.length < std::uint32_t(PngKeywordRead) ? std::int32_t(head.length) : PngKeywordRead;
+    bool comment =
+        is_text_chunk(head) && is_comment_keyword(keyword, stream_read(graphic, keyword, want));
+    if (!comment) {
+      if (stream_seek(graphic, at, SeekStart) != 0) return -1;
+      if (copy_span(graphic, work, whole, buffer) != 0) return -1;
+    }
+    at += whole;
+  }
+  return stream_seek(graphic, to, SeekStart) == 0 ? 0 : -1;
+}
+
 // Writes the new graphic into the work file: everything before the old
 // block or the insertion point, the new block, the rest. 0, or -1 as soon
 // as a seek, read or write fails.
@@ -151,7 +269,25 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
                       FileRecord* record, bool strip, bool has_template) {
   char* buffer = context.disk_buffer;
   const char* text = context.comment_buffer;
-  if (strip) {
+  if (record->format == ImageFormat::PNG) {
+    // The new chunk goes right after IHDR; the old comments, which may
+    // stand anywhere among the chunks, are left out one by one.
+    std::int32_t point = insertion_point(context.insertion_check, graphic, record);
+    if (point < 0) return -1;
+    if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
+    if (copy_span(graphic, work, point, buffer) != 0) return -1;
+    if (has_template && write_comment_block(work, record, text) != 0) return -1;
+    if (strip) {
+      if (stream_seek(graphic, point, SeekStart) != 0) return -1;
+      if (copy_span(graphic, work, record->comment_start - point, buffer) != 0) return -1;
+      if (copy_png_without_comments(graphic, work, record->comment_start, record->comment_end,
+                                    buffer) != 0) {
+        return -1;
+      }
+    } else if (stream_seek(graphic, point, SeekStart) != 0) {
+      return -1;
+    }
+  } else if (strip) {
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
     if (copy_span(graphic, work, record->comment_start, buffer) != 0) return -1;
     if (stream_seek(graphic, record->comment_end, SeekStart) != 0) return -1;
@@ -208,9 +344,14 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
                     FileRecord* record) {
   Stream* graphic = *held;
   bool is_jpeg = record->format == ImageFormat::JPEG;
-  bool strip_setting = is_jpeg ? context.jpeg_strip : context.gif_strip;
+  bool is_png = record->format == ImageFormat::PNG;
+  bool strip_setting = is_png    ? context.png_strip
+                       : is_jpeg ? context.jpeg_strip
+                                 : context.gif_strip;
   bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
-  const char* template_text = is_jpeg ? context.jpeg_template : context.gif_template;
+  const char* template_text = is_png    ? context.png_template
+                              : is_jpeg ? context.jpeg_template
+                                        : context.gif_template;
   bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
   if (!strip && !has_template) return 0;
 

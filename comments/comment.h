@@ -1,6 +1,6 @@
 // (comments/comment.h)
 // Copying a file's comment into the comment log, and rewriting the comment
-// block of a GIF or JPEG file.
+// block of a GIF, JPEG or PNG file.
 #ifndef PIXVET_COMMENTS_COMMENT_H_
 #define PIXVET_COMMENTS_COMMENT_H_
 
@@ -18,8 +18,10 @@ struct CommentContext {
   char* comment_buffer;          // CommentBufferSize bytes a template is expanded in, or none
   const char* gif_template;      // TemplateSize bytes, or none
   const char* jpeg_template;     // TemplateSize bytes, or none
+  const char* png_template;      // TemplateSize bytes, or none
   bool gif_strip;                // GIF_STRIP_CMT: a GIF's old comment goes
   bool jpeg_strip;               // JPEG_STRIP_CMT
+  bool png_strip;                // PNG_STRIP_CMT: every "Comment" text chunk goes
   bool retain_dates;             // -R: the new file keeps the old one's stamp
   const char* start_directory;   // made current again after a rewrite
   VariableValues variables;      // for the template's @-variables

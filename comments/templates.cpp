@@ -45,7 +45,10 @@ Int load_comment_templates(const Settings& settings, CommentTemplates* out) {
   out->comment_buffer = nullptr;
   out->gif_template = nullptr;
   out->jpeg_template = nullptr;
-  if (settings.gif_cmt_tpl[0] == 0 && settings.jpeg_cmt_tpl[0] == 0) return 0;
+  out->png_template = nullptr;
+  // Without PNG_CHECK no file is a PNG, so its template is not even opened.
+  const bool png_wanted = settings.png_check != 0 && settings.png_cmt_tpl[0] != 0;
+  if (settings.gif_cmt_tpl[0] == 0 && settings.jpeg_cmt_tpl[0] == 0 && !png_wanted) return 0;
 
   out->comment_buffer = static_cast<char*>(allocate_block(CommentBufferSize));
   out->gif_template = static_cast<char*>(allocate_block(TemplateSize));
@@ -69,6 +72,14 @@ Int load_comment_templates(const Settings& settings, CommentTemplates* out) {
   } else {
     release_block(out->jpeg_template);
     out->jpeg_template = nullptr;
+  }
+  if (png_wanted) {
+    out->png_template = static_cast<char*>(allocate_block(TemplateSize));
+    if (out->png_template == nullptr) {
+      error_report(Severity::Error, "Insufficient memory (comment template buffers)");
+      return ExitNoMemory;
+    }
+    return load_template(settings.png_cmt_tpl, out->png_template);
   }
   return 0;
 }

@@ -90,6 +90,8 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
        ExitBadJpegMinimum},
       {"BMP_MIN_RES", &s->bmp_min_res, "Invalid minimum BMP resolution definition",
        ExitBadBmpMinimum},
+      {"PNG_MIN_RES", &s->png_min_res, "Invalid minimum PNG resolution definition",
+       ExitBadPngMinimum},
   };
   for (const MinimumLine& line : minimums) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
@@ -117,6 +119,8 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"BOARD_NAME", s->board_name, sizeof s->board_name, false},
       {"SYSOP_NAME", s->sysop_name, sizeof s->sysop_name, false},
       {"JSON_LOG", s->json_log, sizeof s->json_log, true},
+      {"PNG_INFO_FMT", s->png_info_fmt, sizeof s->png_info_fmt, false},
+      {"PNG_CMT_TPL", s->png_cmt_tpl, sizeof s->png_cmt_tpl, true},
   };
   for (const TextLine& line : texts) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
@@ -141,6 +145,8 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"INFO_POS", &s->info_pos, 'F', 1},
       {"GIF_STRIP_CMT", &s->gif_strip_cmt, 'Y', 1},
       {"JPEG_STRIP_CMT", &s->jpeg_strip_cmt, 'Y', 1},
+      {"PNG_CHECK", &s->png_check, 'Y', 1},
+      {"PNG_STRIP_CMT", &s->png_strip_cmt, 'Y', 1},
   };
   bool known = false;
   for (const FlagLine& line : flags) {

@@ -10,7 +10,7 @@
 #include "vocabulary/record.h"
 
 const Int PathSettingMax = 40;   // LOG_FILE, CMT_LOG_FILE and the template paths
-const Int InfoFormatMax = 80;    // the three information formats
+const Int InfoFormatMax = 80;    // the information formats
 const Int NameSettingMax = 40;   // BOARD_NAME, SYSOP_NAME
 const Int ConfigLineRead = 254;  // one read of a configuration line
 
@@ -47,6 +47,11 @@ struct Settings {
   char sysop_name[NameSettingMax + 1];
   Int error_pause;                    // ERROR_PAUSE: seconds an error report waits
   char json_log[PathSettingMax + 1];  // JSON_LOG: "" for no JSON report
+  Int png_check;  // 1: PNG files are recognised and checked
+  MinResolution png_min_res;
+  char png_info_fmt[InfoFormatMax + 1];
+  Int png_strip_cmt;
+  char png_cmt_tpl[PathSettingMax + 1];
 };
 
 // Where the configuration is looked for, and where the path that opened
@@ -59,7 +64,8 @@ struct ConfigurationFile {
 };
 
 // Reads the configuration file (as given, then in the program's directory)
-// into *settings, defaults first. 0, or the exit code 102, 121, 122 or 123.
+// into *settings, defaults first. 0, or the exit code 102, 121, 122, 123
+// or 124.
 Int read_configuration(const ConfigurationFile& where, Settings* settings);
 
 // Cuts blanks, tabs and line-end characters from the end of line, never its

@@ -232,6 +232,8 @@ const char* information_format(const DescribeSettings& settings, ImageFormat for
       return settings.jpeg_info_fmt;
     case ImageFormat::BMP:
       return settings.bmp_info_fmt;
+    case ImageFormat::PNG:
+      return settings.png_info_fmt != nullptr ? settings.png_info_fmt : "";
     default:
       return "";
   }

@@ -20,6 +20,7 @@ struct DescribeSettings {
   const char* gif_info_fmt;   // GIF_INFO_FMT; "" for none, as the two below
   const char* jpeg_info_fmt;  // JPEG_INFO_FMT
   const char* bmp_info_fmt;   // BMP_INFO_FMT
+  const char* png_info_fmt;   // PNG_INFO_FMT
   Int info_pos;               // INFO_POS: 1, the information on the entry's first line
 };
 
@@ -36,8 +37,9 @@ struct DescribeContext {
   FileId graphic_id;
 };
 
-// The information format (GIF_INFO_FMT, JPEG_INFO_FMT, BMP_INFO_FMT) of a
-// file of format; "" for an unknown one. An empty one means no update.
+// The information format (GIF_INFO_FMT, JPEG_INFO_FMT, BMP_INFO_FMT,
+// PNG_INFO_FMT) of a file of format; "" for an unknown one. An empty one
+// means no update.
 const char* information_format(const DescribeSettings& settings, ImageFormat format);
 
 // Rewrites every entry of the file in the description file, holding the

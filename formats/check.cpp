@@ -5,6 +5,7 @@
 #include "formats/bmp.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
+#include "formats/png.h"
 
 ResultCode check_by_format(Stream* stream, FileRecord* record, const CheckOptions& options) {
   switch (record->format) {
@@ -15,6 +16,8 @@ ResultCode check_by_format(Stream* stream, FileRecord* record, const CheckOption
       return check_jpeg(stream, record, options);
     case ImageFormat::BMP:
       return check_bmp(stream, record, options);
+    case ImageFormat::PNG:
+      return check_png(stream, record, options);
     default:
       return UnknownFormat;
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-const Int SignatureBytes = 10;  // read at once; only the first six are tested
+const Int SignatureBytes = 10;  // read at once; the first six tested, eight for PNG
 
 // Whether the length bytes at offset at are those of text. A byte the file
 // does not have matches nothing, so a short file is judged on what it has.
@@ -21,7 +21,7 @@ bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at, const char* t
 
 }  // namespace
 
-ImageFormat detect_format(Stream* stream) {
+ImageFormat detect_format(Stream* stream, bool png_check) {
   std::uint8_t head[SignatureBytes] = {};
   std::int32_t got = 0;
   if (stream_seek(stream, 0, SeekStart) == 0) {
@@ -36,6 +36,9 @@ ImageFormat detect_format(Stream* stream) {
   // Byte 5 is the top byte of the BMP file-size field: a file that declares
   // 16 MB or more is not taken for a BMP.
   if (bytes_are(head, got, 0, "BM", 2) && got > 5 && head[5] == 0) return ImageFormat::BMP;
+  // The PNG signature (PNG, section 5.2): its CR LF, LF and 1Ah catch a
+  // file mangled by a text-mode transfer.
+  if (png_check && bytes_are(head, got, 0, "\x89PNG\r\n\x1A\n", 8)) return ImageFormat::PNG;
   return ImageFormat::Unknown;
 }
 

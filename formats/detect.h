@@ -21,8 +21,9 @@ struct CheckOptions {
   char* work_buffer;      // DiskBufferSize bytes of scratch (GIF sub-blocks)
 };
 
-// Reads the first bytes from offset 0 and names the format.
-ImageFormat detect_format(Stream* stream);
+// Reads the first bytes from offset 0 and names the format; a PNG only
+// when png_check (PNG_CHECK) is on, else it stays Unknown.
+ImageFormat detect_format(Stream* stream, bool png_check = false);
 
 // Reads one data sub-block into buffer (at least 256 bytes) and
 // zero-terminates it; returns the number of data bytes, 0 for the

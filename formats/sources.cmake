@@ -3,5 +3,7 @@ set(FORMATS_SOURCES
   formats/gif.cpp
   formats/jpeg.cpp
   formats/bmp.cpp
+  formats/png.cpp
+  formats/crc32.cpp
   formats/check.cpp
 )

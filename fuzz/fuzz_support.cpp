@@ -13,6 +13,7 @@
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
+#include "formats/png.h"
 #include "platform/platform.h"
 #include "vocabulary/codes.h"
 
@@ -87,7 +88,15 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, s
   static const ResultCode bmp_codes[] = {Passed,           BelowMinimum, PrematureEnd,
                                          BmpBadHeaderSize, BmpBadPlanes, BmpBadCompression,
                                          BmpTooManyColors};
+  static const ResultCode png_codes[] = {
+      Passed,        BelowMinimum,       PrematureEnd,   PngBadHeader, PngBadCrc,
+      PngChunkOrder, PngUnknownCritical, PngNoImageData, PngBadChunk};
   switch (checker) {
+    case FuzzChecker::Png:
+      require(is_one_of(result, png_codes, sizeof png_codes / sizeof png_codes[0]), "a PNG code");
+      require((r.flags & ~(FileFlag::Comment | FileFlag::Interlaced)) == 0, "only PNG findings");
+      require(r.image_count == 0 || r.image_count == 1, "one PNG image");
+      break;
     case FuzzChecker::Gif:
       require(is_one_of(result, gif_codes, sizeof gif_codes / sizeof gif_codes[0]), "a GIF code");
       break;
@@ -139,10 +148,18 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
       record.format = ImageFormat::BMP;
       result = check_bmp(stream, &record, options);
       break;
+    case FuzzChecker::Png:
+      // Past the signature, whatever it says, so that the chunks are reached.
+      record.format = ImageFormat::PNG;
+      result = check_png(stream, &record, options);
+      break;
   }
   std::int32_t position = stream_tell(stream);
-  // The JPEG walk starts at offset 2, past SOI, even in a shorter file.
-  const std::int32_t end = (checker == FuzzChecker::Jpeg && size < 2) ? 2 : size;
+  // The JPEG walk starts at offset 2, past SOI, the PNG walk at 8, past the
+  // signature, even in a shorter file.
+  std::int32_t end = size;
+  if (checker == FuzzChecker::Jpeg && size < 2) end = 2;
+  if (checker == FuzzChecker::Png && size < PngSignatureBytes) end = PngSignatureBytes;
   require(position >= 0 && position <= end, "the walk stays inside the file");
   check_record(checker, result, record, size);
   stream_close(stream);
@@ -158,7 +175,10 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   options.trim = true;
   // The last byte picks a minimum and ALLOW_GIFLITE, so those paths run too.
   Int pick = size > 0 ? Int(data[size - 1]) : Int(0);
-  const Int minimum_bit = checker == FuzzChecker::Gif ? 1 : checker == FuzzChecker::Jpeg ? 2 : 4;
+  const Int minimum_bit = checker == FuzzChecker::Gif    ? 1
+                          : checker == FuzzChecker::Jpeg ? 2
+                          : checker == FuzzChecker::Bmp  ? 4
+                                                         : 16;
   if ((pick & minimum_bit) != 0) options.minimum = {64, 64, 256};
   options.allow_giflite = (pick & 8) != 0;
   const std::int32_t length = std::int32_t(size);

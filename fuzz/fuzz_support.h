@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class FuzzChecker { Gif, Jpeg, Bmp };
+enum class FuzzChecker { Gif, Jpeg, Bmp, Png };
 
 // Writes the bytes to this process's scratch file and runs the checker on
 // them three times: a normal check, insertion mode and -I.

@@ -327,7 +327,7 @@ bool passes(const std::string& path, bool info_only) {
   options.trim = true;
   options.allow_giflite = true;
   options.work_buffer = disk_buffer;
-  record.format = detect_format(stream);
+  record.format = detect_format(stream, true);
   ResultCode result = check_by_format(stream, &record, options);
   stream_close(stream);
   return result == Passed;
@@ -351,6 +351,10 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
                        "GIF_INFO_FMT (@WID@x@HGT@x@SCOL@ @FILENAME@)\n"
                        "JPEG_INFO_FMT (@WID@x@HGT@ @NSIZE@)\nBMP_INFO_FMT (@WID@x@HGT@ @COL@)\n";
   config += strip ? "GIF_STRIP_CMT Yes\nJPEG_STRIP_CMT Yes\n" : "";
+  // PNGs are checked and rewritten in the first run and unknown in the second.
+  config += strip ? "PNG_CHECK Yes\nPNG_STRIP_CMT Yes\nPNG_CMT_TPL JPEG.TPL\n"
+                    "PNG_INFO_FMT (@WID@x@HGT@ @FORMAT@)\n"
+                  : "";
   config += info_first ? "INFO_POS First\n" : "INFO_POS Last\n";
   config += allow_giflite ? "ALLOW_GIFLITE Yes\n" : "";
   config += (options & RunLogs) != 0 ? "LOG_FILE PIXVET.LOG\nCMT_LOG_FILE COMMENTS.LOG\n" : "";

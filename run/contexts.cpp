@@ -21,8 +21,10 @@ CommentContext comment_context(ImageFormat format) {
   context.comment_buffer = run_state.comment_buffer;
   context.gif_template = run_state.gif_template;
   context.jpeg_template = run_state.jpeg_template;
+  context.png_template = run_state.png_template;
   context.gif_strip = run_state.settings.gif_strip_cmt != 0;
   context.jpeg_strip = run_state.settings.jpeg_strip_cmt != 0;
+  context.png_strip = run_state.settings.png_strip_cmt != 0;
   context.retain_dates = run_state.options.retain_dates;
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();
@@ -38,6 +40,7 @@ DescribeSettings describe_settings() {
   describe.gif_info_fmt = settings.gif_info_fmt;
   describe.jpeg_info_fmt = settings.jpeg_info_fmt;
   describe.bmp_info_fmt = settings.bmp_info_fmt;
+  describe.png_info_fmt = settings.png_info_fmt;
   describe.info_pos = settings.info_pos;
   return describe;
 }
@@ -62,6 +65,7 @@ CheckOptions checker_options(ImageFormat format, bool insertion_mode) {
     options.minimum = settings.gif_min_res;
   if (format == ImageFormat::JPEG) options.minimum = settings.jpeg_min_res;
   if (format == ImageFormat::BMP) options.minimum = settings.bmp_min_res;
+  if (format == ImageFormat::PNG) options.minimum = settings.png_min_res;
   options.allow_giflite = settings.allow_giflite != 0;
   options.work_buffer = run_state.disk_buffer;
   return options;

@@ -147,7 +147,7 @@ JsonMoment moment_now() { return JsonMoment{get_date(), get_time(), utc_offset_m
 
 void release_buffers() {
   char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer, &run_state.gif_template,
-                     &run_state.jpeg_template};
+                     &run_state.jpeg_template, &run_state.png_template};
   for (char** block : blocks) {
     if (*block != nullptr) release_block(*block);
     *block = nullptr;
@@ -261,6 +261,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
   run_state.comment_buffer = templates.comment_buffer;
   run_state.gif_template = templates.gif_template;
   run_state.jpeg_template = templates.jpeg_template;
+  run_state.png_template = templates.png_template;
   return code;
 }
 

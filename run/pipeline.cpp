@@ -46,10 +46,13 @@ void disable_rewriting() {
   run_state.settings.trim_eof = 0;
   run_state.settings.gif_strip_cmt = 0;
   run_state.settings.jpeg_strip_cmt = 0;
+  run_state.settings.png_strip_cmt = 0;
   if (run_state.gif_template != nullptr) release_block(run_state.gif_template);
   if (run_state.jpeg_template != nullptr) release_block(run_state.jpeg_template);
+  if (run_state.png_template != nullptr) release_block(run_state.png_template);
   run_state.gif_template = nullptr;
   run_state.jpeg_template = nullptr;
+  run_state.png_template = nullptr;
 }
 
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
@@ -72,6 +75,7 @@ void note_board_files(const char* target_spec, const char* description_path) {
                                    settings->cmt_log_file,
                                    settings->gif_cmt_tpl,
                                    settings->jpeg_cmt_tpl,
+                                   settings->png_check != 0 ? settings->png_cmt_tpl : nullptr,
                                    run_state.config_file,
                                    list_path,
                                    settings->json_log};
@@ -101,7 +105,7 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   if (run_state.options.retain_dates) {
     get_file_stamp(stream, &record->stamp_date, &record->stamp_time);
   }
-  record->format = detect_format(stream);
+  record->format = detect_format(stream, run_state.settings.png_check != 0);
   const CheckOptions options = checker_options(record->format, false);
   record->result = check_by_format(stream, record, options);
   if (record->result == UnknownFormat) {

@@ -24,10 +24,10 @@ struct RunCounters {
   UInt unchecked;  // left as they were: changed or replaced while being checked
 };
 
-// The board's own files (description file, log, comment log, the two
+// The board's own files (description file, log, comment log, the
 // templates, the configuration, the list file, the JSON log), which the run must never
 // take for uploads.
-const Int BoardFileMax = 8;
+const Int BoardFileMax = 9;
 struct BoardFiles {
   const char* paths[BoardFileMax];  // those that are set
   Int path_count;
@@ -52,6 +52,7 @@ struct RunState {
   char* comment_buffer;  // CommentBufferSize, or none
   char* gif_template;    // TemplateSize, or none
   char* jpeg_template;   // TemplateSize, or none
+  char* png_template;    // TemplateSize, or none
   RunCounters counters;
   BoardFiles board_files;  // taken once the run has started up
 };

@@ -26,6 +26,7 @@ enum ExitCode : Int {
   ExitBadGifMinimum = 121,
   ExitBadJpegMinimum = 122,
   ExitBadBmpMinimum = 123,
+  ExitBadPngMinimum = 124,
   ExitCommentLog = 161,
   ExitTemplateFile = 162,
 };

@@ -5,9 +5,9 @@
 #include <cstdio>
 
 const char* format_text(ImageFormat format) {
-  static const char* const texts[] = {"Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"};
+  static const char* const texts[] = {"Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG"};
   Int index = Int(format);
-  if (index < 0 || index > 4) return texts[0];
+  if (index < 0 || index > 5) return texts[0];
   return texts[index];
 }
 
@@ -41,6 +41,12 @@ const char* result_text(ResultCode code) {
       {BmpBadPlanes, "planes not 1"},
       {BmpBadCompression, "unknown compression"},
       {BmpTooManyColors, "more colours used than the bits allow"},
+      {PngBadHeader, "bad image header chunk"},
+      {PngBadCrc, "chunk CRC mismatch"},
+      {PngChunkOrder, "chunk out of order or repeated"},
+      {PngUnknownCritical, "unknown critical chunk"},
+      {PngNoImageData, "no image data chunk"},
+      {PngBadChunk, "bad chunk length or type"},
   };
   for (const auto& entry : Texts) {
     if (entry.code == code) return entry.text;

@@ -14,14 +14,15 @@ enum class ImageFormat : Int {
   GIF89a = 2,
   JPEG = 3,
   BMP = 4,
+  PNG = 5,  // detected only under PNG_CHECK
 };
 
 // Findings of the checkers and of the description update, as bits of
 // FileRecord::flags.
 namespace FileFlag {
 enum : std::uint16_t {
-  Comment = 0x0001,           // a comment extension (GIF89a) or COM segment with text
-  Junk = 0x0002,              // stray bytes between blocks or segments
+  Comment = 0x0001,  // a comment extension (GIF89a), COM segment with text, PNG "Comment" chunk
+  Junk = 0x0002,     // stray bytes between blocks or segments
   NoDescription = 0x0004,     // the description file has no entry for the file
   GifLite = 0x0010,           // "GIFLITE" in an extension block
   NoGlobalColorMap = 0x0020,  // the GIF has no global colour table
@@ -69,6 +70,14 @@ enum ResultCode : Int {
   BmpBadPlanes = -41,
   BmpBadCompression = -42,
   BmpTooManyColors = -43,
+  // PNG: the walk stops at the first fault met in the file, so of several
+  // the earliest chunk's decides.
+  PngBadHeader = -50,        // IHDR missing, not first, not 13 bytes, or a field out of range
+  PngBadCrc = -51,           // a chunk's CRC-32 does not match its type and data
+  PngChunkOrder = -52,       // PLTE, IDAT, a known ancillary chunk or IHDR out of place or repeated
+  PngUnknownCritical = -53,  // a critical chunk the standard does not define
+  PngNoImageData = -54,      // IEND before any IDAT
+  PngBadChunk = -55,  // a length above 2^31-1 or not what the chunk needs; a type not four letters
 };
 
 // What is done with a failed file (DISPOSITION), and what was done.
@@ -97,7 +106,7 @@ struct FileRecord {
   std::uint16_t stamp_date;    // packed; read only under -R
   std::uint16_t stamp_time;
   std::int32_t junk_bytes;  // bytes after the image end, to be cut
-  Int variant;              // JPEG: JFIF version; BMP: header variant
+  Int variant;              // JPEG: JFIF version; BMP: header variant; PNG: colour type
   std::int32_t comment_start;
   std::int32_t comment_end;
   Int disposed;                // what was done with a failed file: a Disposition
@@ -106,7 +115,7 @@ struct FileRecord {
   char bad_name[BadNameSize];  // renamed: the name it has now, as on disk; else ""
 };
 
-// "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP"; "Unknown" outside the table.
+// "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG"; "Unknown" outside the table.
 const char* format_text(ImageFormat format);
 // What a result code means, in a few words ("premature end of file");
 // "unknown result" outside the table.

@@ -37,6 +37,35 @@ TEST(DetectFormat, NamesTheFormatByItsFirstBytesOnly) {
   }
 }
 
+TEST(DetectFormat, PngOnlyUnderItsSwitchAndByAllEightBytes) {
+  TempDir directory;
+  const std::string path = directory.file("UPLOAD.PNG");
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool png;  // with the switch on
+  };
+  const Case cases[] = {
+      {"signature and more", png_signature().fill(20, 0), true},
+      {"signature alone", png_signature(), true},
+      {"seven bytes of it", png_signature().prefix(7), false},
+      // A text-mode transfer turns CR LF into LF, or LF into CR LF.
+      {"CR LF made LF", Bytes(std::string("\x89PNG\n\x1A\n", 7)).fill(20, 0), false},
+      {"LF made CR LF", Bytes(std::string("\x89PNG\r\n\x1A\r\n", 9)).fill(20, 0), false},
+      {"top bit stripped", Bytes(std::string("\x09PNG\r\n\x1A\n", 8)).fill(20, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(path, c.file.data);
+    Stream* stream = open_shared(path.c_str(), "rb", DenyWrite);
+    ASSERT_NE(nullptr, stream);
+    EXPECT_EQ(c.png ? ImageFormat::PNG : ImageFormat::Unknown, detect_format(stream, true));
+    EXPECT_EQ(ImageFormat::Unknown, detect_format(stream, false));
+    EXPECT_EQ(ImageFormat::Unknown, detect_format(stream));
+    stream_close(stream);
+  }
+}
+
 TEST(DetectFormat, ShortFileIsJudgedOnTheBytesItHas) {
   CheckerSetup setup;
   struct Case {

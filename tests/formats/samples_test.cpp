@@ -37,6 +37,13 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
       {"bmp8.bmp", ImageFormat::BMP, 16, 16, 256, 1, 0},
       {"bmp24.bmp", ImageFormat::BMP, 16, 8, 16777216, 1, 0},
       {"bmp_os2.bmp", ImageFormat::BMP, 16, 8, 16, 0, 0},
+      {"png_grey.png", ImageFormat::PNG, 16, 8, 256, 0, 0},
+      {"png_grey16_comment_netpbm.png", ImageFormat::PNG, 16, 8, 65536, 0, FileFlag::Comment},
+      {"png_palette.png", ImageFormat::PNG, 16, 8, 8, 3, 0},
+      {"png_rgb.png", ImageFormat::PNG, 16, 8, 16777216, 2, 0},
+      {"png_rgb16_netpbm.png", ImageFormat::PNG, 16, 8, 16777216, 2, 0},
+      {"png_rgba.png", ImageFormat::PNG, 16, 8, 16777216, 6, 0},
+      {"png_interlaced_netpbm.png", ImageFormat::PNG, 16, 8, 8, 3, FileFlag::Interlaced},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -51,6 +58,9 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
     EXPECT_EQ(c.variant, got.record.variant);
     EXPECT_EQ(c.flags, got.record.flags);
     EXPECT_EQ(0, got.record.junk_bytes);
+    if (c.format == ImageFormat::PNG) {
+      EXPECT_EQ(1, got.record.image_count);
+    }
     // The walks end at the end of the image, here the end of the file.
     if (c.format != ImageFormat::BMP) {
       EXPECT_EQ(std::int32_t(bytes.size()), got.position);
@@ -90,6 +100,15 @@ Bytes sample_gif() {
       .u8(0x3B);
 }
 
+// A 24 x 12 RGB PNG with the caller's comment.
+Bytes sample_png() {
+  return png_signature()
+      .append(png_ihdr(24, 12, 8, 2))
+      .append(png_text("Comment", "High tide at the harbour wall."))
+      .append(png_idat(24, 12, 8, 2))
+      .append(png_iend());
+}
+
 // The sample upload area: what a caller might send, and what becomes of it.
 std::vector<Sample> upload_samples() {
   const Bytes jpeg = sound_jpeg(32, 16);
@@ -114,6 +133,10 @@ std::vector<Sample> upload_samples() {
                        return bmp_file(f);
                      }(),
                      ImageFormat::BMP, Passed, 0});
+  // Found only under PNG_CHECK; the second was padded like PADDED.GIF.
+  samples.push_back({"TIDES.PNG", sample_png(), ImageFormat::PNG, Passed, 0});
+  samples.push_back(
+      {"CHART.PNG", sound_png(24, 12, 4, 3).fill(64, 0x1A), ImageFormat::PNG, Passed, 64});
   samples.push_back({"README.TXT", Bytes("Pictures from the harbour festival.\r\n"),
                      ImageFormat::Unknown, Passed, 0});
   return samples;
@@ -196,6 +219,18 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
       {"bmp_windows.bmp", bmp_file(BmpFields())},
       {"bmp_os2_old.bmp", bmp_file(old_header)},
       {"bmp_os2_new.bmp", bmp_file(new_header)},
+      {"png_rgb.png", sample_png()},
+      {"png_palette.png", png_signature()
+                              .append(png_ihdr(8, 4, 2, 3, 1))
+                              .append(png_chunk("gAMA", std::string("\0\0\xB1\x8F", 4)))
+                              .append(png_plte(4))
+                              .append(png_chunk("tRNS", std::string(1, '\0')))
+                              .append(png_idat(8, 4, 2, 3))
+                              .append(png_chunk("IDAT", ""))
+                              .append(png_chunk("zTXt", std::string("Comment\0\0\x78\x9C", 11)))
+                              .append(png_chunk("tIME", std::string(7, '\1')))
+                              .append(png_iend())},
+      {"png_grey16.png", sound_png(5, 3, 16, 0)},
   };
   for (const auto& [name, file] : seeds) {
     SCOPED_TRACE(name);

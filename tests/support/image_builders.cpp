@@ -1,5 +1,5 @@
 // (tests/support/image_builders.cpp)
-// GIF, JPEG and BMP byte strings for fixtures, and check_bytes.
+// GIF, JPEG, BMP and PNG byte strings for fixtures, and check_bytes.
 #include "tests/support/image_builders.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +219,113 @@ Bytes bmp_file(const BmpFields& fields) {
   return file.fill(std::size_t(rows) * row_size, 0);
 }
 
+// ---------------------------------------------------------------- PNG
+
+namespace {
+
+Bytes& be32(Bytes& bytes, std::uint32_t value) {
+  return bytes.u8(value >> 24).u8((value >> 16) & 0xFF).u8((value >> 8) & 0xFF).u8(value & 0xFF);
+}
+
+unsigned png_channels(unsigned colour_type) {
+  switch (colour_type) {
+    case 2:
+      return 3;
+    case 4:
+      return 2;
+    case 6:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+Bytes png_signature() { return Bytes(std::string("\x89PNG\r\n\x1A\n", 8)); }
+
+std::uint32_t png_crc(const std::string& type_and_data) {
+  // Reflected polynomial 0xEDB88320, initial and final XOR all ones.
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : type_and_data) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+Bytes png_chunk(const std::string& type, const std::string& data, std::uint32_t crc_flip) {
+  Bytes chunk;
+  be32(chunk, std::uint32_t(data.size())).text(type).text(data);
+  return be32(chunk, png_crc(type + data) ^ crc_flip);
+}
+
+std::string png_ihdr_data(std::uint32_t width, std::uint32_t height, unsigned depth,
+                          unsigned colour_type, unsigned interlace) {
+  Bytes data;
+  be32(data, width);
+  be32(data, height);
+  return data.u8(depth).u8(colour_type).u8(0).u8(0).u8(interlace).data;
+}
+
+Bytes png_ihdr(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type,
+               unsigned interlace) {
+  return png_chunk("IHDR", png_ihdr_data(width, height, depth, colour_type, interlace));
+}
+
+Bytes png_plte(unsigned entries) {
+  Bytes data;
+  for (unsigned i = 0; i < entries; ++i) {
+    unsigned grey = entries > 1 ? i * 255 / (entries - 1) : 0;
+    data.u8(grey).u8(grey).u8(grey);
+  }
+  return png_chunk("PLTE", data.data);
+}
+
+std::string png_stored_zlib(const std::string& data) {
+  Bytes out = Bytes().u8(0x78).u8(0x01);  // deflate, 32K window, no dictionary
+  std::size_t at = 0;
+  do {
+    std::size_t piece = data.size() - at < 65535 ? data.size() - at : 65535;
+    bool last = at + piece == data.size();
+    out.u8(last ? 1 : 0).le16(unsigned(piece)).le16(unsigned(~piece & 0xFFFF));
+    out.text(data.substr(at, piece));
+    at += piece;
+  } while (at < data.size());
+  std::uint32_t a = 1, b = 0;  // Adler-32
+  for (unsigned char c : data) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  return be32(out, (b << 16) | a).data;
+}
+
+Bytes png_idat(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type) {
+  const std::size_t row_bytes = (std::size_t(width) * png_channels(colour_type) * depth + 7) / 8;
+  std::string rows;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    rows.push_back('\0');  // filter type None
+    for (std::size_t x = 0; x < row_bytes; ++x) {
+      // Indexed samples must stay inside the palette: depth 8 uses two entries.
+      unsigned value = colour_type == 3 && depth == 8 ? (x + y) % 2 : unsigned(x * 37 + y * 11);
+      rows.push_back(char(value & 0xFF));
+    }
+  }
+  return png_chunk("IDAT", png_stored_zlib(rows));
+}
+
+Bytes png_iend() { return png_chunk("IEND", ""); }
+
+Bytes png_text(const std::string& keyword, const std::string& text) {
+  return png_chunk("tEXt", keyword + std::string(1, '\0') + text);
+}
+
+Bytes sound_png(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type) {
+  Bytes file = png_signature().append(png_ihdr(width, height, depth, colour_type));
+  if (colour_type == 3) file.append(png_plte(1u << depth));
+  return file.append(png_idat(width, height, depth, colour_type)).append(png_iend());
+}
+
 // ---------------------------------------------------------------- checking
 
 CheckerSetup::CheckerSetup() : options(), work_buffer_(DiskBufferSize) {
@@ -243,7 +350,7 @@ Checked check_bytes(const Bytes& file, const CheckOptions& options) {
     ADD_FAILURE() << "cannot open " << path;
     return checked;
   }
-  checked.format = detect_format(stream);
+  checked.format = detect_format(stream, true);
   checked.record.format = checked.format;
   checked.result = check_by_format(stream, &checked.record, options);
   if (checked.result == UnknownFormat) checked.result = Passed;

@@ -1,5 +1,5 @@
 // (tests/support/image_builders.h)
-// GIF, JPEG and BMP files built field by field, and a helper that runs a
+// GIF, JPEG, BMP and PNG files built field by field, and a helper that runs a
 // built file through detection and its checker.
 #ifndef PIXVET_TESTS_SUPPORT_IMAGE_BUILDERS_H_
 #define PIXVET_TESTS_SUPPORT_IMAGE_BUILDERS_H_
@@ -103,6 +103,38 @@ struct BmpFields {
 // rows of pixel data padded to four bytes (height taken as its size).
 Bytes bmp_file(const BmpFields& fields);
 
+// ---------------------------------------------------------------- PNG
+
+// The eight signature bytes.
+Bytes png_signature();
+// The CRC-32 of a chunk's type and data, worked out bit by bit here rather
+// than by the library the checker uses.
+std::uint32_t png_crc(const std::string& type_and_data);
+// Length, type, data and CRC; crc_flip is XORed into the CRC (non-zero:
+// a wrong one).
+Bytes png_chunk(const std::string& type, const std::string& data, std::uint32_t crc_flip = 0);
+// The 13 data bytes of IHDR, compression and filter method 0.
+std::string png_ihdr_data(std::uint32_t width, std::uint32_t height, unsigned depth,
+                          unsigned colour_type, unsigned interlace = 0);
+Bytes png_ihdr(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type,
+               unsigned interlace = 0);
+// PLTE of entries grey RGB triples.
+Bytes png_plte(unsigned entries);
+// A zlib stream of stored deflate blocks holding data, which any inflater
+// reads back: valid image data without a compressor.
+std::string png_stored_zlib(const std::string& data);
+// IDAT with the filtered rows (filter type 0) of a width x height image
+// whose samples count up, not interlaced.
+Bytes png_idat(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type);
+Bytes png_iend();
+// A tEXt chunk: keyword, zero, text.
+Bytes png_text(const std::string& keyword, const std::string& text);
+
+// A sound, decodable PNG: signature, IHDR, PLTE for colour type 3 (of
+// 2^depth entries), one IDAT, IEND.
+Bytes sound_png(std::uint32_t width = 4, std::uint32_t height = 2, unsigned depth = 8,
+                unsigned colour_type = 2);
+
 // ---------------------------------------------------------------- checking
 
 struct Checked {
@@ -112,9 +144,9 @@ struct Checked {
   std::int32_t position;  // of the stream after the check
 };
 
-// Writes file to a temporary file, opens it "rb", detects the format and
-// runs the matching checker on a fresh record with options; Unknown leaves
-// result 0.
+// Writes file to a temporary file, opens it "rb", detects the format (a
+// PNG recognised, as under PNG_CHECK) and runs the matching checker on a
+// fresh record with options; Unknown leaves result 0.
 Checked check_bytes(const Bytes& file, const CheckOptions& options);
 
 // What a checker needs: options with nothing switched on and no minimum, a

@@ -36,7 +36,9 @@ TEST(FormatText, NamesEachFormatAndTreatsOthersAsUnknown) {
   EXPECT_STREQ("GIF89a", format_text(ImageFormat::GIF89a));
   EXPECT_STREQ("JPEG", format_text(ImageFormat::JPEG));
   EXPECT_STREQ("BMP", format_text(ImageFormat::BMP));
-  EXPECT_STREQ("Unknown", format_text(ImageFormat(5)));
+  EXPECT_STREQ("PNG", format_text(ImageFormat::PNG));
+  EXPECT_EQ(5, Int(ImageFormat::PNG));
+  EXPECT_STREQ("Unknown", format_text(ImageFormat(6)));
   EXPECT_STREQ("Unknown", format_text(ImageFormat(-1)));
   EXPECT_STREQ("OS/2 1.x", bmp_variant_text(0));
   EXPECT_STREQ("Windows", bmp_variant_text(1));
@@ -68,7 +70,13 @@ TEST(ResultText, EveryCodeHasItsOwnText) {
                               BmpBadHeaderSize,
                               BmpBadPlanes,
                               BmpBadCompression,
-                              BmpTooManyColors};
+                              BmpTooManyColors,
+                              PngBadHeader,
+                              PngBadCrc,
+                              PngChunkOrder,
+                              PngUnknownCritical,
+                              PngNoImageData,
+                              PngBadChunk};
   for (ResultCode code : codes) {
     EXPECT_STRNE(result_text(code), "unknown result") << int(code);
     for (ResultCode other : codes) {
@@ -92,6 +100,9 @@ TEST(VariantText, JfifVersionForJpegHeaderVariantForBmpNothingElse) {
   variant_text(&record, text, sizeof text);
   EXPECT_STREQ("OS/2 2.x", text);
   record.format = ImageFormat::GIF89a;
+  variant_text(&record, text, sizeof text);
+  EXPECT_STREQ("", text);
+  record.format = ImageFormat::PNG;  // the colour type has no text
   variant_text(&record, text, sizeof text);
   EXPECT_STREQ("", text);
 }

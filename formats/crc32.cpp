@@ -1,0 +1,11 @@
+// (formats/crc32.cpp)
+// The chunk CRC through the system's compression library, the one place
+// that includes its header.
+#include "formats/crc32.h"
+
+#include <zlib.h>
+
+std::uint32_t crc32_update(std::uint32_t crc, const std::uint8_t* bytes, std::int32_t count) {
+  if (count <= 0) return crc;
+  return std::uint32_t(crc32(uLong(crc), bytes, uInt(count)));
+}

@@ -1,0 +1,39 @@
+// (formats/png.h)
+// The PNG checker.
+#ifndef PIXVET_FORMATS_PNG_H_
+#define PIXVET_FORMATS_PNG_H_
+
+#include <cstdint>
+
+#include "formats/detect.h"
+#include "platform/platform.h"
+#include "vocabulary/record.h"
+
+const Int PngSignatureBytes = 8;
+const Int PngChunkHeadBytes = 8;  // length and type
+const Int PngCrcBytes = 4;
+const Int PngKeywordRead = 8;  // "Comment" and the zero that ends a keyword
+
+// Walks the file chunk by chunk, testing each CRC, and fills the
+// measurements, flags, comment offsets (the first "Comment" text chunk to
+// the end of the last) and junk_bytes of *record. Returns 0 or a negative
+// ResultCode. -I and insertion mode stop right after IHDR.
+ResultCode check_png(Stream* stream, FileRecord* record, const CheckOptions& options);
+
+// One chunk's length and type as the file has them.
+struct PngChunkHead {
+  std::uint32_t length;
+  char type[5];  // zero-terminated
+};
+
+// Reads the 8 bytes of a chunk head; 0, or -1 when the file ends first.
+Int read_png_chunk_head(Stream* stream, PngChunkHead* head);
+
+// Whether the first bytes of a text chunk's data (got of them) are the
+// keyword "Comment" and its zero.
+bool is_comment_keyword(const std::uint8_t* data, std::int32_t got);
+
+// Whether head is a tEXt, zTXt or iTXt chunk.
+bool is_text_chunk(const PngChunkHead& head);
+
+#endif  // PIXVET_FORMATS_PNG_H_
