@@ -47,7 +47,7 @@ struct Settings {
   char sysop_name[NameSettingMax + 1];
   Int error_pause;                    // ERROR_PAUSE: seconds an error report waits
   char json_log[PathSettingMax + 1];  // JSON_LOG: "" for no JSON report
-  Int png_check;  // 1: PNG files are recognised and checked
+  Int png_check;                      // 1: PNG files are recognised and checked
   MinResolution png_min_res;
   char png_info_fmt[InfoFormatMax + 1];
   Int png_strip_cmt;

@@ -70,15 +70,12 @@ bool is_work_file(const char* name) {
 void note_board_files(const char* target_spec, const char* description_path) {
   const Settings* settings = &run_state.settings;
   const char* list_path = target_spec[0] == '@' ? target_spec + 1 : nullptr;
-  const char* all[BoardFileMax] = {description_path,
-                                   settings->log_file,
-                                   settings->cmt_log_file,
-                                   settings->gif_cmt_tpl,
-                                   settings->jpeg_cmt_tpl,
-                                   settings->png_check != 0 ? settings->png_cmt_tpl : nullptr,
-                                   run_state.config_file,
-                                   list_path,
-                                   settings->json_log};
+  const char* all[BoardFileMax] = {
+      description_path,       settings->log_file,
+      settings->cmt_log_file, settings->gif_cmt_tpl,
+      settings->jpeg_cmt_tpl, settings->png_check != 0 ? settings->png_cmt_tpl : nullptr,
+      run_state.config_file,  list_path,
+      settings->json_log};
   BoardFiles* board = &run_state.board_files;
   board->path_count = 0;
   for (const char* path : all) {

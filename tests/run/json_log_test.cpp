@@ -19,9 +19,9 @@
 
 namespace {
 
-const char* const ExampleFiles[] = {"pixvet.cfg", "gif.tpl", "jpeg.tpl", "files.bbs"};
-const char* const ExampleUploads[] = {"HARBOR.JPG",  "LOGO.BMP",   "PADDED.GIF",
-                                      "PARTIAL.JPG", "README.TXT", "SUNSET.GIF"};
+const char* const ExampleFiles[] = {"pixvet.cfg", "gif.tpl", "jpeg.tpl", "png.tpl", "files.bbs"};
+const char* const ExampleUploads[] = {"CHART.PNG",   "HARBOR.JPG", "LOGO.BMP",   "PADDED.GIF",
+                                      "PARTIAL.JPG", "README.TXT", "SUNSET.GIF", "TIDES.PNG"};
 
 std::vector<std::string> names_in(const std::string& directory) {
   std::vector<std::string> names;
