@@ -36,9 +36,23 @@ bool ends_line(const char* piece, Int length) { return length > 0 && piece[lengt
 // it is copied by its length, never read as a string.
 bool holds_zero(const char* piece, Int length) { return std::strlen(piece) != std::size_t(length); }
 
+// A Ctrl-Z inside a line was read as a character only because a carriage
+// return stood before it; it is written back the same way, or every text
+// reader of the board's list would end the file there.
 Int put_piece(Stream* out, const char* piece, Int length) {
-  return (stream_write(out, piece, length) == length) ? Int(0) : Int(-1);
+  Int start = 0;
+  for (Int i = 0; i < length; ++i) {
+    if (piece[i] != '\x1A') continue;
+    const Int before = Int(i - start);
+    if (stream_write(out, piece + start, before) != before) return -1;
+    if (stream_write(out, "\r", 1) != 1) return -1;
+    start = i;
+  }
+  const Int rest = Int(length - start);
+  return (stream_write(out, piece + start, rest) == rest) ? Int(0) : Int(-1);
 }
+
+Int put_text(Stream* out, const char* text) { return put_piece(out, text, Int(std::strlen(text))); }
 
 // One read of at most size - 1 bytes, up to and including a line end; none
 // only at the end of the file or on a read error. *length counts the bytes
@@ -119,7 +133,7 @@ Int write_info_line(const DescribeContext& context, Stream* out, const FileRecor
   if (text > sizeof line - 1 - length) text = sizeof line - 1 - length;
   std::memcpy(line + length, scratch, text);
   line[length + text] = '\0';
-  if (stream_puts(out, line) != 0 || stream_puts(out, "\n") != 0) return -1;
+  if (put_text(out, line) != 0 || stream_puts(out, "\n") != 0) return -1;
   return 0;
 }
 
@@ -165,7 +179,7 @@ Int write_old_text_line(const DescribeContext& context, Stream* in, Stream* out,
     return 0;
   }
   expand_variables(context.variables, record, scratch, std::int32_t(sizeof scratch));
-  if (stream_puts(out, scratch) != 0) return -1;
+  if (put_text(out, scratch) != 0) return -1;
   if (tail != nullptr && put_piece(out, tail, tail_length) != 0) return -1;
   if (!*line_ended) return copy_rest_of_line(in, out, line_ended);
   return 0;

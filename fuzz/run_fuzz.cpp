@@ -218,11 +218,12 @@ bool is_entry_of(const std::string& line, const std::string& name) {
 // A line as read, written in text mode and read again: a carriage return
 // read as a character is dropped then, as is every such one of the board's
 // lines once the program has rewritten the file (the text rule, not the
-// update, loses it).
+// update, loses it). A Ctrl-Z read as a character gets its carriage return
+// back, so that it stays a character.
 std::string read_again(const std::string& text) {
   std::string written;
   for (char c : text) {
-    if (c == '\n') written += '\r';
+    if (c == '\n' || c == '\x1A') written += '\r';
     written += c;
   }
   std::string out;

@@ -354,6 +354,25 @@ TEST_F(UpdateDescription, LinesAfterACtrlZAreKept) {
   EXPECT_BYTES_EQ("Header\r\n" + Around, update("Header\r\n\x1A" + Around));
 }
 
+TEST_F(UpdateDescription, CtrlZReadAsACharacterStaysOne) {
+  // After a carriage return a Ctrl-Z is a character of its line; written
+  // back bare it would end the list for every text reader after it.
+  const std::string guarded = "OTHER.ZIP         27  03-04-96  Other\r\x1A more\r\n";
+  const std::string sunset = "SUNSET.GIF     123456  05-17-96  A sunset over the sea\r\x1A\r\n";
+  const std::string info = Bar + "(640x480x256)\r\n";
+  for (Int info_pos : {0, 1}) {
+    SCOPED_TRACE(info_pos);
+    context_.settings.info_pos = info_pos;
+    const std::string old =
+        guarded + "SUNSET.GIF       1000  05-17-96  A sunset over the sea\r\x1A\r\n" + guarded;
+    const std::string want = info_pos == 0
+                                 ? guarded + sunset + info + guarded
+                                 : guarded + "SUNSET.GIF     123456  05-17-96  (640x480x256)\r\n" +
+                                       Bar + "A sunset over the sea\r\x1A\r\n" + guarded;
+    EXPECT_BYTES_EQ(want, update(old));
+  }
+}
+
 TEST_F(UpdateDescription, ZeroBytesAreCopiedAsRead) {
   // A crash can leave zero bytes in a file; they are bytes of the list like
   // any other, and a line holding one is no entry or continuation.
