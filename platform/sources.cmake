@@ -1,7 +1,7 @@
 # The host stand-in under both forms, and each program's own form.
 set(PLATFORM_HOST_SOURCES
   platform/names.cpp
-  platform/host/stream_host.cpp
+  platform/streams.cpp
   platform/host/share_host.cpp
   platform/host/path_host.cpp
   platform/host/search_host.cpp

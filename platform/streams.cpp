@@ -1,4 +1,4 @@
-// (platform/host/stream_host.cpp)
+// (platform/streams.cpp)
 // Buffered streams over host file descriptors, the same in both programs:
 // the six open modes, DOS text rules done here rather than by the C library,
 // sharing modes kept with open-file-description locks, and the operations
