@@ -1,13 +1,19 @@
-# The host stand-in under both forms, and each program's own form.
-set(PLATFORM_HOST_SOURCES
+# What every system shares, the system calls of each (the Linux stand-in,
+# or Windows for pixvet2.exe), and each program's own form.
+set(PLATFORM_SHARED_SOURCES
   platform/names.cpp
   platform/streams.cpp
+  platform/forms.cpp
+  platform/process.cpp
+  platform/faults.cpp
+)
+set(PLATFORM_HOST_SOURCES
+  ${PLATFORM_SHARED_SOURCES}
+  platform/host/file_host.cpp
   platform/host/share_host.cpp
   platform/host/path_host.cpp
   platform/host/search_host.cpp
   platform/host/process_host.cpp
-  platform/host/forms_host.cpp
-  platform/host/fault_host.cpp
 )
 set(PLATFORM_OS2_SOURCES
   platform/os2/memory_os2.cpp
