@@ -15,6 +15,17 @@ set(PLATFORM_HOST_SOURCES
   platform/host/search_host.cpp
   platform/host/process_host.cpp
 )
+# pixvet2.exe: the same over the Win32 API.
+set(PLATFORM_WIN32_SOURCES
+  ${PLATFORM_SHARED_SOURCES}
+  platform/win32/file_win32.cpp
+  platform/win32/path_win32.cpp
+  platform/win32/search_win32.cpp
+  platform/win32/process_win32.cpp
+)
+if(WIN32)
+  set(PLATFORM_HOST_SOURCES ${PLATFORM_WIN32_SOURCES})
+endif()
 set(PLATFORM_OS2_SOURCES
   platform/os2/memory_os2.cpp
   platform/os2/timing_os2.cpp
