@@ -188,7 +188,7 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
   return win32::as_file(handle);
 }
 
-FileHandle console_file() { return win32::as_file(GetStdHandle(STD_OUTPUT_HANDLE)); }
+FileHandle console_file() { return win32::ConsoleFile; }
 
 std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::int64_t offset,
                        bool sequential) {

@@ -27,7 +27,14 @@ bool plain_name(const char* name, std::size_t length);
 void pack_file_time(const FILETIME& time, std::uint16_t* date, std::uint16_t* packed_time);
 bool unpack_file_time(std::uint16_t date, std::uint16_t packed_time, FILETIME* time);
 
-inline HANDLE as_handle(host::FileHandle file) { return reinterpret_cast<HANDLE>(file); }
+// The console stands for standard output as it is at each call, which a
+// test may redirect meanwhile.
+const host::FileHandle ConsoleFile = -11;
+
+inline HANDLE as_handle(host::FileHandle file) {
+  if (file == ConsoleFile) return GetStdHandle(STD_OUTPUT_HANDLE);
+  return reinterpret_cast<HANDLE>(file);
+}
 inline host::FileHandle as_file(HANDLE handle) {
   return reinterpret_cast<host::FileHandle>(handle);
 }
