@@ -14,7 +14,7 @@ if(WIN32)
   # platform: the Linux stand-in's own tests (links, FIFOs, lock bytes, fork);
   # run: its harness runs the real program in a forked child;
   # robust: the sweeps fork and kill runs.
-  list(REMOVE_ITEM TEST_FOLDERS platform run robust comments describe)
+  list(REMOVE_ITEM TEST_FOLDERS platform run robust)
   # The Windows form's own: sharing, device names, the rewrite's last step.
   list(APPEND TEST_FOLDERS win32)
 endif()

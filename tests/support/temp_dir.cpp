@@ -25,7 +25,13 @@ TempDir::TempDir() {
     char name[32];
     std::snprintf(name, sizeof name, "pixvet-%012llx",
                   (unsigned long long)(draw() & 0xFFFFFFFFFFFFULL));
+#ifdef _WIN32
+    // As the system spells it, so that it compares equal to the current
+    // directory the system reports.
+    std::string path = std::filesystem::path(root + "\\" + name).lexically_normal().string();
+#else
     std::string path = root + "/" + name;
+#endif
     std::error_code error;
     if (std::filesystem::create_directory(path, error) && !error) {
       path_ = path;
@@ -46,7 +52,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+#ifdef _WIN32
+std::string TempDir::file(const std::string& name) const { return path_ + "\\" + name; }
+#else
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+#endif
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
