@@ -1,6 +1,9 @@
 # Cross-builds pixvet2.exe for 64-bit Windows with Debian's MinGW-w64 and
 # runs what it builds (tests, test discovery) under Wine:
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+# Only the C++ runtime of the compiler is linked in: Debian ships no
+# libraries built for MinGW (no zlib, for one), so whatever the program
+# needs beyond the system must come with the source tree.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_PREFIX x86_64-w64-mingw32)
