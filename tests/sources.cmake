@@ -12,9 +12,8 @@ set(TEST_FOLDERS vocabulary run config formats variables comments describe repor
 if(WIN32)
   # Left out of the Windows run, each for what it needs of Linux:
   # platform: the Linux stand-in's own tests (links, FIFOs, lock bytes, fork);
-  # run: its harness runs the real program in a forked child;
   # robust: the sweeps fork and kill runs.
-  list(REMOVE_ITEM TEST_FOLDERS platform run robust)
+  list(REMOVE_ITEM TEST_FOLDERS platform robust)
   # The Windows form's own: sharing, device names, the rewrite's last step.
   list(APPEND TEST_FOLDERS win32)
 endif()

@@ -21,9 +21,7 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
 #include "tests/run/run_harness.h"
-#endif
 #include "tests/support/bytes.h"
 #ifndef _WIN32
 #include "tests/support/child_holder.h"
@@ -950,7 +948,6 @@ namespace {
 
 // ---------------------------------------------------------------- whole runs
 
-#ifndef _WIN32  // the harness runs the real program in a forked child
 // The real program of this build: the comment of an upload goes to the
 // comment log and is replaced; a JPEG gains one; both keep their names.
 TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
@@ -990,6 +987,5 @@ TEST_F(CommentTest, RealProgramExtractsReplacesAndInsertsComments) {
   EXPECT_EQ(extracted, log.substr(log.size() - extracted.size()));
   EXPECT_EQ(0u, log.find(IntBits == 16 ? "PixVet 1.20 Session: " : "PixVet/2 1.20 Session: "));
 }
-#endif
 
 }  // namespace
