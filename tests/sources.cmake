@@ -11,9 +11,9 @@ set(TEST_SUPPORT_SOURCES
 set(TEST_FOLDERS vocabulary run config formats variables comments describe report platform robust)
 if(WIN32)
   # Left out of the Windows run, each for what it needs of Linux:
-  # platform: the Linux stand-in's own tests (links, FIFOs, lock bytes, fork);
-  # robust: the sweeps fork and kill runs.
-  list(REMOVE_ITEM TEST_FOLDERS platform robust)
+  # robust: the sweeps fork and kill runs. (tests/platform keeps only what
+  # is not the Linux stand-in's own there.)
+  list(REMOVE_ITEM TEST_FOLDERS robust)
   # The Windows form's own: sharing, device names, the rewrite's last step.
   list(APPEND TEST_FOLDERS win32)
 endif()
