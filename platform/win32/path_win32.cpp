@@ -55,9 +55,10 @@ bool move_over(const char* new_name, const char* target_name, bool held) {
   if (std::size_t(directory) + std::strlen(AsideName) >= sizeof aside) return false;
   std::memcpy(aside, target_name, std::size_t(directory));
   std::memcpy(aside + directory, AsideName, std::strlen(AsideName) + 1);
-  // One left by a run that was stopped is an old copy of a file whose new
-  // copy took its name; a held one makes the move fail below.
-  DeleteFileA(aside);
+  // One already there may be the only copy of a file whose run was stopped
+  // between the two moves: it stays, and so does this target, until the
+  // sysop has looked at it.
+  if (GetFileAttributesA(aside) != INVALID_FILE_ATTRIBUTES) return false;
   if (MoveFileExA(target_name, aside, MOVEFILE_WRITE_THROUGH) == 0) return false;
   if (MoveFileExA(new_name, target_name, MOVEFILE_WRITE_THROUGH) == 0) {
     MoveFileExA(aside, target_name, MOVEFILE_WRITE_THROUGH);

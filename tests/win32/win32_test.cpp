@@ -156,30 +156,35 @@ TEST(Win32Names, OrdinaryNamesNearTheDeviceWordsStayUsable) {
 }
 
 // The rewrite's last step moves the held old file aside to make way, as
-// Windows replaces no open file; another process that holds that aside name
-// without sharing makes the step fail, and the old file must then stay
-// whole under its name, with the work file dropped.
+// Windows replaces no open file. A file under that aside name (another
+// process's, held without sharing, or one a stopped run left) makes the
+// step fail: the old file stays whole under its name, the other is not
+// touched, and the work file is dropped.
 TEST(Win32Rewrite, ReplaceRefusedByAForeignHolderKeepsTheOldFile) {
-  TempDir dir;
-  ScopedDirectory here(dir.path());
-  write_file(dir.file("sunset.gif"), "old bytes");
-  write_file(dir.file("~PIXVET.OLD"), "someone else's");
-  Stream* held = open_shared("sunset.gif", "r+b", DenyReadWrite);
-  ASSERT_NE(nullptr, held);
-  WorkFile work;
-  ASSERT_EQ(0, open_work_file(&work, "~PIXVET.CMT", "wb"));
-  stream_puts(work.stream, "new bytes");
-  ASSERT_EQ(0, stream_sync(work.stream));
-  {
-    ForeignHandle other(dir.file("~PIXVET.OLD"), GENERIC_READ, 0);
-    ASSERT_NE(INVALID_HANDLE_VALUE, other.handle);
-    EXPECT_NE(0, finish_work_file(&work, "~PIXVET.CMT", "sunset.gif", held));
-    EXPECT_EQ(0, drop_work_file(&work, "~PIXVET.CMT"));
+  for (bool foreign_holder : {true, false}) {
+    SCOPED_TRACE(foreign_holder ? "held by another" : "left by a stopped run");
+    TempDir dir;
+    ScopedDirectory here(dir.path());
+    write_file(dir.file("sunset.gif"), "old bytes");
+    write_file(dir.file("~PIXVET.OLD"), "someone else's");
+    Stream* held = open_shared("sunset.gif", "r+b", DenyReadWrite);
+    ASSERT_NE(nullptr, held);
+    WorkFile work;
+    ASSERT_EQ(0, open_work_file(&work, "~PIXVET.CMT", "wb"));
+    stream_puts(work.stream, "new bytes");
+    ASSERT_EQ(0, stream_sync(work.stream));
+    {
+      ForeignHandle other(foreign_holder ? dir.file("~PIXVET.OLD") : std::string("NONE"),
+                          GENERIC_READ, 0);
+      ASSERT_EQ(foreign_holder, other.handle != INVALID_HANDLE_VALUE);
+      EXPECT_NE(0, finish_work_file(&work, "~PIXVET.CMT", "sunset.gif", held));
+      EXPECT_EQ(0, drop_work_file(&work, "~PIXVET.CMT"));
+    }
+    EXPECT_EQ(0, stream_close(held));
+    EXPECT_EQ("old bytes", read_file(dir.file("sunset.gif")));
+    EXPECT_EQ("someone else's", read_file(dir.file("~PIXVET.OLD")));
+    EXPECT_FALSE(file_exists(dir.file("~PIXVET.CMT")));
   }
-  EXPECT_EQ(0, stream_close(held));
-  EXPECT_EQ("old bytes", read_file(dir.file("sunset.gif")));
-  EXPECT_EQ("someone else's", read_file(dir.file("~PIXVET.OLD")));
-  EXPECT_FALSE(file_exists(dir.file("~PIXVET.CMT")));
 }
 
 TEST(Win32Rewrite, ReplaceOfAHeldFileTakesItsNameAndAttributes) {
