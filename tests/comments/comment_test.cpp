@@ -23,9 +23,7 @@
 
 #include "tests/run/run_harness.h"
 #include "tests/support/bytes.h"
-#ifndef _WIN32
 #include "tests/support/child_holder.h"
-#endif
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
@@ -601,7 +599,6 @@ TEST_F(ReplaceComment, LeftOverWorkFileIsRemovedWithAWarningAndTheRewriteGoesOn)
   EXPECT_EQ(start_, current_directory());
 }
 
-#ifndef _WIN32  // the other run is a forked child
 TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
   Bytes gif87 = plain_gif87();
   write_file(work_path(), "another run's");
@@ -612,6 +609,8 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
   ConsoleCapture console;
   EXPECT_EQ(160, rewrite(gif87, &record));
   EXPECT_BYTES_EQ(gif87.data, graphic());
+  // Read once it is let go: Windows lets nobody read it while it is held.
+  other_run.release();
   EXPECT_EQ("another run's", read_file(work_path()));
   EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
   EXPECT_NE(std::string::npos,
@@ -619,7 +618,6 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
   EXPECT_EQ(1u, timing_.pauses.size());
   EXPECT_EQ(start_, current_directory());
 }
-#endif
 
 TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {
   Bytes gif87 = plain_gif87();

@@ -20,9 +20,7 @@
 #include <string>
 
 #include "tests/support/bytes.h"
-#ifndef _WIN32
 #include "tests/support/child_holder.h"
-#endif
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
@@ -438,19 +436,19 @@ TEST_F(UpdateDescription, LeftOverWorkFileIsRemovedWithAWarningAndTheUpdateGoesO
   EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
 
-#ifndef _WIN32  // the other run is a forked child
 TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
   write_file(work_path(), "another run's\r\n");
   ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
   ASSERT_TRUE(other_run.opened());
   ConsoleCapture console;
   EXPECT_BYTES_EQ(SunsetEntry, update(SunsetEntry, DescriptionBackupFailed));
+  // Read once it is let go: Windows lets nobody read it while it is held.
+  other_run.release();
   EXPECT_EQ("another run's\r\n", read_file(work_path()));
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
   EXPECT_EQ(1u, timing_.pauses.size());
   EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
 }
-#endif
 
 // A run of old renamed the list to the work file and was stopped before
 // the new list had a name: the list gets its name back, then the update.
