@@ -1,14 +1,31 @@
-# The host stand-in under both forms, and each program's own form.
-set(PLATFORM_HOST_SOURCES
+# What every system shares, the system calls of each (the Linux stand-in,
+# or Windows for pixvet2.exe), and each program's own form.
+set(PLATFORM_SHARED_SOURCES
   platform/names.cpp
-  platform/host/stream_host.cpp
+  platform/streams.cpp
+  platform/forms.cpp
+  platform/process.cpp
+  platform/faults.cpp
+)
+set(PLATFORM_HOST_SOURCES
+  ${PLATFORM_SHARED_SOURCES}
+  platform/host/file_host.cpp
   platform/host/share_host.cpp
   platform/host/path_host.cpp
   platform/host/search_host.cpp
   platform/host/process_host.cpp
-  platform/host/forms_host.cpp
-  platform/host/fault_host.cpp
 )
+# pixvet2.exe: the same over the Win32 API.
+set(PLATFORM_WIN32_SOURCES
+  ${PLATFORM_SHARED_SOURCES}
+  platform/win32/file_win32.cpp
+  platform/win32/path_win32.cpp
+  platform/win32/search_win32.cpp
+  platform/win32/process_win32.cpp
+)
+if(WIN32)
+  set(PLATFORM_HOST_SOURCES ${PLATFORM_WIN32_SOURCES})
+endif()
 set(PLATFORM_OS2_SOURCES
   platform/os2/memory_os2.cpp
   platform/os2/timing_os2.cpp

@@ -10,6 +10,14 @@ set(TEST_SUPPORT_SOURCES
   tests/support/json_lines.cpp
 )
 set(TEST_FOLDERS vocabulary run config formats variables comments describe report platform robust)
+if(WIN32)
+  # Left out of the Windows run, each for what it needs of Linux:
+  # robust: the sweeps fork and kill runs. (tests/platform keeps only what
+  # is not the Linux stand-in's own there.)
+  list(REMOVE_ITEM TEST_FOLDERS robust)
+  # The Windows form's own: sharing, device names, the rewrite's last step.
+  list(APPEND TEST_FOLDERS win32)
+endif()
 foreach(folder IN LISTS TEST_FOLDERS)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/sources.cmake)
     include(tests/${folder}/sources.cmake)

@@ -21,8 +21,57 @@ const std::int32_t HostPathMax = 4096;
 // the file; none on any failure, with nothing left open.
 Stream* open_stream(const char* path, const char* mode, ShareMode share, std::int32_t max_path);
 
-// The descriptor of an open stream; -1 for none.
-int stream_descriptor(Stream* s);
+// ---------------------------------------------------------------- files
+// The system's side of a stream; the buffering, the modes and the text
+// rules are the same on every system (platform/streams.cpp).
+
+// A system file: a descriptor here, a handle on Windows.
+typedef std::intptr_t FileHandle;
+const FileHandle NoFile = -1;
+
+// What an open mode asks of the system.
+struct OpenRule {
+  bool reads;
+  bool writes;
+  bool truncates;  // an existing file is cut to length 0
+  bool creates;    // a missing file is created
+  bool append;     // every write goes to the end of the file
+};
+
+// Opens the regular file that path names (blanks skipped, at most max_path
+// characters) as rule asks, with the sharing enforced against every other
+// open of it; NoFile on any failure, with nothing left open or created.
+// *sequential when the file has no positions.
+FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, std::int32_t max_path,
+                     bool* sequential);
+// Standard output.
+FileHandle console_file();
+// Reads up to count bytes at offset (where the file is, when sequential);
+// the number read, 0 at the end, -1 on failure.
+std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::int64_t offset,
+                       bool sequential);
+// Writes all count bytes at offset; at the end of the file as it is at that
+// moment when at_end, where the file is when sequential. False on failure.
+bool write_file(FileHandle file, const void* data, std::int32_t count, std::int64_t offset,
+                bool sequential, bool at_end);
+// Where the system's own position of the file is; -1 on failure.
+std::int64_t file_position(FileHandle file);
+// The length of a regular file; -1 for anything else or on failure.
+std::int64_t file_size(FileHandle file);
+// True when the file now ends at size.
+bool cut_file(FileHandle file, std::int64_t size);
+// True when the file's bytes are on the disk.
+bool sync_file(FileHandle file);
+// False when the close failed; the file is closed either way.
+bool close_file(FileHandle file);
+// The packed last-write stamp (0 and 0 for what is no file); 0, or -1.
+Int file_stamp(FileHandle file, std::uint16_t* date, std::uint16_t* time);
+// Sets the last-write stamp (nothing for what is no file); 0, or -1.
+Int put_file_stamp(FileHandle file, std::uint16_t date, std::uint16_t time);
+Int file_identity(FileHandle file, FileId* id);
+
+// The system file of an open stream; NoFile for none.
+FileHandle stream_file(Stream* s);
 
 // Takes the sharing locks of a new open of a regular file on descriptor fd,
 // open for reading and/or writing; false when another open of the file
@@ -56,6 +105,8 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
 Int find_next(SearchRecord* record);
 Int find_close(SearchRecord* record);
 
+// Makes drive number (1 = A:) current; a missing drive changes nothing.
+void set_current_drive(Int number);
 Int get_current_directory(char* buffer, std::int32_t size);
 Int set_current_directory(const char* path, std::int32_t max_path);
 Int program_path(char* buffer, std::int32_t size);

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32  // fork, wait and the file-size limit
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -618,6 +620,8 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
   ConsoleCapture console;
   EXPECT_EQ(160, rewrite(gif87, &record));
   EXPECT_BYTES_EQ(gif87.data, graphic());
+  // Read once it is let go: Windows lets nobody read it while it is held.
+  other_run.release();
   EXPECT_EQ("another run's", read_file(work_path()));
   EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
   EXPECT_NE(std::string::npos,
@@ -642,10 +646,13 @@ TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open graphic work file(s)"));
   ASSERT_EQ(1u, watch.pauses.size());
   EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, watch.names_seen[0]);
+#ifndef _WIN32  // Windows lets nobody read the graphic while the rewrite holds it
   EXPECT_BYTES_EQ(gif87.data, watch.graphics_seen[0]);
+#endif
   EXPECT_EQ(start_, current_directory());
 }
 
+#ifndef _WIN32  // Windows keeps no two names that differ only in case
 // Two uploads whose names differ only in case: the name on disk that was
 // found is the one rewritten, and its twin keeps every byte.
 TEST_F(ReplaceComment, CaseTwinOfTheGraphicIsNeverTouched) {
@@ -668,6 +675,7 @@ TEST_F(ReplaceComment, CaseTwinOfTheGraphicIsNeverTouched) {
   }
   EXPECT_TRUE(timing_.pauses.empty());
 }
+#endif
 
 // Appends to the graphic through a descriptor of its own at the first call
 // of one file operation, as an uploader that takes no lock would.
@@ -692,6 +700,7 @@ class AppendingUploader : public FileFaults {
   FileFaults* previous_;
 };
 
+#ifndef _WIN32  // an uploader appends to the held graphic, which Windows refuses
 TEST_F(ReplaceComment, BytesAppendedDuringTheRewriteAreKept) {
   struct Case {
     const char* what;
@@ -726,6 +735,7 @@ TEST_F(ReplaceComment, BytesAppendedDuringTheRewriteAreKept) {
     EXPECT_EQ(start_, current_directory());
   }
 }
+#endif
 
 // Each file operation of a rewrite fails in turn, as a full disk or a bad
 // sector would fail it: under its name the graphic is always whole, old or
@@ -833,7 +843,7 @@ TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
     struct stat info;
     ASSERT_EQ(0, stat(dir_.file("sunset.gif").c_str(), &info));
     std::tm when;
-    localtime_r(&info.st_mtime, &when);
+    when = *std::localtime(&info.st_mtime);  // one thread: no need for localtime_r
     if (retain) {
       EXPECT_EQ(1999, when.tm_year + 1900);
       EXPECT_EQ(12, when.tm_mon + 1);
@@ -847,6 +857,7 @@ TEST_F(ReplaceComment, RetainedDateStampSurvivesTheRewrite) {
   }
 }
 
+#ifndef _WIN32  // POSIX mode bits
 // The new file takes the graphic's access rights, a read-only one's too,
 // and no work file stays behind.
 TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
@@ -867,6 +878,7 @@ TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
     ASSERT_EQ(0, chmod(dir_.file("sunset.gif").c_str(), 0644));
   }
 }
+#endif
 
 TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
   Bytes gif87 = plain_gif87();
@@ -894,6 +906,7 @@ TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
   EXPECT_EQ(start_, current_directory());
 }
 
+#ifndef _WIN32  // a file-size limit (RLIMIT_FSIZE) in a forked child
 // The rewrite under a file-size limit below the new file's size: the write
 // fails for real, and the graphic stays whole under its name.
 TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
@@ -936,6 +949,7 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
     EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
   }
 }
+#endif
 
 }  // namespace
 

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32  // fork, wait and the file-size limit
+#include <sys/resource.h>
+#include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -43,6 +46,19 @@ std::string current_directory() {
 
 class UpdateDescription : public ::testing::Test {
  protected:
+  // The list is there as files.bbs and under no other spelling (asked of
+  // the listing: on Windows every spelling opens the one file).
+  bool only_spelling_of_the_list() {
+    int list = 0;
+    int twins = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(area_.file("up"))) {
+      const std::string name = entry.path().filename().string();
+      list += name == "files.bbs" ? 1 : 0;
+      twins += (name != "files.bbs" && upper(name) == "FILES.BBS") ? 1 : 0;
+    }
+    return list == 1 && twins == 0;
+  }
+
   // The bar in column 32, information last, a GIF information format only.
   void SetUp() override {
     context_ = DescribeContext{};
@@ -132,7 +148,7 @@ TEST_F(UpdateDescription, SunsetEntryWithInformationLastOrFirst) {
 TEST_F(UpdateDescription, KeepsTheSpellingOnDisk) {
   update(SunsetEntry);
   EXPECT_TRUE(file_exists(list_path()));
-  EXPECT_FALSE(file_exists(area_.file("up/FILES.BBS")));
+  EXPECT_TRUE(only_spelling_of_the_list());
 }
 
 // What was done with the file counts, not what DISPOSITION asked for: a
@@ -449,6 +465,8 @@ TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
   ASSERT_TRUE(other_run.opened());
   ConsoleCapture console;
   EXPECT_BYTES_EQ(SunsetEntry, update(SunsetEntry, DescriptionBackupFailed));
+  // Read once it is let go: Windows lets nobody read it while it is held.
+  other_run.release();
   EXPECT_EQ("another run's\r\n", read_file(work_path()));
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
   EXPECT_EQ(1u, timing_.pauses.size());
@@ -497,6 +515,7 @@ TEST_F(UpdateDescription, ReadOnlyListIsLeftAloneWithAWarning) {
   EXPECT_EQ(1u, timing_.pauses.size());
 }
 
+#ifndef _WIN32  // POSIX mode bits
 TEST_F(UpdateDescription, ListKeepsItsAccessRights) {
   for (mode_t mode : {mode_t(0640), mode_t(0604), mode_t(0600)}) {
     SCOPED_TRACE(mode);
@@ -511,6 +530,7 @@ TEST_F(UpdateDescription, ListKeepsItsAccessRights) {
   }
   EXPECT_TRUE(timing_.pauses.empty());
 }
+#endif
 
 TEST_F(UpdateDescription, UndeletedWorkFileIsReportedAndClearedByTheNextUpdate) {
   {
@@ -559,6 +579,7 @@ TEST_F(UpdateDescription, LockedListIsLeftAlone) {
   EXPECT_EQ(start_, current_directory());
 }
 
+#ifndef _WIN32  // Windows keeps no two names that differ only in case
 // Two lists whose names differ only in case: the one the -D value names
 // on disk is rewritten, and its twin keeps every byte.
 TEST_F(UpdateDescription, CaseTwinOfTheListIsNeverTouched) {
@@ -576,6 +597,7 @@ TEST_F(UpdateDescription, CaseTwinOfTheListIsNeverTouched) {
   }
   EXPECT_TRUE(timing_.pauses.empty());
 }
+#endif
 
 // Each file operation of an update fails in turn, as a full disk or a bad
 // sector would fail it: the list is always whole, old or new, no work file
@@ -613,7 +635,7 @@ TEST_F(UpdateDescription, AnyFailingCallLeavesTheOldOrTheNewListWhole) {
         const bool kept = got == old;
         EXPECT_TRUE(kept || got == want) << "against the new list: " << first_difference(want, got);
         EXPECT_FALSE(file_exists(work_path()));
-        EXPECT_FALSE(file_exists(area_.file("up/FILES.BBS")));
+        EXPECT_TRUE(only_spelling_of_the_list());
         EXPECT_EQ(!kept, code == 0) << code;
         if (kept) {
           const std::string text = console.text();
@@ -636,6 +658,7 @@ class BriefPauses : public FakeTiming {
   }
 };
 
+#ifndef _WIN32  // the other run is a forked child
 // Two runs update different entries of one list at the same moment: the
 // later one waits for the earlier, reads what it wrote, and both updates
 // are in the list with every other line.
@@ -690,7 +713,9 @@ TEST_F(UpdateDescription, TwoRunsAtOnceBothLeaveTheirUpdate) {
   // is the system's); in none of them may an update be lost.
   RecordProperty("rounds_with_a_wait", waited);
 }
+#endif
 
+#ifndef _WIN32  // a file-size limit (RLIMIT_FSIZE) in a forked child
 // Runs the update with files limited to limit bytes; exits 0 when it gave
 // up with the write failure and left the start directory current.
 [[noreturn]] void update_with_file_limit(const DescribeContext& context, const char* path,
@@ -706,7 +731,9 @@ TEST_F(UpdateDescription, TwoRunsAtOnceBothLeaveTheirUpdate) {
   if (current_directory() != start) _exit(2);
   _exit(0);
 }
+#endif
 
+#ifndef _WIN32  // a file-size limit (RLIMIT_FSIZE) in a forked child
 TEST_F(UpdateDescription, FullDiskGivesTheOldFileBack) {
   std::string old;
   for (int i = 0; i < 300; ++i) {
@@ -734,6 +761,7 @@ TEST_F(UpdateDescription, FullDiskGivesTheOldFileBack) {
     EXPECT_FALSE(file_exists(work_path()));
   }
 }
+#endif
 
 TEST(ClassifyLine, Kinds) {
   struct Case {

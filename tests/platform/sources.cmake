@@ -9,3 +9,9 @@ set(TEST_platform_SOURCES
   tests/platform/search_host_test.cpp
   tests/platform/process_host_test.cpp
 )
+if(WIN32)  # the streams and names, shared by every system; the rest tests the Linux stand-in
+  set(TEST_platform_SOURCES
+    tests/platform/stream_host_test.cpp
+    tests/platform/names_test.cpp
+  )
+endif()

@@ -1,6 +1,9 @@
 // (tests/platform/stream_host_test.cpp)
 // Streams on real files: the six open modes, text translation both ways,
 // positions in text mode, switching between reading and writing.
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +15,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#ifndef _WIN32  // devices, FIFOs and sockets of the tests' own
 #include "tests/platform/file_state.h"
+#endif
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/file_faults.h"
@@ -96,6 +101,7 @@ TEST(OpenShared, BadArgumentsFailCleanly) {
   EXPECT_EQ(0, close_all_files());
 }
 
+#ifndef _WIN32  // FIFOs made with mkfifo
 TEST(OpenShared, FifoIsRefusedInEveryMode) {
   // Even with a writer and a reader present, which would let the open through.
   TempDir dir;
@@ -110,7 +116,9 @@ TEST(OpenShared, FifoIsRefusedInEveryMode) {
   close(other_end);
   EXPECT_EQ(0, close_all_files());
 }
+#endif
 
+#ifndef _WIN32  // POSIX umask and modes
 TEST(OpenShared, CreatedFileIsWritableWhateverTheUmask) {
   TempDir dir;
   mode_t previous = umask(0277);
@@ -120,6 +128,7 @@ TEST(OpenShared, CreatedFileIsWritableWhateverTheUmask) {
   EXPECT_EQ(0, stream_close(s));
   EXPECT_EQ(0, test_writable(dir.file("NEW.TXT").c_str()));
 }
+#endif
 
 TEST(OpenShared, LeadingBlanksAreSkipped) {
   TempDir dir;
@@ -294,6 +303,7 @@ TEST(BinaryStream, WritesAcrossBufferFlushes) {
   EXPECT_BYTES_EQ(bytes, read_file(dir.file("OUT.BIN")));
 }
 
+#ifndef _WIN32  // another writer beside a DenyWrite holder, which Windows refuses
 TEST(TextStream, AppendWritesAlwaysGoToTheEnd) {
   TempDir dir;
   Stream* s = open_with(dir, "PIXVET.LOG", "old\r\n", "at");
@@ -316,6 +326,7 @@ TEST(TextStream, AppendWritesAlwaysGoToTheEnd) {
   EXPECT_EQ(0, stream_close(s));
   EXPECT_EQ("old\r\none\r\ntwo\r\nnode2\r\nthree\r\n", read_file(dir.file("PIXVET.LOG")));
 }
+#endif
 
 TEST(Stream, LineReadStopsAtItsSize) {
   TempDir dir;
@@ -400,7 +411,12 @@ TEST(Stream, FullDiskFailsTheFlushAndTheClose) {
 TEST(Console, IsATextStreamInLineOrder) {
   ConsoleCapture capture;
   stream_puts(console(), "one\n");
+#ifdef _WIN32
+  DWORD written = 0;  // another writer of standard output
+  ASSERT_NE(0, WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "|", 1, &written, nullptr));
+#else
   ASSERT_EQ(1, write(1, "|", 1));  // another writer of standard output
+#endif
   stream_printf(console(), "%s\n", "two");
   EXPECT_EQ(0, close_all_files());  // the console stays open
   stream_puts(console(), "three\n");
@@ -485,7 +501,7 @@ TEST(FileStamp, WrittenStampReadsBack) {
     struct stat info;
     ASSERT_EQ(0, stat(dir.file("PIC.GIF").c_str(), &info));
     std::tm local;
-    localtime_r(&info.st_mtime, &local);
+    local = *std::localtime(&info.st_mtime);  // one thread: no need for localtime_r
     EXPECT_EQ(c.year, local.tm_year + 1900);
     EXPECT_EQ(c.month, local.tm_mon + 1);
     EXPECT_EQ(c.day, local.tm_mday);
@@ -503,6 +519,7 @@ TEST(FileStamp, WrittenStampReadsBack) {
   }
 }
 
+#ifndef _WIN32  // the TZ variable and timegm of the C library
 // Puts the host in another time zone for its lifetime.
 class ScopedTimeZone {
  public:
@@ -527,6 +544,7 @@ class ScopedTimeZone {
   std::string previous_;
 };
 
+#ifndef _WIN32  // the TZ variable and timegm of the C library
 TEST(FileStamp, StampIsLocalTimeOfTheHost) {
   ScopedTimeZone east("XST-3");  // three hours east of UTC: a UTC stamp shows
   TempDir dir;
@@ -557,6 +575,8 @@ TEST(FileStamp, StampIsLocalTimeOfTheHost) {
   EXPECT_EQ(pack_time(14, 5, 8), time);  // 9 s reads as 8: two-second steps
   stream_close(r);
 }
+#endif
+#endif
 
 TEST(FileStamp, PendingBytesDoNotMoveTheStamp) {
   TempDir dir;
@@ -587,6 +607,7 @@ TEST(FileStamp, ImpossibleStampIsRefused) {
   stream_close(s);
 }
 
+#ifndef _WIN32  // devices, FIFOs, sockets and links made by the test
 TEST(OpenShared, OnlyRegularFilesOpenInEveryMode) {
   TempDir dir;
   std::vector<std::string> refused;
@@ -627,6 +648,7 @@ TEST(OpenShared, OnlyRegularFilesOpenInEveryMode) {
     write_file(dir.file("Pic.Gif"), "GIF89a");
   }
 }
+#endif
 
 TEST(CloseAllFiles, ClosesEveryStreamButTheConsole) {
   EXPECT_EQ(0, close_all_files());

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
+#ifndef _WIN32  // devices and FIFOs made by the tests, fork
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#endif
 
 #include <string>
 
@@ -262,6 +265,7 @@ TEST_F(RunTest, ErrorlevelsAreAByteOfThePlainIntegerOfTheBuild) {
   }
 }
 
+#ifndef _WIN32  // devices and FIFOs made with mknod and mkfifo
 TEST_F(RunTest, AConfigurationThatIsNoFileEndsWith102) {
   ASSERT_EQ(0, mkfifo(dir.file("pipe.cfg").c_str(), 0666));
   // A device of our own that gives zeros without end if it is read.
@@ -279,6 +283,7 @@ TEST_F(RunTest, AConfigurationThatIsNoFileEndsWith102) {
   }
   alarm(0);
 }
+#endif
 
 TEST_F(RunTest, StartUpFailuresEndWithTheirCodes) {
   struct Case {
@@ -323,6 +328,7 @@ TEST_F(RunTest, AFileThatCannotBeOpenedIsRetriedFiveTimes) {
   EXPECT_EQ(6u, timing.pauses.size());  // five retries and the final report
 }
 
+#ifndef _WIN32  // directories in the Linux host's form
 TEST_F(RunTest, StartDirectoryGetsOneSeparator) {
   run_in_process({"-Cmissing.cfg", "-Fup/*.*", "-Q"});
   EXPECT_EQ(dir.path() + "/", std::string(run_state.start_directory));
@@ -332,7 +338,9 @@ TEST_F(RunTest, StartDirectoryGetsOneSeparator) {
     EXPECT_EQ("/", std::string(run_state.start_directory));
   }
 }
+#endif
 
+#ifndef _WIN32  // the program's own path from /proc
 TEST_F(RunTest, ConfigurationIsFoundBesideTheProgram) {
   // The test binary is the program here; its directory is the build's.
   char own[4096];
@@ -347,6 +355,7 @@ TEST_F(RunTest, ConfigurationIsFoundBesideTheProgram) {
   unlink((beside + name).c_str());
   EXPECT_EQ(5, run.code);
 }
+#endif
 
 TEST_F(RunTest, ProgramDirectoryIsTakenWholeFromALongPath) {
   // 136 characters up to the program's name: longer than pixvet's split_path
@@ -365,6 +374,7 @@ TEST_F(RunTest, ProgramDirectoryIsTakenWholeFromALongPath) {
   run_state.disk_buffer = nullptr;
 }
 
+#ifndef _WIN32  // directories in the Linux host's form
 TEST(ChangeToDirectoryOf, MakesTheDirectoryPartCurrent) {
   TempDir dir;
   make_directory(dir.file("Up/Sub"));
@@ -391,6 +401,7 @@ TEST(ChangeToDirectoryOf, MakesTheDirectoryPartCurrent) {
     EXPECT_EQ(c.where, std::string(now));
   }
 }
+#endif
 
 TEST(RealProgram, EndsWithTheExitCodesABatchFileTests) {
   TempDir dir;

@@ -3,12 +3,17 @@
 // locked files and the disposition of failed files.
 #include "run/pipeline.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32  // devices and FIFOs made by the tests, fork
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 #include <utime.h>
 
 #include <functional>
@@ -81,12 +86,27 @@ class PauseAction : public FakeTiming {
 };
 
 // A file of size bytes that takes no room on the disk.
+#ifdef _WIN32
+void make_sparse(const std::string& path, off_t size) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  DWORD ignored = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = std::int64_t(size);
+  EXPECT_NE(0, SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+  EXPECT_NE(0, SetEndOfFile(file));
+  CloseHandle(file);
+}
+#else
 void make_sparse(const std::string& path, off_t size) {
   int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(0, ftruncate(fd, size));
   close(fd);
 }
+#endif
 
 off_t size_of(const std::string& path) {
   struct stat info;
@@ -289,6 +309,7 @@ TEST_F(PipelineTest, ReadOnlyFileAfterTheFirstCannotBeOpenedAndCountsAsFailed) {
   EXPECT_EQ("b", read_file(dir.file("up/b.txt")));
 }
 
+#ifndef _WIN32  // the other node is a forked child; tests/run has a Windows twin below
 TEST_F(PipelineTest, LockedFileIsLeftAloneAndFailsTheRun) {
   config("FAIL_UNKNOWN Y\nDISPOSITION delete\n");
   write_file(dir.file("up/a.txt"), "a");
@@ -320,6 +341,26 @@ TEST_F(PipelineTest, LockedFileIsLeftAloneAndFailsTheRun) {
   EXPECT_TRUE(file_exists(dir.file("up/a.txt")));
   EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
 }
+#endif
+
+#ifdef _WIN32
+// Another process holds the file without sharing it, the system refusing
+// every open of it: retried, reported, and left as it is.
+TEST_F(PipelineTest, FileHeldByAnotherProcessIsLeftAloneAndFailsTheRun) {
+  config("FAIL_UNKNOWN Y\nDISPOSITION delete\n");
+  write_file(dir.file("up/a.txt"), "a");
+  HANDLE held = CreateFileA(dir.file("up/a.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  RunResult result = run("up/*.txt");
+  CloseHandle(held);
+  EXPECT_EQ(1, result.code);
+  EXPECT_EQ(6u, timing.pauses.size());
+  EXPECT_NE(std::string::npos, result.console.find("...retry 5")) << result.console;
+  EXPECT_EQ("a", read_file(dir.file("up/a.txt")));
+  EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
+}
+#endif
 
 TEST_F(PipelineTest, PathsBeyondTheBuildsLimitAreRefusedWhole) {
   config("");
@@ -504,6 +545,7 @@ TEST_F(PipelineTest, AFileOf2GiBOrMoreIsReportedFailedAndLeftUntouched) {
   }
 }
 
+#ifndef _WIN32  // another process writes to the held file, which Windows refuses
 TEST_F(PipelineTest, AFileThatChangesWhileCheckedIsLeftAndNotCounted) {
   struct Case {
     const char* what;
@@ -549,7 +591,9 @@ TEST_F(PipelineTest, AFileThatChangesWhileCheckedIsLeftAndNotCounted) {
                                   "      Not checked:    1\n"));
   }
 }
+#endif
 
+#ifndef _WIN32  // symbolic links
 TEST_F(PipelineTest, ANameThatStandsForAnotherFileSinceTheSearchIsLeftAlone) {
   const std::string outside = sound_gif().data + "junk";
   config("FAIL_UNKNOWN Y\nDISPOSITION delete\n");
@@ -584,7 +628,9 @@ TEST_F(PipelineTest, ANameThatStandsForAnotherFileSinceTheSearchIsLeftAlone) {
     unlink(dir.file("up/a.gif").c_str());
   }
 }
+#endif
 
+#ifndef _WIN32  // symbolic links
 TEST_F(PipelineTest, TheBoardsOwnFilesInTheUploadAreaAreNeverChecked) {
   // Everything the board keeps lives among the uploads, spelled in other
   // cases than the configuration gives them; one is named through a link
@@ -619,7 +665,9 @@ TEST_F(PipelineTest, TheBoardsOwnFilesInTheUploadAreaAreNeverChecked) {
   EXPECT_EQ(2u, count_of(result.console, "      PIC."));
   EXPECT_NE(std::string::npos, result.console.find("   Total files:       2\n"));
 }
+#endif
 
+#ifndef _WIN32  // devices and FIFOs made with mknod and mkfifo
 TEST_F(PipelineTest, ADescriptionFileThatIsADeviceIsLeftAlone) {
   // A device node of our own, of the kind that takes what is written and
   // gives nothing back.
@@ -636,7 +684,9 @@ TEST_F(PipelineTest, ADescriptionFileThatIsADeviceIsLeftAlone) {
   EXPECT_EQ(makedev(1, 3), info.st_rdev);
   EXPECT_FALSE(file_exists(dir.file("~PIXVET.DSC")));
 }
+#endif
 
+#ifndef _WIN32  // devices and FIFOs made with mknod and mkfifo
 TEST_F(PipelineTest, AListFileThatIsNoFileEndsWith121) {
   ASSERT_EQ(0, mkfifo(dir.file("pipe.lst").c_str(), 0666));
   // Endless if it were read: zeros without end.
@@ -655,6 +705,7 @@ TEST_F(PipelineTest, AListFileThatIsNoFileEndsWith121) {
   }
   alarm(0);
 }
+#endif
 
 TEST_F(PipelineTest, ListFileReadErrorIsReportedAndEndsWith121) {
   config("");
@@ -674,6 +725,7 @@ TEST_F(PipelineTest, ListFileReadErrorIsReportedAndEndsWith121) {
   EXPECT_NE(std::string::npos, result.console.find("ERROR: Can't read list file '@LIST.TXT'\n"));
 }
 
+#ifndef _WIN32  // Windows takes no control characters in names
 TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
   config("LOG_FILE pixvet.log\nLOG_MODE verbose\n");
   write_file(dir.file("up/a\nb.txt"), "x");
@@ -692,6 +744,7 @@ TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
   EXPECT_EQ(count_of(log, "\n"), count_of(log, "\r\n"));
   EXPECT_EQ(std::string::npos, log.find('\x1B'));
 }
+#endif
 
 TEST_F(PipelineTest, AKilledRunHasLeftEveryLineInItsLogs) {
   config("LOG_FILE pixvet.log\nCMT_LOG_FILE comments.log\n");

@@ -1,8 +1,12 @@
 // (tests/run/run_harness.cpp)
 #include "tests/run/run_harness.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 
@@ -38,6 +42,45 @@ RunResult run_in_process(const std::vector<std::string>& args) {
   return result;
 }
 
+#ifdef _WIN32
+
+// The program's own process, standard output to a file, in directory. The
+// build names the program by its Linux path, which Wine shows on drive Z:.
+RunResult run_real_program(const std::vector<std::string>& args, const std::string& directory) {
+  TempDir out;
+  std::string output = out.file("console");
+  std::string program = PIXVET_PROGRAM_PATH;
+  if (!program.empty() && program[0] == '/') program = "Z:" + program;
+  std::string command = "\"" + program + "\"";
+  for (const std::string& arg : args) command += " \"" + arg + "\"";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE file = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  RunResult result = {-1, "", ""};
+  if (file == INVALID_HANDLE_VALUE) return result;
+  STARTUPINFOA start = {};
+  start.cb = sizeof start;
+  start.dwFlags = STARTF_USESTDHANDLES;
+  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdOutput = file;
+  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(),
+                     &start, &process) != 0) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code) != 0) result.code = int(code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(file);
+  result.raw = read_file(output);
+  result.console = without_cr(result.raw);
+  return result;
+}
+
+#else
+
 RunResult run_real_program(const std::vector<std::string>& args, const std::string& directory) {
   TempDir out;
   std::string output = out.file("console");
@@ -63,3 +106,5 @@ RunResult run_real_program(const std::vector<std::string>& args, const std::stri
   result.console = without_cr(result.raw);
   return result;
 }
+
+#endif

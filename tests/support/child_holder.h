@@ -4,13 +4,51 @@
 #ifndef PIXVET_TESTS_SUPPORT_CHILD_HOLDER_H_
 #define PIXVET_TESTS_SUPPORT_CHILD_HOLDER_H_
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
+
+#ifdef _WIN32
+
+// Windows checks sharing per handle, whichever process holds it: a handle
+// of its own with the access and sharing of mode and share is what another
+// process would hold.
+class ChildHolder {
+ public:
+  ChildHolder(const std::string& path, const char* mode, ShareMode share) {
+    const bool writes = std::strchr(mode, 'w') != nullptr || std::strchr(mode, 'a') != nullptr ||
+                        std::strchr(mode, '+') != nullptr;
+    const bool reads = std::strchr(mode, 'r') != nullptr;
+    handle_ =
+        CreateFileA(path.c_str(), (reads ? GENERIC_READ : 0) | (writes ? GENERIC_WRITE : 0),
+                    FILE_SHARE_DELETE | (share == DenyWrite ? FILE_SHARE_READ : 0), nullptr,
+                    reads && !writes ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  ~ChildHolder() { release(); }
+  ChildHolder(const ChildHolder&) = delete;
+  ChildHolder& operator=(const ChildHolder&) = delete;
+
+  bool opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // Lets go of the file now.
+  void release() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+#else
 
 class ChildHolder {
  public:
@@ -43,21 +81,27 @@ class ChildHolder {
     if (pid_ > 0 && read(ready[0], &answer, 1) == 1) opened_ = answer == '1';
     close(ready[0]);
   }
-  ~ChildHolder() {
-    if (release_ >= 0) close(release_);
-    if (pid_ <= 0) return;
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
+  ~ChildHolder() { release(); }
   ChildHolder(const ChildHolder&) = delete;
   ChildHolder& operator=(const ChildHolder&) = delete;
 
   bool opened() const { return opened_; }
+  // Lets go of the file now: the child ends.
+  void release() {
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    if (pid_ <= 0) return;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
 
  private:
   pid_t pid_ = -1;
   int release_ = -1;
   bool opened_ = false;
 };
+
+#endif
 
 #endif  // PIXVET_TESTS_SUPPORT_CHILD_HOLDER_H_

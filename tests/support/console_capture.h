@@ -14,6 +14,7 @@ class ConsoleCapture {
 
  private:
   int saved_fd_;
+  void* saved_handle_;  // Windows: the standard output handle put back
   std::string path_;
 };
 

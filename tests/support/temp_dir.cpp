@@ -2,20 +2,43 @@
 // Scratch directories and whole-file helpers for the tests.
 #include "tests/support/temp_dir.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/pixvet-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
+#ifdef _WIN32
+  std::string root = base != nullptr ? base : std::filesystem::temp_directory_path().string();
+#else
+  std::string root = base != nullptr ? base : "/tmp";
+#endif
+  // A fresh name, made here rather than by mkdtemp, which Windows lacks.
+  std::random_device seed;
+  std::mt19937_64 draw((std::uint64_t(seed()) << 32) ^ seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pixvet-%012llx",
+                  (unsigned long long)(draw() & 0xFFFFFFFFFFFFULL));
+#ifdef _WIN32
+    // As the system spells it, so that it compares equal to the current
+    // directory the system reports.
+    std::string path = std::filesystem::path(root + "\\" + name).lexically_normal().string();
+#else
+    std::string path = root + "/" + name;
+#endif
+    std::error_code error;
+    if (std::filesystem::create_directory(path, error) && !error) {
+      path_ = path;
+      return;
+    }
+  }
+  throw std::runtime_error("no scratch directory");
 }
 
 TempDir::~TempDir() {
@@ -29,7 +52,11 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+#ifdef _WIN32
+std::string TempDir::file(const std::string& name) const { return path_ + "\\" + name; }
+#else
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+#endif
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -46,19 +73,21 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 void make_directory(const std::string& path) { std::filesystem::create_directories(path); }
 
 ScopedDirectory::ScopedDirectory(const std::string& path) {
-  char here[4096];
-  if (getcwd(here, sizeof here) == nullptr) throw std::runtime_error("getcwd");
-  previous_ = here;
-  if (chdir(path.c_str()) != 0) throw std::runtime_error("chdir " + path);
+  previous_ = std::filesystem::current_path().string();
+  std::error_code error;
+  std::filesystem::current_path(path, error);
+  if (error) throw std::runtime_error("chdir " + path);
 }
 
 ScopedDirectory::~ScopedDirectory() {
-  if (chdir(previous_.c_str()) != 0) std::abort();
+  std::error_code error;
+  std::filesystem::current_path(previous_, error);
+  if (error) std::abort();
 }

@@ -1,6 +1,7 @@
-// (platform/host/forms_host.cpp)
+// (platform/forms.cpp)
 // The file, search and path services as both programs give them: each build's
-// limits (target.h: path length, name length, 8.3 only) over the host's work.
+// limits (target.h: path length, name length, 8.3 only) over the system's
+// work, the same on every system.
 #include "platform/host/host.h"
 #include "platform/platform.h"
 
@@ -17,7 +18,7 @@ Int rename_file(const char* old_path, const char* new_path) {
 Int delete_file(const char* path) { return host::delete_file(path, MaxPath); }
 
 Int replace_file(const char* new_path, const char* target_path, Stream* held) {
-  return host::replace_file(new_path, target_path, host::stream_descriptor(held), MaxPath);
+  return host::replace_file(new_path, target_path, int(host::stream_file(held)), MaxPath);
 }
 
 Int path_file_id(const char* path, FileId* id) { return host::path_file_id(path, id, MaxPath); }
@@ -38,8 +39,7 @@ Int get_current_directory(char* buffer, std::int32_t size) {
   return host::get_current_directory(buffer, size);
 }
 
-// The host has one drive, the current one.
-void set_current_drive(Int) {}
+void set_current_drive(Int number) { host::set_current_drive(number); }
 
 Int set_current_directory(const char* path) { return host::set_current_directory(path, MaxPath); }
 

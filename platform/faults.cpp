@@ -1,4 +1,4 @@
-// (platform/host/fault_host.cpp)
+// (platform/faults.cpp)
 // The fault seam of the file operations: by default every call goes ahead.
 #include <cerrno>
 

@@ -1,13 +1,8 @@
-// (platform/host/stream_host.cpp)
-// Buffered streams over host file descriptors, the same in both programs:
-// the six open modes, DOS text rules done here rather than by the C library,
-// sharing modes kept with open-file-description locks, and the operations
-// that work on a stream's file (length, size, stamp, closing them all).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// (platform/streams.cpp)
+// Buffered streams over the system's files, the same on every system: the
+// six open modes, DOS text rules done here rather than by the C library, and
+// the operations that work on a stream's file (length, size, stamp, closing
+// them all). The system calls under them are the host layer's.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +20,7 @@ const std::uint8_t ControlZ = 0x1A;
 
 struct HostStream {
   Stream base;  // first, so that a Stream* is the HostStream*
-  int fd;
+  host::FileHandle file;
   bool text;
   bool readable;
   bool writable;
@@ -57,34 +52,18 @@ std::int64_t position_of(const HostStream* h) {
   return h->buffer_pos + (h->base.next - h->buffer);
 }
 
-bool write_all(HostStream* h, const std::uint8_t* data, std::int32_t count) {
-  std::int64_t offset = h->buffer_pos;
-  // An appending write goes to the end as it is at that moment, also when
-  // another process appended meanwhile, and moves the descriptor's offset
-  // there for the next tell; pwrite promises neither on every host.
-  const bool at_offset = !h->sequential && !h->append;
-  while (count > 0) {
-    ssize_t done = at_offset ? pwrite(h->fd, data, size_t(count), off_t(offset))
-                             : write(h->fd, data, size_t(count));
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    offset += done;
-    count -= std::int32_t(done);
-  }
-  return true;
-}
-
 // Writes out what the buffer holds. Data that could not be written is
 // dropped, so that a full disk fails each write rather than looping.
 Int flush_pending(HostStream* h) {
   if (!h->writing || h->fill == 0) return 0;
-  bool ok = (!h->console && host::injected_fault(FileOperation::Write))
-                ? false
-                : write_all(h, h->buffer, h->fill);
+  bool ok =
+      (!h->console && host::injected_fault(FileOperation::Write))
+          ? false
+          : host::write_file(h->file, h->buffer, h->fill, h->buffer_pos, h->sequential, h->append);
   if (h->append) {
-    off_t end = lseek(h->fd, 0, SEEK_CUR);
-    h->buffer_pos = end >= 0 ? std::int64_t(end) : h->buffer_pos + h->fill;
+    // The end as the write found it, for the next tell.
+    std::int64_t end = host::file_position(h->file);
+    h->buffer_pos = end >= 0 ? end : h->buffer_pos + h->fill;
   } else if (ok) {
     h->buffer_pos += h->fill;
   }
@@ -131,18 +110,15 @@ bool refill(HostStream* h) {
   h->buffer_pos += h->fill;
   h->fill = 0;
   h->base.next = h->buffer;
-  ssize_t got;
   if (host::injected_fault(FileOperation::Read)) {
     h->failed = true;
     set_read_view(h);
     return false;
   }
-  do {
-    got = h->sequential ? read(h->fd, h->buffer, sizeof h->buffer)
-                        : pread(h->fd, h->buffer, sizeof h->buffer, off_t(h->buffer_pos));
-  } while (got < 0 && errno == EINTR);
+  std::int32_t got =
+      host::read_file(h->file, h->buffer, host::StreamBufferSize, h->buffer_pos, h->sequential);
   if (got < 0) h->failed = true;
-  if (got > 0) h->fill = std::int32_t(got);
+  if (got > 0) h->fill = got;
   set_read_view(h);
   return got > 0;
 }
@@ -185,21 +161,17 @@ bool console_ready = false;
 
 struct ModeRule {
   const char* mode;
-  bool reads;
-  bool writes;
-  bool truncates;
-  bool creates;
-  bool append;
+  host::OpenRule open;
   bool text;
 };
 
 const ModeRule ModeRules[] = {
-    {"rt", true, false, false, false, false, true},
-    {"rb", true, false, false, false, false, false},
-    {"r+b", true, true, false, false, false, false},
-    {"wt", false, true, true, true, false, true},
-    {"wb", false, true, true, true, false, false},
-    {"at", false, true, false, true, true, true},
+    {"rt", {true, false, false, false, false}, true},
+    {"rb", {true, false, false, false, false}, false},
+    {"r+b", {true, true, false, false, false}, false},
+    {"wt", {false, true, true, true, false}, true},
+    {"wb", {false, true, true, true, false}, false},
+    {"at", {false, true, false, true, true}, true},
 };
 
 const ModeRule* find_mode(const char* mode) {
@@ -209,8 +181,6 @@ const ModeRule* find_mode(const char* mode) {
   }
   return nullptr;
 }
-
-Stream* open_once(const char* host_path, const ModeRule* rule, ShareMode share, bool* replaced);
 
 }  // namespace
 
@@ -222,116 +192,41 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
   if (share != DenyReadWrite && share != DenyWrite) return nullptr;
   if (injected_fault(FileOperation::Open)) return nullptr;
   while (*path == ' ' || *path == '\t') ++path;
-  char host_path[HostPathMax + 1];
-  if (resolve_path(path, max_path, host_path, sizeof host_path, nullptr, 0) != 0) {
-    return nullptr;
-  }
-  // Another process may put a new file in the name's place between the
-  // open and the locks; the locks must hold the file the name stands for.
-  for (Int attempt = 0; attempt < 8; ++attempt) {
-    bool replaced = false;
-    Stream* s = open_once(host_path, rule, share, &replaced);
-    if (!replaced) return s;
-  }
-  return nullptr;
-}
-
-}  // namespace host
-
-namespace {
-
-// One open of host_path; *replaced when the name came to stand for another
-// file while it was being opened, so that nothing was opened.
-Stream* open_once(const char* host_path, const ModeRule* rule, ShareMode share, bool* replaced) {
-  struct stat info;
-  bool exists = stat(host_path, &info) == 0;
-  // Only a regular file is a file to check or rewrite: a FIFO or a device
-  // would hang a read or never end it, a directory is none.
-  if (exists && !S_ISREG(info.st_mode)) return nullptr;
-  // The read-only attribute: refused even for root, as DOS refuses it.
-  if (exists && rule->writes && S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
-    return nullptr;
-  }
-  if (!exists && !rule->creates) return nullptr;
-
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  flags |= rule->reads ? (rule->writes ? O_RDWR : O_RDONLY) : O_WRONLY;
-  if (rule->append) flags |= O_APPEND;
-  bool created = false;
-  int fd = open(host_path, flags);
-  if (fd < 0 && errno == ENOENT && rule->creates) {
-    fd = open(host_path, flags | O_CREAT | O_EXCL, 0666);
-    created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = open(host_path, flags);
-  }
-  if (fd < 0) return nullptr;
-
-  // O_NONBLOCK only kept the open of a FIFO from hanging.
-  int status = fcntl(fd, F_GETFL);
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
-      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    close(fd);
-    if (created) unlink(host_path);
-    return nullptr;
-  }
-  if (created && (info.st_mode & S_IWUSR) == 0) {
-    // A created file gets normal attributes whatever the umask says.
-    fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
-  }
-  if (!host::take_sharing(fd, rule->reads, rule->writes, share)) {
-    close(fd);
-    if (created) unlink(host_path);
-    return nullptr;
-  }
-  struct stat named;
-  if (stat(host_path, &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
-    close(fd);
-    *replaced = true;
-    return nullptr;
-  }
-  // Cut only once the sharing check has let us in.
-  if (rule->truncates && ftruncate(fd, 0) != 0) {
-    close(fd);
-    return nullptr;
-  }
-
+  // Taken before the open, so that a failure leaves nothing open or created.
   HostStream* h = static_cast<HostStream*>(std::calloc(1, sizeof(HostStream)));
-  if (h == nullptr) {
-    close(fd);
-    if (created) unlink(host_path);
+  if (h == nullptr) return nullptr;
+  bool sequential = false;
+  h->file = open_file(path, rule->open, share, max_path, &sequential);
+  if (h->file == NoFile) {
+    std::free(h);
     return nullptr;
   }
-  h->fd = fd;
   h->text = rule->text;
-  h->readable = rule->reads;
-  h->writable = rule->writes;
-  h->append = rule->append;
-  h->sequential = lseek(fd, 0, SEEK_CUR) < 0;
+  h->readable = rule->open.reads;
+  h->writable = rule->open.writes;
+  h->append = rule->open.append;
+  h->sequential = sequential;
   h->base.layer = h;
   h->base.next = h->buffer;
-  if (rule->append && !h->sequential) {
-    off_t end = lseek(fd, 0, SEEK_END);
-    h->buffer_pos = end > 0 ? std::int64_t(end) : 0;
+  if (rule->open.append && !h->sequential) {
+    std::int64_t end = file_size(h->file);
+    h->buffer_pos = end > 0 ? end : 0;
   }
   set_read_view(h);
   link_stream(h);
   return &h->base;
 }
 
-}  // namespace
-
-namespace host {
-
-int stream_descriptor(Stream* s) {
-  if (s == nullptr) return -1;
-  return as_host(s)->fd;
+FileHandle stream_file(Stream* s) {
+  if (s == nullptr) return NoFile;
+  return as_host(s)->file;
 }
 
 }  // namespace host
 
 Stream* console() {
   if (!console_ready) {
-    console_stream.fd = 1;
+    console_stream.file = host::console_file();
     console_stream.text = true;
     console_stream.writable = true;
     console_stream.sequential = true;
@@ -490,9 +385,8 @@ Int stream_seek(Stream* s, std::int32_t offset, SeekOrigin origin) {
   } else if (origin == SeekCurrent) {
     from = position_of(h);
   } else if (origin == SeekEnd) {
-    struct stat info;
-    if (fstat(h->fd, &info) != 0) return -1;
-    from = info.st_size;
+    from = host::file_size(h->file);
+    if (from < 0) return -1;
   } else {
     return -1;
   }
@@ -540,7 +434,7 @@ Int stream_sync(Stream* s) {
   HostStream* h = as_host(s);
   if (flush_pending(h) != 0) return StreamEof;
   if (h->console) return 0;
-  if (host::injected_fault(FileOperation::Sync) || fsync(h->fd) != 0) {
+  if (host::injected_fault(FileOperation::Sync) || !host::sync_file(h->file)) {
     h->failed = true;
     return StreamEof;
   }
@@ -549,11 +443,7 @@ Int stream_sync(Stream* s) {
 
 Int stream_file_id(Stream* s, FileId* id) {
   if (s == nullptr || id == nullptr) return -1;
-  struct stat info;
-  if (fstat(as_host(s)->fd, &info) != 0) return -1;
-  id->volume = std::uint64_t(info.st_dev);
-  id->number = std::uint64_t(info.st_ino);
-  return 0;
+  return host::file_identity(as_host(s)->file, id);
 }
 
 Int stream_error(Stream* s) {
@@ -588,8 +478,8 @@ Int stream_close(Stream* s) {
   }
   if (flush_pending(h) != 0) result = StreamEof;
   unlink_stream(h);
-  // Closing the descriptor also lets go of its sharing locks.
-  if (close(h->fd) != 0) result = StreamEof;
+  // Closing the file also lets go of its sharing.
+  if (!host::close_file(h->file)) result = StreamEof;
   std::free(h);
   return result;
 }
@@ -612,10 +502,9 @@ std::int32_t file_length(Stream* s) {
   HostStream* h = as_host(s);
   // Bytes still in the buffer belong to the file as the program sees it.
   if (h->writing && flush_pending(h) != 0) return -1;
-  struct stat info;
-  if (fstat(h->fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  if (info.st_size > INT32_MAX) return -1;
-  return std::int32_t(info.st_size);
+  std::int64_t length = host::file_size(h->file);
+  if (length < 0 || length > INT32_MAX) return -1;
+  return std::int32_t(length);
 }
 
 Int set_file_size(Stream* s, std::int32_t size) {
@@ -625,7 +514,7 @@ Int set_file_size(Stream* s, std::int32_t size) {
   if (h->writing && flush_pending(h) != 0) return -1;
   if (!h->writable) return -1;
   if (host::injected_fault(FileOperation::SetSize)) return -1;
-  if (ftruncate(h->fd, off_t(size)) != 0) return -1;
+  bool cut = host::cut_file(h->file, size);
   if (!h->writing) {
     // Read-ahead may hold bytes that are gone now; the position stays.
     h->buffer_pos = position_of(h);
@@ -633,23 +522,12 @@ Int set_file_size(Stream* s, std::int32_t size) {
     h->base.next = h->buffer;
     set_read_view(h);
   }
-  struct stat info;
-  if (fstat(h->fd, &info) != 0 || info.st_size != off_t(size)) return -1;
-  return 0;
+  return cut ? 0 : -1;
 }
 
 Int get_file_stamp(Stream* s, std::uint16_t* date, std::uint16_t* time) {
   if (s == nullptr || date == nullptr || time == nullptr) return -1;
-  struct stat info;
-  if (fstat(as_host(s)->fd, &info) != 0) return -1;
-  if (!S_ISREG(info.st_mode)) {
-    // A device or pipe has no stamp.
-    *date = 0;
-    *time = 0;
-    return 0;
-  }
-  host::pack_stamp(std::int64_t(info.st_mtime), date, time);
-  return 0;
+  return host::file_stamp(as_host(s)->file, date, time);
 }
 
 Int set_file_stamp(Stream* s, std::uint16_t date, std::uint16_t time) {
@@ -658,15 +536,5 @@ Int set_file_stamp(Stream* s, std::uint16_t date, std::uint16_t time) {
   // Written later, pending bytes would move the stamp again.
   if (h->writing && flush_pending(h) != 0) return -1;
   if (host::injected_fault(FileOperation::SetStamp)) return -1;
-  struct stat info;
-  if (fstat(h->fd, &info) != 0) return -1;
-  if (!S_ISREG(info.st_mode)) return 0;
-  std::int64_t seconds;
-  if (host::unpack_stamp(date, time, &seconds) != 0) return -1;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = time_t(seconds);
-  times[1].tv_nsec = 0;
-  return futimens(h->fd, times) == 0 ? 0 : -1;
+  return host::put_file_stamp(h->file, date, time);
 }

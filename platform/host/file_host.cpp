@@ -1,0 +1,188 @@
+// (platform/host/file_host.cpp)
+// The system calls under a stream on the host: opening a regular file with
+// the sharing taken, positioned reads and writes, length, cut, sync, stamp
+// and identity of the open file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/host/host.h"
+#include "platform/platform.h"
+
+namespace {
+
+// One open of host_path; *replaced when the name came to stand for another
+// file while it was being opened, so that nothing was opened.
+int open_once(const char* host_path, const host::OpenRule& rule, ShareMode share, bool* replaced) {
+  struct stat info;
+  bool exists = stat(host_path, &info) == 0;
+  // Only a regular file is a file to check or rewrite: a FIFO or a device
+  // would hang a read or never end it, a directory is none.
+  if (exists && !S_ISREG(info.st_mode)) return -1;
+  // The read-only attribute: refused even for root, as DOS refuses it.
+  if (exists && rule.writes && (info.st_mode & S_IWUSR) == 0) return -1;
+  if (!exists && !rule.creates) return -1;
+
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  flags |= rule.reads ? (rule.writes ? O_RDWR : O_RDONLY) : O_WRONLY;
+  if (rule.append) flags |= O_APPEND;
+  bool created = false;
+  int fd = open(host_path, flags);
+  if (fd < 0 && errno == ENOENT && rule.creates) {
+    fd = open(host_path, flags | O_CREAT | O_EXCL, 0666);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = open(host_path, flags);
+  }
+  if (fd < 0) return -1;
+
+  // O_NONBLOCK only kept the open of a FIFO from hanging.
+  int status = fcntl(fd, F_GETFL);
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    close(fd);
+    if (created) unlink(host_path);
+    return -1;
+  }
+  if (created && (info.st_mode & S_IWUSR) == 0) {
+    // A created file gets normal attributes whatever the umask says.
+    fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
+  }
+  if (!host::take_sharing(fd, rule.reads, rule.writes, share)) {
+    close(fd);
+    if (created) unlink(host_path);
+    return -1;
+  }
+  struct stat named;
+  if (stat(host_path, &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino) {
+    close(fd);
+    *replaced = true;
+    return -1;
+  }
+  // Cut only once the sharing check has let us in.
+  if (rule.truncates && ftruncate(fd, 0) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int descriptor(host::FileHandle file) { return int(file); }
+
+}  // namespace
+
+namespace host {
+
+FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, std::int32_t max_path,
+                     bool* sequential) {
+  char host_path[HostPathMax + 1];
+  if (resolve_path(path, max_path, host_path, sizeof host_path, nullptr, 0) != 0) return NoFile;
+  // Another process may put a new file in the name's place between the
+  // open and the locks; the locks must hold the file the name stands for.
+  for (Int attempt = 0; attempt < 8; ++attempt) {
+    bool replaced = false;
+    int fd = open_once(host_path, rule, share, &replaced);
+    if (fd >= 0) {
+      *sequential = lseek(fd, 0, SEEK_CUR) < 0;
+      return FileHandle(fd);
+    }
+    if (!replaced) return NoFile;
+  }
+  return NoFile;
+}
+
+// The host has one drive, the current one.
+void set_current_drive(Int) {}
+
+FileHandle console_file() { return FileHandle(1); }
+
+std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::int64_t offset,
+                       bool sequential) {
+  ssize_t got;
+  do {
+    got = sequential ? read(descriptor(file), buffer, size_t(count))
+                     : pread(descriptor(file), buffer, size_t(count), off_t(offset));
+  } while (got < 0 && errno == EINTR);
+  return got < 0 ? -1 : std::int32_t(got);
+}
+
+bool write_file(FileHandle file, const void* data, std::int32_t count, std::int64_t offset,
+                bool sequential, bool at_end) {
+  const std::uint8_t* bytes = static_cast<const std::uint8_t*>(data);
+  // An appending write goes to the end as it is at that moment, also when
+  // another process appended meanwhile, and moves the descriptor's offset
+  // there for the next tell (O_APPEND); pwrite promises neither on every
+  // host.
+  const bool at_offset = !sequential && !at_end;
+  while (count > 0) {
+    ssize_t done = at_offset ? pwrite(descriptor(file), bytes, size_t(count), off_t(offset))
+                             : write(descriptor(file), bytes, size_t(count));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    bytes += done;
+    offset += done;
+    count -= std::int32_t(done);
+  }
+  return true;
+}
+
+std::int64_t file_position(FileHandle file) {
+  off_t at = lseek(descriptor(file), 0, SEEK_CUR);
+  return at < 0 ? -1 : std::int64_t(at);
+}
+
+std::int64_t file_size(FileHandle file) {
+  struct stat info;
+  if (fstat(descriptor(file), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return std::int64_t(info.st_size);
+}
+
+bool cut_file(FileHandle file, std::int64_t size) {
+  if (ftruncate(descriptor(file), off_t(size)) != 0) return false;
+  struct stat info;
+  return fstat(descriptor(file), &info) == 0 && info.st_size == off_t(size);
+}
+
+bool sync_file(FileHandle file) { return fsync(descriptor(file)) == 0; }
+
+// Closing the descriptor also lets go of its sharing locks.
+bool close_file(FileHandle file) { return close(descriptor(file)) == 0; }
+
+Int file_stamp(FileHandle file, std::uint16_t* date, std::uint16_t* time) {
+  struct stat info;
+  if (fstat(descriptor(file), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) {
+    // A device or pipe has no stamp.
+    *date = 0;
+    *time = 0;
+    return 0;
+  }
+  pack_stamp(std::int64_t(info.st_mtime), date, time);
+  return 0;
+}
+
+Int put_file_stamp(FileHandle file, std::uint16_t date, std::uint16_t time) {
+  struct stat info;
+  if (fstat(descriptor(file), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) return 0;
+  std::int64_t seconds;
+  if (unpack_stamp(date, time, &seconds) != 0) return -1;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = time_t(seconds);
+  times[1].tv_nsec = 0;
+  return futimens(descriptor(file), times) == 0 ? 0 : -1;
+}
+
+Int file_identity(FileHandle file, FileId* id) {
+  struct stat info;
+  if (fstat(descriptor(file), &info) != 0) return -1;
+  id->volume = std::uint64_t(info.st_dev);
+  id->number = std::uint64_t(info.st_ino);
+  return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// (platform/win32/win32.h)
+// What the Windows files of the host layer share: the path checks that keep
+// every call away from devices and from names Windows would change.
+#ifndef PIXVET_PLATFORM_WIN32_WIN32_H_
+#define PIXVET_PLATFORM_WIN32_WIN32_H_
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "platform/host/host.h"
+
+namespace win32 {
+
+// path without its leading blanks, when it is a path the program may hand
+// to the system: not empty, at most max_path characters, no device
+// namespace ("\\.\", "\\?\"), no component that is a reserved device word
+// (CON, NUL, AUX, PRN, COM1-9, LPT1-9, with any extension) or that ends in
+// a dot or a blank, which Windows would quietly drop to reach another file.
+// None otherwise.
+const char* checked_path(const char* path, std::int32_t max_path);
+
+// Whether one name (no separators) is safe in the sense of checked_path.
+bool plain_name(const char* name, std::size_t length);
+
+// The packed stamp of a file time, in local time; and back.
+void pack_file_time(const FILETIME& time, std::uint16_t* date, std::uint16_t* packed_time);
+bool unpack_file_time(std::uint16_t date, std::uint16_t packed_time, FILETIME* time);
+
+// The console stands for standard output as it is at each call, which a
+// test may redirect meanwhile.
+const host::FileHandle ConsoleFile = -11;
+
+inline HANDLE as_handle(host::FileHandle file) {
+  if (file == ConsoleFile) return GetStdHandle(STD_OUTPUT_HANDLE);
+  return reinterpret_cast<HANDLE>(file);
+}
+inline host::FileHandle as_file(HANDLE handle) {
+  return reinterpret_cast<host::FileHandle>(handle);
+}
+
+}  // namespace win32
+
+#endif  // PIXVET_PLATFORM_WIN32_WIN32_H_
