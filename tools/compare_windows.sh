@@ -22,9 +22,30 @@ run_on_copy() {  # name, program...
   echo "$code" >"$scratch/$name.code"
 }
 
-# What only the moment of the run decides: HH:MM:SS of the clock.
+# What only the moment of the run decides: HH:MM:SS of the clock, and in a
+# PNG the CRC of a chunk that holds it.
 mask_clock() {
-  perl -0777 -pe 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/hh:mm:ss/g' "$1"
+  python3 - "$1" <<'PY'
+import re, sys
+clock = re.compile(rb"[0-9]{2}:[0-9]{2}:[0-9]{2}")
+data = open(sys.argv[1], "rb").read()
+if data.startswith(b"\x89PNG\r\n\x1a\n"):
+    out, at = bytearray(data[:8]), 8
+    while at + 12 <= len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        end = at + 12 + length
+        if end > len(data):
+            break
+        chunk = data[at + 8:at + 8 + length]
+        masked = clock.sub(b"hh:mm:ss", chunk)
+        crc = data[end - 4:end] if masked == chunk else b"crc?"
+        out += data[at:at + 8] + masked + crc
+        at = end
+    data = bytes(out) + data[at:]
+else:
+    data = clock.sub(b"hh:mm:ss", data)
+sys.stdout.buffer.write(data)
+PY
 }
 
 run_on_copy linux "$linux_program"

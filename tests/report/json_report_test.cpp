@@ -59,6 +59,7 @@ FileRecord jpeg_record() {
 
 class JsonReport : public ::testing::Test {
  protected:
+  void SetUp() override { SKIP_WITHOUT_JSON_READER(); }
   // Writes what write does to a fresh file and reads it back.
   template <typename Write>
   JsonLines written(Write write) {

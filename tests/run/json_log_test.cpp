@@ -88,6 +88,7 @@ class JsonLog : public ::testing::Test {
 }  // namespace
 
 TEST_F(JsonLog, EveryLineParsesAndCarriesWhatTheConsoleSaid) {
+  SKIP_WITHOUT_JSON_READER();
   copy_examples("board", true);
   RunResult run = run_examples("board");
   ASSERT_EQ(1, run.code);  // PARTIAL.JPG fails
@@ -173,6 +174,7 @@ TEST_F(JsonLog, EveryLineParsesAndCarriesWhatTheConsoleSaid) {
 }
 
 TEST_F(JsonLog, DeletedAndUnknownFilesAndStartUpFailuresAreTold) {
+  SKIP_WITHOUT_JSON_READER();
   make_directory(dir.file("up"));
   write_file(dir.file("up/a.txt"), "hello");
   write_file(dir.file("up/b.gif"), sound_gif().data);
@@ -284,6 +286,7 @@ TEST_F(JsonLog, WithoutTheKeywordEveryOutputIsAsWithoutTheFeature) {
 }
 
 TEST(RealProgramJsonLog, TimesAreLocalWithTheirOffset) {
+  SKIP_WITHOUT_JSON_READER();
   TempDir dir;
   make_directory(dir.file("up"));
   write_file(dir.file("up/a.txt"), "hello");

@@ -3,6 +3,8 @@
 #ifndef PIXVET_TESTS_SUPPORT_JSON_LINES_H_
 #define PIXVET_TESTS_SUPPORT_JSON_LINES_H_
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +21,15 @@ struct JsonLines {
 };
 
 JsonLines read_json_lines(const std::string& path);
+
+// A test that reads a JSON log back: a Windows test process cannot start
+// Python, so those run on Linux only (the writer is the same code there).
+#ifdef _WIN32
+#define SKIP_WITHOUT_JSON_READER() \
+  GTEST_SKIP() << "the JSON is read back by Python, which a Windows process cannot start"
+#else
+#define SKIP_WITHOUT_JSON_READER() static_cast<void>(0)
+#endif
 
 // The hex form in which a string value comes back.
 std::string hex_of(const std::string& bytes);
