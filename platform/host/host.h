@@ -37,6 +37,23 @@ bool take_sharing(int fd, bool reads, bool writes, ShareMode share);
 // path is empty, longer than max_path or a result does not fit.
 Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
                  char* same_form, std::int32_t same_form_size);
+// The same with every case-insensitive component looked up in a fresh
+// listing, for when an answer through the kept listings did not hold.
+Int resolve_path_fresh(const char* path, std::int32_t max_path, char* host_path,
+                       std::int32_t host_size, char* same_form, std::int32_t same_form_size);
+
+// Spells component (length bytes, not found exactly) as an entry of
+// directory ("" for the current one) spells it ignoring case, the first such
+// entry in byte order; false when there is none. The run keeps the listings
+// it takes, and uses one only while its directory is unchanged since; with
+// fresh, or when the cached answer does not hold, the directory is listed
+// anew. found gets length + 1 bytes.
+bool find_spelling(const char* directory, const char* component, std::int32_t length, char* found,
+                   bool fresh);
+
+// The program itself has put a name in or taken one out of the directory
+// that holds host_path: its kept listing goes.
+void forget_listing(const char* host_path);
 
 // True when the test's fault seam fails this call of operation (errno is
 // set then); the call must then fail as the system would have failed it.

@@ -228,10 +228,22 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
   }
   // Another process may put a new file in the name's place between the
   // open and the locks; the locks must hold the file the name stands for.
+  bool fresh = false;
   for (Int attempt = 0; attempt < 8; ++attempt) {
     bool replaced = false;
     Stream* s = open_once(host_path, rule, share, &replaced);
-    if (!replaced) return s;
+    if (s != nullptr) return s;
+    if (replaced) continue;
+    // A name found through a kept listing may have moved since; a fresh
+    // look decides, once.
+    char fresh_path[HostPathMax + 1];
+    if (fresh ||
+        resolve_path_fresh(path, max_path, fresh_path, sizeof fresh_path, nullptr, 0) != 0 ||
+        std::strcmp(fresh_path, host_path) == 0) {
+      return nullptr;
+    }
+    std::memcpy(host_path, fresh_path, std::strlen(fresh_path) + 1);
+    fresh = true;
   }
   return nullptr;
 }
@@ -264,6 +276,7 @@ Stream* open_once(const char* host_path, const ModeRule* rule, ShareMode share, 
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(host_path, flags);
   }
+  if (created) host::forget_listing(host_path);
   if (fd < 0) return nullptr;
 
   // O_NONBLOCK only kept the open of a FIFO from hanging.
