@@ -42,8 +42,9 @@ struct Listing {
   ino_t inode;
   struct timespec modified;  // the folder's stamps when it was listed
   struct timespec changed;
-  char* text;          // the names, each zero-terminated
-  const char** names;  // into text, in byte order; none for a free slot
+  char* text;           // the names, each zero-terminated
+  const char** names;   // into text, in byte order; none for a free slot
+  const char** folded;  // the same ignoring case, equal ones in byte order
   std::int32_t count;
   std::uint32_t last_used;
 };
@@ -53,7 +54,7 @@ std::uint32_t use_count = 0;
 
 void release_listing(Listing* listing) {
   std::free(listing->text);
-  std::free(listing->names);
+  std::free(listing->names);  // folded shares its block
   std::memset(listing, 0, sizeof *listing);
 }
 
@@ -67,6 +68,25 @@ std::int64_t nanoseconds(const struct timespec& t) {
 
 int by_text(const void* a, const void* b) {
   return std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+}
+
+// name against the first length bytes of key, ignoring case: negative,
+// zero or positive as name sorts before them, begins with them, or after.
+int compare_folded(const char* name, const char* key, std::int32_t length) {
+  for (std::int32_t i = 0; i < length; ++i) {
+    unsigned char a = std::uint8_t(upper_letter(name[i]));
+    unsigned char b = std::uint8_t(upper_letter(key[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+
+int by_folded(const void* a, const void* b) {
+  const char* x = *static_cast<const char* const*>(a);
+  const char* y = *static_cast<const char* const*>(b);
+  std::int32_t length = std::int32_t(std::strlen(x)) + 1;  // the end sorts first
+  int order = compare_folded(x, y, length);
+  return order != 0 ? order : std::strcmp(x, y);
 }
 
 const char* listed_directory(const char* directory) {
@@ -111,8 +131,9 @@ bool take_listing(const char* directory, Listing* out, bool* keepable) {
   closedir(listing);
   if (ok && out->count > 0) {
     out->names =
-        static_cast<const char**>(std::malloc(sizeof(const char*) * std::size_t(out->count)));
+        static_cast<const char**>(std::malloc(2 * sizeof(const char*) * std::size_t(out->count)));
     ok = out->names != nullptr;
+    if (ok) out->folded = out->names + out->count;
   }
   if (!ok) {
     release_listing(out);
@@ -125,6 +146,10 @@ bool take_listing(const char* directory, Listing* out, bool* keepable) {
   }
   if (out->count > 1) {
     std::qsort(out->names, std::size_t(out->count), sizeof(const char*), by_text);
+  }
+  std::memcpy(out->folded, out->names, sizeof(const char*) * std::size_t(out->count));
+  if (out->count > 1) {
+    std::qsort(out->folded, std::size_t(out->count), sizeof(const char*), by_folded);
   }
   out->device = info.st_dev;
   out->inode = info.st_ino;
@@ -184,10 +209,27 @@ bool same_ignoring_case(const char* a, const char* b, std::int32_t length) {
   return b[length] == '\0';
 }
 
-// The first name of listing equal to component but for case, or none.
+std::int32_t first_folded(const Listing* listing, const char* key, std::int32_t length) {
+  std::int32_t low = 0;
+  std::int32_t high = listing->count;
+  while (low < high) {
+    std::int32_t middle = low + (high - low) / 2;
+    if (compare_folded(listing->folded[middle], key, length) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+// The first name of listing in byte order equal to component but for
+// case, or none.
 const char* first_spelling(const Listing* listing, const char* component, std::int32_t length) {
-  for (std::int32_t i = 0; i < listing->count; ++i) {
-    if (same_ignoring_case(component, listing->names[i], length)) return listing->names[i];
+  for (std::int32_t i = first_folded(listing, component, length); i < listing->count; ++i) {
+    const char* name = listing->folded[i];
+    if (compare_folded(name, component, length) != 0) break;
+    if (same_ignoring_case(component, name, length)) return name;
   }
   return nullptr;
 }
@@ -288,8 +330,19 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
   bool read_only_volume = fstatvfs(folder, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
   std::int32_t capacity = 0;
   Collected outcome = CollectedAll;
-  for (std::int32_t i = 0; i < listing->count && outcome == CollectedAll; ++i) {
-    const char* name = listing->names[i];
+  // A pattern without wildcards matches only names that begin with it,
+  // ignoring case, but for a last dot that a name without one need not
+  // have: those lie together in the folded order.
+  std::int32_t from = 0;
+  std::int32_t key = 0;
+  if (std::strpbrk(pattern, "*?") == nullptr) {
+    key = std::int32_t(std::strlen(pattern));
+    if (key > 0 && pattern[key - 1] == '.') --key;
+    from = first_folded(listing, pattern, key);
+  }
+  for (std::int32_t i = from; i < listing->count && outcome == CollectedAll; ++i) {
+    const char* name = key > 0 ? listing->folded[i] : listing->names[i];
+    if (key > 0 && compare_folded(name, pattern, key) != 0) break;
     size_t length = std::strlen(name);
     // Dot-files are the host's hidden files.
     if (name[0] == '.' || length > size_t(name_max) || length > size_t(EntryNameMax)) continue;

@@ -295,6 +295,30 @@ TEST(KeptListing, AChangeRightAfterAListingIsSeen) {
   EXPECT_EQ("PIC.Gif Pic.Gif ", search(dir.file("UP/PIC.GIF")));
 }
 
+TEST(KeptListing, OneNameFindsEveryNameItMatches) {
+  // Names that differ only in case, or by a last dot, each found by a
+  // search for one name, from a fresh listing and from a kept one.
+  TempDir dir;
+  for (const char* name : {"ab", "AB", "ab.", "Ab.gif", "abc", "a", "b"}) {
+    write_file(dir.file(name), name);
+  }
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"AB", "AB ab "}, {"AB.", "AB ab ab. "}, {"AB.GIF", "Ab.gif "},
+      {"A", "a "},      {"ABC", "abc "},       {"AC", "none"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) settle(dir.path());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " in round " << round);
+      EXPECT_EQ(c.want, search(dir.file(c.name)));
+    }
+  }
+}
+
 TEST(KeptListing, ManyFoldersEachKeepTheirOwnNames) {
   // More folders than the run keeps listings of, in turns, each answer its
   // own.
