@@ -78,9 +78,41 @@ void write_whole(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
+// Writes a file piece by piece, so that this process never holds a large
+// one: the children it starts report its peak memory as theirs.
+class Sink {
+ public:
+  explicit Sink(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+    if (file_ == nullptr) fail();
+  }
+  ~Sink() {
+    flush();
+    if (std::fclose(file_) != 0) fail();
+  }
+  std::string& bytes() { return bytes_; }
+  void flush_when_full() {
+    if (bytes_.size() >= (std::size_t(1) << 20)) flush();
+  }
+
+ private:
+  void flush() {
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) fail();
+    bytes_.clear();
+  }
+  [[noreturn]] void fail() {
+    std::fprintf(stderr, "cannot write %s\n", path_.c_str());
+    std::exit(2);
+  }
+  std::string path_;
+  std::FILE* file_;
+  std::string bytes_;
+};
+
 // SOI, JFIF APP0, SOF0, SOS, scan_bytes of scan data with 0xFF stuffed, EOI.
-std::string make_jpeg(std::size_t scan_bytes) {
-  std::string j("\xFF\xD8", 2);
+void write_jpeg(const std::string& path, std::size_t scan_bytes) {
+  Sink sink(path);
+  std::string& j = sink.bytes();
+  j += std::string("\xFF\xD8", 2);
   j += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x02\x00\x00\x01\x00\x01\x00\x00", 18);
   j += std::string("\xFF\xC0\x00\x11\x08", 5);
   put16be(&j, 4096);
@@ -89,7 +121,6 @@ std::string make_jpeg(std::size_t scan_bytes) {
   j += std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 14);
   Noise noise;
   std::size_t scan = 0;
-  j.reserve(scan_bytes + 64);
   while (scan < scan_bytes) {
     std::uint8_t b = noise.next();
     j.push_back(char(b));
@@ -98,28 +129,27 @@ std::string make_jpeg(std::size_t scan_bytes) {
       j.push_back('\0');
       ++scan;
     }
+    sink.flush_when_full();
   }
   j += std::string("\xFF\xD9", 2);
-  return j;
 }
 
 // A 4096 x 4096 GIF89a whose one image holds data_bytes in full sub-blocks.
-std::string make_gif(std::size_t data_bytes) {
-  std::string g("GIF89a", 6);
+void write_gif(const std::string& path, std::size_t data_bytes) {
+  Sink sink(path);
+  std::string& g = sink.bytes();
+  g += std::string("GIF89a", 6);
   g += std::string("\x00\x10\x00\x10\xF7\x00\x00", 7);  // 256 colours
   for (unsigned i = 0; i < 256; ++i) g += std::string(3, char(i));
   g += std::string("\x2C\x00\x00\x00\x00\x00\x10\x00\x10\x00\x08", 11);
   Noise noise;
-  std::size_t data = 0;
-  g.reserve(data_bytes + data_bytes / 255 + 1024);
-  while (data < data_bytes) {
+  for (std::size_t data = 0; data < data_bytes; data += 256) {
     g.push_back(char(255));
     for (int i = 0; i < 255; ++i) g.push_back(char(noise.next()));
-    data += 256;
+    sink.flush_when_full();
   }
   g.push_back('\0');
   g.push_back(';');
-  return g;
 }
 
 // A small sound upload: 16 x 16, two colours, about 2 KiB of image data.
@@ -157,8 +187,10 @@ void put_chunk(std::string* png, const char* type, const std::string& data) {
 
 // Signature, IHDR, IDAT chunks of 64 KiB up to data_bytes, IEND: what a
 // walk over the chunks and their CRCs meets.
-std::string make_png(std::size_t data_bytes) {
-  std::string png("\x89PNG\r\n\x1A\n", 8);
+void write_png(const std::string& path, std::size_t data_bytes) {
+  Sink sink(path);
+  std::string& png = sink.bytes();
+  png += std::string("\x89PNG\r\n\x1A\n", 8);
   std::string header;
   put32be(&header, 4096);
   put32be(&header, 4096);
@@ -169,11 +201,10 @@ std::string make_png(std::size_t data_bytes) {
   for (std::size_t done = 0; done < data_bytes; done += data.size()) {
     for (char& c : data) c = char(noise.next());
     put_chunk(&png, "IDAT", data);
+    sink.flush_when_full();
   }
   put_chunk(&png, "IEND", "");
-  return png;
 }
-
 #endif
 
 Stream* open_or_die(const std::string& path) {
@@ -389,10 +420,10 @@ int main(int argc, char** argv) {
   jpeg_path = scratch + "/SCAN.JPG";
   gif_path = scratch + "/BLOCKS.GIF";
   png_path = scratch + "/CHUNKS.PNG";
-  write_whole(jpeg_path, make_jpeg(PayloadBytes));
-  write_whole(gif_path, make_gif(PayloadBytes));
+  write_jpeg(jpeg_path, PayloadBytes);
+  write_gif(gif_path, PayloadBytes);
 #ifdef PIXVET_BENCH_PNG
-  write_whole(png_path, make_png(PayloadBytes));
+  write_png(png_path, PayloadBytes);
 #endif
   make_folders();
   if (chdir(scratch.c_str()) != 0) return 2;
@@ -400,10 +431,10 @@ int main(int argc, char** argv) {
   // The program's peak memory on a JPEG of 1 MiB and of 256 MiB.
   long small_kib = 0;
   long large_kib = 0;
-  write_whole(scratch + "/SMALL.JPG", make_jpeg(std::size_t(1) << 20));
+  write_jpeg(scratch + "/SMALL.JPG", std::size_t(1) << 20);
   run_program(Program, {"-CEMPTY.CFG", "-FSMALL.JPG", "-Q"}, &small_kib);
   unlink((scratch + "/SMALL.JPG").c_str());
-  write_whole(scratch + "/LARGE.JPG", make_jpeg(std::size_t(256) << 20));
+  write_jpeg(scratch + "/LARGE.JPG", std::size_t(256) << 20);
   run_program(Program, {"-CEMPTY.CFG", "-FLARGE.JPG", "-Q"}, &large_kib);
   unlink((scratch + "/LARGE.JPG").c_str());
 
