@@ -42,14 +42,15 @@ Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::
 Int resolve_path_fresh(const char* path, std::int32_t max_path, char* host_path,
                        std::int32_t host_size, char* same_form, std::int32_t same_form_size);
 
-// Spells component (length bytes, not found exactly) as an entry of
-// directory ("" for the current one) spells it ignoring case, the first such
-// entry in byte order; false when there is none. The run keeps the listings
-// it takes, and uses one only while its directory is unchanged since; with
-// fresh, or when the cached answer does not hold, the directory is listed
-// anew. found gets length + 1 bytes.
-bool find_spelling(const char* directory, const char* component, std::int32_t length, char* found,
-                   bool fresh);
+// The run keeps the listings of the folders it looks names up in, and a
+// kept listing answers only while its folder is unchanged since.
+// find_listed spells component (length bytes) as the kept listing of
+// directory ("" for the current one) has it: the exact name, else the first
+// entry in byte order that is the same ignoring case; false when no listing
+// is kept or it holds neither. find_spelling gives that entry from a fresh
+// listing, which is kept. found gets length + 1 bytes.
+bool find_listed(const char* directory, const char* component, std::int32_t length, char* found);
+bool find_spelling(const char* directory, const char* component, std::int32_t length, char* found);
 
 // The program itself has put a name in or taken one out of the directory
 // that holds host_path: its kept listing goes.

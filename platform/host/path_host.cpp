@@ -33,6 +33,7 @@ bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* tex
 // spelling found into found (length + 1 bytes); false when there is none.
 bool find_component(const char* directory, const char* component, size_t length, char* found,
                     bool fresh) {
+  if (!fresh && host::find_listed(directory, component, std::int32_t(length), found)) return true;
   char exact[host::HostPathMax + 1];
   int made =
       snprintf(exact, sizeof exact, "%s%s%.*s", directory,
@@ -43,7 +44,7 @@ bool find_component(const char* directory, const char* component, size_t length,
   std::memcpy(found, component, length);
   found[length] = '\0';
   if (lstat(directory[0] == '\0' ? found : exact, &info) == 0) return true;
-  return host::find_spelling(directory, component, std::int32_t(length), found, fresh);
+  return host::find_spelling(directory, component, std::int32_t(length), found);
 }
 
 // Path without its leading blanks.

@@ -234,15 +234,6 @@ const char* first_spelling(const Listing* listing, const char* component, std::i
   return nullptr;
 }
 
-bool entry_exists(const char* directory, const char* name) {
-  char path[host::HostPathMax + 1];
-  std::size_t length = std::strlen(directory);
-  int made = snprintf(path, sizeof path, "%s%s%s", directory,
-                      length != 0 && directory[length - 1] != '/' ? "/" : "", name);
-  struct stat info;
-  return made > 0 && std::size_t(made) < sizeof path && lstat(path, &info) == 0;
-}
-
 // ---------------------------------------------------------------- search
 
 struct Entry {
@@ -453,17 +444,31 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
   return 0;
 }
 
-bool find_spelling(const char* directory, const char* component, std::int32_t length, char* found,
-                   bool fresh) {
-  if (!fresh) {
-    const Listing* listing = kept_listing(directory);
-    const char* spelling =
-        listing != nullptr ? first_spelling(listing, component, length) : nullptr;
-    if (spelling != nullptr && entry_exists(directory, spelling)) {
-      std::memcpy(found, spelling, size_t(length) + 1);
-      return true;
+bool find_listed(const char* directory, const char* component, std::int32_t length, char* found) {
+  const Listing* listing = kept_listing(directory);
+  if (listing == nullptr) return false;
+  std::memcpy(found, component, size_t(length));
+  found[length] = '\0';
+  // The exact name first, as on disk.
+  std::int32_t low = 0;
+  std::int32_t high = listing->count;
+  while (low < high) {
+    std::int32_t middle = low + (high - low) / 2;
+    int order = std::strcmp(listing->names[middle], found);
+    if (order == 0) return true;
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
     }
   }
+  const char* spelling = first_spelling(listing, component, length);
+  if (spelling == nullptr) return false;
+  std::memcpy(found, spelling, size_t(length) + 1);
+  return true;
+}
+
+bool find_spelling(const char* directory, const char* component, std::int32_t length, char* found) {
   Listing listing;
   bool keepable = false;
   if (!take_listing(directory, &listing, &keepable)) return false;
