@@ -10,7 +10,9 @@
 
 namespace host {
 
-// Bytes of each stream's buffer.
+// Bytes of each stream's buffer. Measured over 64 MiB walks against read()
+// of the same size: the GIF walk at 1.25 of the read with 32 KiB, 1.16 to
+// 1.18 with 64 KiB to 1 MiB; the JPEG walk is bound by its scan either way.
 const std::int32_t StreamBufferSize = 32768;
 
 // A host path of our own, built from a program path, fits this.

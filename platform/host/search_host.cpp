@@ -147,7 +147,9 @@ bool take_listing(const char* directory, Listing* out, bool* keepable) {
   if (out->count > 1) {
     std::qsort(out->names, std::size_t(out->count), sizeof(const char*), by_text);
   }
-  std::memcpy(out->folded, out->names, sizeof(const char*) * std::size_t(out->count));
+  if (out->count > 0) {
+    std::memcpy(out->folded, out->names, sizeof(const char*) * std::size_t(out->count));
+  }
   if (out->count > 1) {
     std::qsort(out->folded, std::size_t(out->count), sizeof(const char*), by_folded);
   }
