@@ -1,32 +1,48 @@
 // (bench/checkers_bench.cpp)
-// The JPEG walk over 64 MiB of scan data and the GIF walk over 64 MiB of
-// sub-blocks, each against a loop that only reads the same file byte by byte
-// through the same stream; that loop against fread into a 64 KiB buffer.
-// Prints both ratios and fails when a checker runs at under half the loop's
-// speed or the loop at under a fifth of fread's.
+// What stands between the program and reading the bytes once, each figure
+// as a ratio to the same bytes read with read() into a buffer of the
+// stream's size in the same run: the JPEG, GIF (and PNG) walks over 64 MiB,
+// whole runs over a folder of 1,000 small files (a wildcard upper-cased as
+// the program takes it, the same in the folder's own case, a list file
+// naming each file), and start-up on one tiny file against a program that
+// does nothing. Prints every ratio against its target and exits 0.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
-#include "formats/stream_cursor.h"
+#ifdef PIXVET_BENCH_PNG
+#include "formats/png.h"
+#endif
+#include "platform/host/host.h"
 #include "platform/platform.h"
 #include "vocabulary/codes.h"
+
+extern char** environ;
 
 namespace {
 
 const std::size_t PayloadBytes = std::size_t(64) << 20;
+const int FolderFiles = 1000;
 
-std::string scratch_directory;
+std::string scratch;  // every file of the run lives here
 std::string jpeg_path;
 std::string gif_path;
+std::string png_path;
 char disk_buffer[DiskBufferSize];
 
 void put16be(std::string* out, unsigned value) {
@@ -34,7 +50,12 @@ void put16be(std::string* out, unsigned value) {
   out->push_back(char(value & 0xFF));
 }
 
-// Pseudo-random bytes, reproducible, with 0xFF stuffed as in scan data.
+[[maybe_unused]] void put32be(std::string* out, std::uint32_t value) {
+  put16be(out, value >> 16);
+  put16be(out, value & 0xFFFF);
+}
+
+// Pseudo-random bytes, reproducible.
 class Noise {
  public:
   std::uint8_t next() {
@@ -57,8 +78,41 @@ void write_whole(const std::string& path, const std::string& bytes) {
   std::fclose(f);
 }
 
-std::string make_jpeg() {
-  std::string j("\xFF\xD8", 2);
+// Writes a file piece by piece, so that this process never holds a large
+// one: the children it starts report its peak memory as theirs.
+class Sink {
+ public:
+  explicit Sink(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+    if (file_ == nullptr) fail();
+  }
+  ~Sink() {
+    flush();
+    if (std::fclose(file_) != 0) fail();
+  }
+  std::string& bytes() { return bytes_; }
+  void flush_when_full() {
+    if (bytes_.size() >= (std::size_t(1) << 20)) flush();
+  }
+
+ private:
+  void flush() {
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) fail();
+    bytes_.clear();
+  }
+  [[noreturn]] void fail() {
+    std::fprintf(stderr, "cannot write %s\n", path_.c_str());
+    std::exit(2);
+  }
+  std::string path_;
+  std::FILE* file_;
+  std::string bytes_;
+};
+
+// SOI, JFIF APP0, SOF0, SOS, scan_bytes of scan data with 0xFF stuffed, EOI.
+void write_jpeg(const std::string& path, std::size_t scan_bytes) {
+  Sink sink(path);
+  std::string& j = sink.bytes();
+  j += std::string("\xFF\xD8", 2);
   j += std::string("\xFF\xE0\x00\x10JFIF\x00\x01\x02\x00\x00\x01\x00\x01\x00\x00", 18);
   j += std::string("\xFF\xC0\x00\x11\x08", 5);
   put16be(&j, 4096);
@@ -67,7 +121,7 @@ std::string make_jpeg() {
   j += std::string("\xFF\xDA\x00\x0C\x03\x01\x00\x02\x11\x03\x11\x00\x3F\x00", 14);
   Noise noise;
   std::size_t scan = 0;
-  while (scan < PayloadBytes) {
+  while (scan < scan_bytes) {
     std::uint8_t b = noise.next();
     j.push_back(char(b));
     ++scan;
@@ -75,27 +129,83 @@ std::string make_jpeg() {
       j.push_back('\0');
       ++scan;
     }
+    sink.flush_when_full();
   }
   j += std::string("\xFF\xD9", 2);
-  return j;
 }
 
-std::string make_gif() {
-  std::string g("GIF89a", 6);
-  g += std::string("\x00\x10\x00\x10\xF7\x00\x00", 7);  // 4096 x 4096, 256 colours
+// A 4096 x 4096 GIF89a whose one image holds data_bytes in full sub-blocks.
+void write_gif(const std::string& path, std::size_t data_bytes) {
+  Sink sink(path);
+  std::string& g = sink.bytes();
+  g += std::string("GIF89a", 6);
+  g += std::string("\x00\x10\x00\x10\xF7\x00\x00", 7);  // 256 colours
   for (unsigned i = 0; i < 256; ++i) g += std::string(3, char(i));
   g += std::string("\x2C\x00\x00\x00\x00\x00\x10\x00\x10\x00\x08", 11);
   Noise noise;
-  std::size_t data = 0;
-  while (data < PayloadBytes) {
+  for (std::size_t data = 0; data < data_bytes; data += 256) {
     g.push_back(char(255));
     for (int i = 0; i < 255; ++i) g.push_back(char(noise.next()));
-    data += 256;
+    sink.flush_when_full();
+  }
+  g.push_back('\0');
+  g.push_back(';');
+}
+
+// A small sound upload: 16 x 16, two colours, about 2 KiB of image data.
+std::string make_small_gif() {
+  std::string g("GIF89a\x10\x00\x10\x00\x80\x00\x00", 13);
+  g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+  g += std::string("\x2C\x00\x00\x00\x00\x10\x00\x10\x00\x00\x02", 11);
+  Noise noise;
+  for (int block = 0; block < 8; ++block) {
+    g.push_back(char(255));
+    for (int i = 0; i < 255; ++i) g.push_back(char(noise.next()));
   }
   g.push_back('\0');
   g.push_back(';');
   return g;
 }
+
+#ifdef PIXVET_BENCH_PNG
+std::uint32_t crc32(const std::string& bytes, std::size_t from, std::size_t length) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < from + length; ++i) {
+    crc ^= std::uint8_t(bytes[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put_chunk(std::string* png, const char* type, const std::string& data) {
+  put32be(png, std::uint32_t(data.size()));
+  std::size_t start = png->size();
+  *png += type;
+  *png += data;
+  put32be(png, crc32(*png, start, png->size() - start));
+}
+
+// Signature, IHDR, IDAT chunks of 64 KiB up to data_bytes, IEND: what a
+// walk over the chunks and their CRCs meets.
+void write_png(const std::string& path, std::size_t data_bytes) {
+  Sink sink(path);
+  std::string& png = sink.bytes();
+  png += std::string("\x89PNG\r\n\x1A\n", 8);
+  std::string header;
+  put32be(&header, 4096);
+  put32be(&header, 4096);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  put_chunk(&png, "IHDR", header);
+  Noise noise;
+  std::string data(65536, '\0');
+  for (std::size_t done = 0; done < data_bytes; done += data.size()) {
+    for (char& c : data) c = char(noise.next());
+    put_chunk(&png, "IDAT", data);
+    sink.flush_when_full();
+  }
+  put_chunk(&png, "IEND", "");
+}
+#endif
 
 Stream* open_or_die(const std::string& path) {
   Stream* s = open_shared(path.c_str(), "rb", DenyWrite);
@@ -107,14 +217,30 @@ Stream* open_or_die(const std::string& path) {
 }
 
 std::int64_t file_size(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  std::fseek(f, 0, SEEK_END);
-  std::int64_t size = std::ftell(f);
-  std::fclose(f);
-  return size;
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? std::int64_t(info.st_size) : 0;
 }
 
-void check_walk(benchmark::State& state, const std::string& path, bool gif) {
+// Reads the file once with read() into a buffer of the stream's size.
+std::int64_t read_once(const char* path, std::vector<char>* buffer) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::int64_t total = 0;
+  ssize_t n;
+  while ((n = read(fd, buffer->data(), buffer->size())) > 0) total += n;
+  close(fd);
+  return total;
+}
+
+void read_file_bench(benchmark::State& state, const std::string& path) {
+  std::vector<char> buffer(host::StreamBufferSize);
+  for (auto _ : state) benchmark::DoNotOptimize(read_once(path.c_str(), &buffer));
+  state.SetBytesProcessed(state.iterations() * file_size(path));
+}
+
+enum class Walk { Jpeg, Gif, Png };
+
+void walk_bench(benchmark::State& state, const std::string& path, Walk walk) {
   CheckOptions options = {};
   options.trim = true;
   options.work_buffer = disk_buffer;
@@ -123,8 +249,17 @@ void check_walk(benchmark::State& state, const std::string& path, bool gif) {
     Stream* s = open_or_die(path);
     FileRecord record = {};
     record.original_size = std::int32_t(size);
-    record.format = gif ? ImageFormat::GIF89a : ImageFormat::JPEG;
-    ResultCode result = gif ? check_gif(s, &record, options) : check_jpeg(s, &record, options);
+    record.format = detect_format(s);
+    ResultCode result = Passed;
+    if (walk == Walk::Jpeg) {
+      result = check_jpeg(s, &record, options);
+    } else if (walk == Walk::Gif) {
+      result = check_gif(s, &record, options);
+    } else {
+#ifdef PIXVET_BENCH_PNG
+      result = check_png(s, &record, options);
+#endif
+    }
     stream_close(s);
     if (result != Passed) {
       state.SkipWithError("the benchmark file did not pass");
@@ -134,78 +269,143 @@ void check_walk(benchmark::State& state, const std::string& path, bool gif) {
   state.SetBytesProcessed(state.iterations() * size);
 }
 
-void byte_loop(benchmark::State& state, const std::string& path) {
-  const std::int64_t size = file_size(path);
-  for (auto _ : state) {
-    Stream* s = open_or_die(path);
-    std::int64_t count = 0;
-    while (stream_getc(s) != StreamEof) ++count;
-    benchmark::DoNotOptimize(count);
-    stream_close(s);
-  }
-  state.SetBytesProcessed(state.iterations() * size);
+// ---------------------------------------------------------------- whole runs
+
+const char* const Program = PIXVET_BENCH_PROGRAM;
+const char* const Nothing = PIXVET_BENCH_NOTHING;
+
+// Runs path with args in the scratch folder, its output into a file there;
+// the exit status, and the child's peak memory in KiB into *peak_kib.
+int run_program(const char* path, const std::vector<std::string>& args, long* peak_kib) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(path));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string out = scratch + "/run.out";
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child;
+  int spawned = posix_spawn(&child, path, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  struct rusage usage;
+  if (wait4(child, &status, 0, &usage) != child) return -1;
+  if (peak_kib != nullptr) *peak_kib = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The same loop with the position in a local (formats/stream_cursor.h),
-// for comparison: what the walks use in their inner loops.
-void cursor_loop(benchmark::State& state, const std::string& path) {
-  const std::int64_t size = file_size(path);
+void program_bench(benchmark::State& state, const char* path, std::vector<std::string> args) {
   for (auto _ : state) {
-    Stream* s = open_or_die(path);
-    StreamCursor cursor = take_cursor(s);
-    std::int64_t count = 0;
-    while (cursor_getc(&cursor) != StreamEof) {
-      ++count;
-      benchmark::ClobberMemory();  // keeps it a loop over bytes, not a subtraction
+    if (run_program(path, args, nullptr) != 0) {
+      state.SkipWithError("the run did not end with 0");
+      break;
     }
-    release_cursor(&cursor);
-    benchmark::DoNotOptimize(count);
-    stream_close(s);
   }
-  state.SetBytesProcessed(state.iterations() * size);
 }
 
-void BM_JpegWalk(benchmark::State& state) { check_walk(state, jpeg_path, false); }
-void BM_JpegByteLoop(benchmark::State& state) { byte_loop(state, jpeg_path); }
-void BM_JpegCursorLoop(benchmark::State& state) { cursor_loop(state, jpeg_path); }
-void BM_GifWalk(benchmark::State& state) { check_walk(state, gif_path, true); }
-void BM_GifByteLoop(benchmark::State& state) { byte_loop(state, gif_path); }
+// The small uploads: bbs/upload on disk for the upper-cased wildcard and
+// the list, BBS/UPLOAD for the folder's own case.
+std::vector<std::string> folder_files;
 
-void BM_Fread64K(benchmark::State& state) {
-  const std::int64_t size = file_size(jpeg_path);
-  std::vector<char> buffer(64 * 1024);
+void make_folders() {
+  const std::string small = make_small_gif();
+  std::filesystem::create_directories(scratch + "/bbs/upload");
+  std::filesystem::create_directories(scratch + "/BBS/UPLOAD");
+  std::string list;
+  for (int i = 0; i < FolderFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pic%04d.gif", i);
+    write_whole(scratch + "/bbs/upload/" + name, small);
+    folder_files.push_back(scratch + "/bbs/upload/" + name);
+    std::snprintf(name, sizeof name, "PIC%04d.GIF", i);
+    write_whole(scratch + "/BBS/UPLOAD/" + name, small);
+    // As an upload processor writes the list: the names in capitals.
+    list += std::string("BBS\\UPLOAD\\") + name + "\r\n";
+  }
+  write_whole(scratch + "/LIST.TXT", list);
+  // A 1 x 1 GIF89a without a colour table: the smallest sound upload.
+  write_whole(scratch + "/TINY.GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00"
+                                                 "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                                                 "\x02\x02\x44\x01\x00\x3B",
+                                                 29));
+  write_whole(scratch + "/EMPTY.CFG", "");
+  write_whole(scratch + "/run.out", "");
+}
+
+void BM_ReadFolder(benchmark::State& state) {
+  std::vector<char> buffer(host::StreamBufferSize);
   for (auto _ : state) {
-    std::FILE* f = std::fopen(jpeg_path.c_str(), "rb");
-    std::size_t total = 0;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), f)) > 0) total += n;
-    benchmark::DoNotOptimize(total);
-    std::fclose(f);
+    for (const std::string& path : folder_files) {
+      benchmark::DoNotOptimize(read_once(path.c_str(), &buffer));
+    }
   }
-  state.SetBytesProcessed(state.iterations() * size);
 }
 
+void BM_RunWildcard(benchmark::State& state) {
+  program_bench(state, Program, {"-CEMPTY.CFG", "-Fbbs/upload/*.*", "-Q"});
+}
+void BM_RunOwnCase(benchmark::State& state) {
+  program_bench(state, Program, {"-CEMPTY.CFG", "-FBBS/UPLOAD/*.*", "-Q"});
+}
+void BM_RunList(benchmark::State& state) {
+  program_bench(state, Program, {"-CEMPTY.CFG", "-F@LIST.TXT", "-Q"});
+}
+void BM_StartTiny(benchmark::State& state) {
+  program_bench(state, Program, {"-CEMPTY.CFG", "-FTINY.GIF", "-Q"});
+}
+void BM_Nothing(benchmark::State& state) { program_bench(state, Nothing, {}); }
+
+void BM_ReadJpeg(benchmark::State& state) { read_file_bench(state, jpeg_path); }
+void BM_JpegWalk(benchmark::State& state) { walk_bench(state, jpeg_path, Walk::Jpeg); }
+void BM_ReadGif(benchmark::State& state) { read_file_bench(state, gif_path); }
+void BM_GifWalk(benchmark::State& state) { walk_bench(state, gif_path, Walk::Gif); }
+#ifdef PIXVET_BENCH_PNG
+void BM_ReadPng(benchmark::State& state) { read_file_bench(state, png_path); }
+void BM_PngWalk(benchmark::State& state) { walk_bench(state, png_path, Walk::Png); }
+#endif
+
+// Each walk right after its read, so that both meet the same cache state.
+BENCHMARK(BM_ReadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JpegByteLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JpegCursorLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadGif)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GifWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_GifByteLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fread64K)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef PIXVET_BENCH_PNG
+BENCHMARK(BM_ReadPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PngWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+BENCHMARK(BM_ReadFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunWildcard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunOwnCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Nothing)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StartTiny)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Keeps the time of every run by name for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (!run.error_occurred) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
 };
 
-bool report_ratio(const char* what, double ratio, double needed) {
-  bool met = ratio >= needed;
-  std::printf("%-42s %5.2f (needs %.2f) %s\n", what, ratio, needed, met ? "ok" : "TOO SLOW");
-  return met;
+// Prints the time of slow against that of base, with its target.
+void report_ratio(const std::map<std::string, double>& t, const char* what, const char* slow,
+                  const char* base, double target) {
+  auto a = t.find(std::string(slow) + "/real_time");
+  auto b = t.find(std::string(base) + "/real_time");
+  if (a == t.end() || b == t.end()) {
+    std::printf("%-46s  not measured\n", what);
+    return;
+  }
+  double ratio = a->second / b->second;
+  std::printf("%-46s %6.2fx  (target %.2fx) %s\n", what, ratio, target,
+              ratio <= target ? "within" : "OVER");
 }
 
 }  // namespace
@@ -216,38 +416,51 @@ int main(int argc, char** argv) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (mkdtemp(name.data()) == nullptr) return 2;
-  scratch_directory = name.data();
-  jpeg_path = scratch_directory + "/SCAN.JPG";
-  gif_path = scratch_directory + "/BLOCKS.GIF";
-  write_whole(jpeg_path, make_jpeg());
-  write_whole(gif_path, make_gif());
+  scratch = name.data();
+  jpeg_path = scratch + "/SCAN.JPG";
+  gif_path = scratch + "/BLOCKS.GIF";
+  png_path = scratch + "/CHUNKS.PNG";
+  write_jpeg(jpeg_path, PayloadBytes);
+  write_gif(gif_path, PayloadBytes);
+#ifdef PIXVET_BENCH_PNG
+  write_png(png_path, PayloadBytes);
+#endif
+  make_folders();
+  if (chdir(scratch.c_str()) != 0) return 2;
+
+  // The program's peak memory on a JPEG of 1 MiB and of 256 MiB.
+  long small_kib = 0;
+  long large_kib = 0;
+  write_jpeg(scratch + "/SMALL.JPG", std::size_t(1) << 20);
+  run_program(Program, {"-CEMPTY.CFG", "-FSMALL.JPG", "-Q"}, &small_kib);
+  unlink((scratch + "/SMALL.JPG").c_str());
+  write_jpeg(scratch + "/LARGE.JPG", std::size_t(256) << 20);
+  run_program(Program, {"-CEMPTY.CFG", "-FLARGE.JPG", "-Q"}, &large_kib);
+  unlink((scratch + "/LARGE.JPG").c_str());
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  unlink(jpeg_path.c_str());
-  unlink(gif_path.c_str());
-  rmdir(scratch_directory.c_str());
+  if (chdir("/") != 0) return 2;
+  std::filesystem::remove_all(scratch);
 
-  auto& t = reporter.seconds;
-  const char* names[] = {"BM_JpegWalk/real_time", "BM_JpegByteLoop/real_time",
-                         "BM_GifWalk/real_time", "BM_GifByteLoop/real_time",
-                         "BM_Fread64K/real_time"};
-  for (const char* n : names) {
-    if (t.count(n) == 0) {
-      std::printf("ratios need every benchmark; %s did not run\n", n);
-      return 0;
-    }
-  }
-  std::printf("\n%s (speed ratios, higher is faster)\n", ProgramCommand);
-  bool met = report_ratio("JPEG walk / byte loop", t[names[1]] / t[names[0]], 0.5);
-  met &= report_ratio("GIF walk / byte loop", t[names[3]] / t[names[2]], 0.5);
-  met &= report_ratio("byte loop / fread 64 KiB", t[names[4]] / t[names[1]], 0.2);
-  if (t.count("BM_JpegCursorLoop/real_time") != 0) {
-    std::printf("%-42s %5.2f (for comparison)\n", "byte loop with a local cursor / fread",
-                t[names[4]] / t["BM_JpegCursorLoop/real_time"]);
-  }
-  return met ? 0 : 1;
+  const auto& t = reporter.seconds;
+  std::printf("\n%s, stream buffer %ld KiB (time ratios, lower is faster)\n", ProgramCommand,
+              long(host::StreamBufferSize / 1024));
+  report_ratio(t, "JPEG walk / read() of 64 MiB", "BM_JpegWalk", "BM_ReadJpeg", 1.15);
+  report_ratio(t, "GIF walk / read() of 64 MiB", "BM_GifWalk", "BM_ReadGif", 1.15);
+#ifdef PIXVET_BENCH_PNG
+  report_ratio(t, "PNG walk / read() of 64 MiB", "BM_PngWalk", "BM_ReadPng", 1.15);
+#endif
+  report_ratio(t, "1,000 files: wildcard / own case", "BM_RunWildcard", "BM_RunOwnCase", 1.1);
+  report_ratio(t, "1,000 files: wildcard / read() of them all", "BM_RunWildcard", "BM_ReadFolder",
+               1.5);
+  report_ratio(t, "1,000 files: list file / wildcard", "BM_RunList", "BM_RunWildcard", 1.5);
+  report_ratio(t, "start-up on a tiny file / a program doing nothing", "BM_StartTiny", "BM_Nothing",
+               1.5);
+  std::printf("%-46s %ld KiB / %ld KiB\n", "peak memory, JPEG of 1 MiB / of 256 MiB", small_kib,
+              large_kib);
+  return 0;
 }

@@ -74,26 +74,36 @@ Int read_sub_block(Stream* stream, char* buffer, ResultCode* result) {
 
 Int skip_bytes(Stream* stream, std::int32_t count) {
   // Read and discard rather than seek: a seek past the end succeeds
-  // silently, and the end of the file is what we are looking for. What the
-  // buffer holds is passed over at once, the rest read byte by byte.
+  // silently, and the end of the file is what we are looking for.
+  if (count >= 0) return stream_skip(stream, count) == count ? 0 : -1;
+  while (stream_skip(stream, INT32_MAX) == INT32_MAX) {
+  }
+  return -1;
+}
+
+void skip_sub_blocks(Stream* stream, ResultCode* result) {
+  // The blocks are passed over where they lie in the stream's buffer; only
+  // one that runs past it goes through a refill.
   StreamCursor cursor = take_cursor(stream);
-  Int ended = 0;
-  std::int32_t left = count;
-  while (count < 0 || left > 0) {
-    std::int32_t buffered = cursor_buffered(&cursor);
-    if (buffered > 0) {
-      std::int32_t take = (count < 0 || buffered < left) ? buffered : left;
-      cursor.next += take;
-      if (count >= 0) left -= take;
-    } else if (cursor_getc(&cursor) == StreamEof) {
-      ended = -1;
+  for (;;) {
+    Int count = cursor_getc(&cursor);
+    if (count == StreamEof) {
+      *result = PrematureEnd;
       break;
-    } else if (count >= 0) {
-      --left;
     }
+    if (count == 0) break;
+    if (cursor_buffered(&cursor) >= count) {
+      cursor.next += count;
+      continue;
+    }
+    release_cursor(&cursor);
+    if (stream_skip(stream, count) != count) {
+      *result = PrematureEnd;
+      return;
+    }
+    cursor = take_cursor(stream);
   }
   release_cursor(&cursor);
-  return ended;
 }
 
 std::int32_t colors_for_bits(std::int32_t bits) {

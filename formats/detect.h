@@ -30,9 +30,14 @@ ImageFormat detect_format(Stream* stream, bool png_check = false);
 // terminator. The end of the file sets *result to PrematureEnd.
 Int read_sub_block(Stream* stream, char* buffer, ResultCode* result);
 
-// Reads and discards count bytes one by one; 0, or -1 when the end of the
-// file came first. A negative count reads to the end and gives -1.
+// Reads and discards count bytes; 0, or -1 when the end of the file came
+// first. A negative count reads to the end and gives -1.
 Int skip_bytes(Stream* stream, std::int32_t count);
+
+// Reads and discards data sub-blocks up to and including the terminator, as
+// read_sub_block would read them one after the other; the end of the file
+// sets *result to PrematureEnd.
+void skip_sub_blocks(Stream* stream, ResultCode* result);
 
 // 1 shifted left by bits, as a colour count: for 32 bits or more pixvet2
 // shifts by bits modulo 32 and pixvet gives 0 (1 << 31 is negative).

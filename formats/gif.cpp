@@ -54,7 +54,7 @@ void walk_extension(Stream* stream, FileRecord* record, char* data, ResultCode* 
 
 // Image Descriptor (GIF89a, section 20), its local colour table and its
 // image data.
-void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen, char* data,
+void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen,
                 ResultCode* result) {
   record->image_count = Int(record->image_count + 1);  // wraps in pixvet
   // A short descriptor is left to the sub-block reading, which meets the
@@ -80,9 +80,8 @@ void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen, 
       *result = PrematureEnd;
     }
   }
-  stream_getc(stream);  // LZW minimum code size, not examined
-  while (read_sub_block(stream, data, result) != 0) {
-  }
+  stream_getc(stream);              // LZW minimum code size, not examined
+  skip_sub_blocks(stream, result);  // the image data, never looked at
 }
 
 }  // namespace
@@ -122,7 +121,7 @@ ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& opt
     if (introducer == ExtensionIntroducer) {
       walk_extension(stream, record, options.work_buffer, &result);
     } else if (introducer == ImageSeparator) {
-      walk_image(stream, record, screen, options.work_buffer, &result);
+      walk_image(stream, record, screen, &result);
     } else {
       ++junk;  // a stray byte between blocks
     }

@@ -201,6 +201,14 @@ void pass_scan(Stream* stream, WalkState* walk) {
       cursor.next = (prefix != nullptr) ? static_cast<const std::uint8_t*>(prefix) : cursor.end;
       previous = 0;
       if (prefix == nullptr) continue;
+      // The byte after the 0xFF, when the buffer holds it: a stuffed zero
+      // or a restart marker, as nearly always, is passed over right here.
+      if (cursor.next + 1 < cursor.end) {
+        Int after = cursor.next[1];
+        cursor.next += 2;
+        if (after != 0x00 && (after < Rst0 || after > Rst7)) break;
+        continue;
+      }
     }
     Int byte = cursor_getc(&cursor);
     if (byte == StreamEof) {

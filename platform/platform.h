@@ -102,6 +102,10 @@ Stream* console();
 char* stream_gets(char* buffer, Int size, Stream* s);
 // Reads up to count bytes; returns how many were read.
 std::int32_t stream_read(Stream* s, void* buffer, std::int32_t count);
+// Passes over up to count bytes as stream_read would read them, without
+// copying them out of the buffer; returns how many there were (fewer only
+// at the end of the file or on a failed read).
+std::int32_t stream_skip(Stream* s, std::int32_t count);
 // Writes count bytes; returns how many were taken.
 std::int32_t stream_write(Stream* s, const void* buffer, std::int32_t count);
 // Writes one byte; returns it, or StreamEof on failure.

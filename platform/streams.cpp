@@ -292,6 +292,30 @@ std::int32_t stream_read(Stream* s, void* buffer, std::int32_t count) {
   return done;
 }
 
+std::int32_t stream_skip(Stream* s, std::int32_t count) {
+  if (s == nullptr || count <= 0) return 0;
+  HostStream* h = as_host(s);
+  if (!begin_reading(h)) return 0;
+  std::int32_t done = 0;
+  while (done < count) {
+    if (h->text) {
+      if (text_byte(h) == StreamEof) break;
+      ++done;
+      continue;
+    }
+    std::int32_t available = std::int32_t(h->buffer + h->fill - h->base.next);
+    if (available == 0) {
+      // Read, not moved past: only reading meets the end of the file.
+      if (!refill(h)) break;
+      continue;
+    }
+    std::int32_t take = count - done < available ? count - done : available;
+    h->base.next += take;
+    done += take;
+  }
+  return done;
+}
+
 std::int32_t stream_write(Stream* s, const void* buffer, std::int32_t count) {
   if (s == nullptr || buffer == nullptr || count <= 0) return 0;
   HostStream* h = as_host(s);

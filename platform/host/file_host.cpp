@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/host/host.h"
 #include "platform/platform.h"
@@ -36,6 +37,7 @@ int open_once(const char* host_path, const host::OpenRule& rule, ShareMode share
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(host_path, flags);
   }
+  if (created) host::forget_listing(host_path);
   if (fd < 0) return -1;
 
   // O_NONBLOCK only kept the open of a FIFO from hanging.
@@ -81,6 +83,7 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
   if (resolve_path(path, max_path, host_path, sizeof host_path, nullptr, 0) != 0) return NoFile;
   // Another process may put a new file in the name's place between the
   // open and the locks; the locks must hold the file the name stands for.
+  bool fresh = false;
   for (Int attempt = 0; attempt < 8; ++attempt) {
     bool replaced = false;
     int fd = open_once(host_path, rule, share, &replaced);
@@ -88,7 +91,17 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
       *sequential = lseek(fd, 0, SEEK_CUR) < 0;
       return FileHandle(fd);
     }
-    if (!replaced) return NoFile;
+    if (replaced) continue;
+    // A name found through a kept listing may have moved since; a fresh
+    // look decides, once.
+    char fresh_path[HostPathMax + 1];
+    if (fresh ||
+        resolve_path_fresh(path, max_path, fresh_path, sizeof fresh_path, nullptr, 0) != 0 ||
+        std::strcmp(fresh_path, host_path) == 0) {
+      return NoFile;
+    }
+    std::memcpy(host_path, fresh_path, std::strlen(fresh_path) + 1);
+    fresh = true;
   }
   return NoFile;
 }

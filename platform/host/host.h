@@ -10,7 +10,9 @@
 
 namespace host {
 
-// Bytes of each stream's buffer.
+// Bytes of each stream's buffer. Measured over 64 MiB walks against read()
+// of the same size: the GIF walk at 1.25 of the read with 32 KiB, 1.16 to
+// 1.18 with 64 KiB to 1 MiB; the JPEG walk is bound by its scan either way.
 const std::int32_t StreamBufferSize = 32768;
 
 // A host path of our own, built from a program path, fits this.
@@ -86,6 +88,24 @@ bool take_sharing(int fd, bool reads, bool writes, ShareMode share);
 // path is empty, longer than max_path or a result does not fit.
 Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
                  char* same_form, std::int32_t same_form_size);
+// The same with every case-insensitive component looked up in a fresh
+// listing, for when an answer through the kept listings did not hold.
+Int resolve_path_fresh(const char* path, std::int32_t max_path, char* host_path,
+                       std::int32_t host_size, char* same_form, std::int32_t same_form_size);
+
+// The run keeps the listings of the folders it looks names up in, and a
+// kept listing answers only while its folder is unchanged since.
+// find_listed spells component (length bytes) as the kept listing of
+// directory ("" for the current one) has it: the exact name, else the first
+// entry in byte order that is the same ignoring case; false when no listing
+// is kept or it holds neither. find_spelling gives that entry from a fresh
+// listing, which is kept. found gets length + 1 bytes.
+bool find_listed(const char* directory, const char* component, std::int32_t length, char* found);
+bool find_spelling(const char* directory, const char* component, std::int32_t length, char* found);
+
+// The program itself has put a name in or taken one out of the directory
+// that holds host_path: its kept listing goes.
+void forget_listing(const char* host_path);
 
 // True when the test's fault seam fails this call of operation (errno is
 // set then); the call must then fail as the system would have failed it.

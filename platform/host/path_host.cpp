@@ -18,13 +18,6 @@
 
 namespace {
 
-bool same_ignoring_case(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (upper_letter(a[i]) != upper_letter(b[i])) return false;
-  }
-  return b[length] == '\0';
-}
-
 // Appends length bytes of text; false when they do not fit.
 bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* text, size_t length) {
   if (buffer == nullptr) return true;
@@ -38,7 +31,9 @@ bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* tex
 // Looks up the component (length bytes) in directory: the exact name when it
 // exists, else the first case-insensitive match in byte order. Copies the
 // spelling found into found (length + 1 bytes); false when there is none.
-bool find_component(const char* directory, const char* component, size_t length, char* found) {
+bool find_component(const char* directory, const char* component, size_t length, char* found,
+                    bool fresh) {
+  if (!fresh && host::find_listed(directory, component, std::int32_t(length), found)) return true;
   char exact[host::HostPathMax + 1];
   int made =
       snprintf(exact, sizeof exact, "%s%s%.*s", directory,
@@ -49,19 +44,7 @@ bool find_component(const char* directory, const char* component, size_t length,
   std::memcpy(found, component, length);
   found[length] = '\0';
   if (lstat(directory[0] == '\0' ? found : exact, &info) == 0) return true;
-
-  DIR* listing = opendir(directory[0] == '\0' ? "." : directory);
-  if (listing == nullptr) return false;
-  bool matched = false;
-  while (struct dirent* entry = readdir(listing)) {
-    if (!same_ignoring_case(component, entry->d_name, length)) continue;
-    if (!matched || std::strcmp(entry->d_name, found) < 0) {
-      std::memcpy(found, entry->d_name, length + 1);
-      matched = true;
-    }
-  }
-  closedir(listing);
-  return matched;
+  return host::find_spelling(directory, component, std::int32_t(length), found);
 }
 
 // Path without its leading blanks.
@@ -97,12 +80,9 @@ bool move_over(const char* new_host, const char* target_host, const struct stat&
   return rename(new_host, target_host) == 0;
 }
 
-}  // namespace
-
-namespace host {
-
-Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
-                 char* same_form, std::int32_t same_form_size) {
+Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
+            char* same_form, std::int32_t same_form_size, bool fresh) {
+  using host::HostPathMax;
   if (path == nullptr || host_path == nullptr || host_size <= 1) return -1;
   size_t length = strnlen(path, size_t(max_path) + 1);
   if (length == 0 || length > size_t(max_path)) return -1;
@@ -135,7 +115,7 @@ Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::
     const char* spelling = p;
     bool dots = (part == 1 && p[0] == '.') || (part == 2 && p[0] == '.' && p[1] == '.');
     if (resolving && !dots) {
-      if (find_component(host_path, p, part, found)) {
+      if (find_component(host_path, p, part, found, fresh)) {
         spelling = found;
       } else {
         resolving = false;
@@ -158,6 +138,20 @@ Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::
   }
   if (host_used == 0 && !append(host_path, host_size, &host_used, ".", 1)) return -1;
   return 0;
+}
+
+}  // namespace
+
+namespace host {
+
+Int resolve_path(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
+                 char* same_form, std::int32_t same_form_size) {
+  return resolve(path, max_path, host_path, host_size, same_form, same_form_size, false);
+}
+
+Int resolve_path_fresh(const char* path, std::int32_t max_path, char* host_path,
+                       std::int32_t host_size, char* same_form, std::int32_t same_form_size) {
+  return resolve(path, max_path, host_path, host_size, same_form, same_form_size, true);
 }
 
 Int test_writable(const char* path, std::int32_t max_path) {
@@ -189,10 +183,16 @@ Int rename_file(const char* old_path, const char* new_path, std::int32_t max_pat
   // DOS renames files only; a device, link or directory stays where it is.
   if (!S_ISREG(info.st_mode)) return -1;
   if (injected_fault(FileOperation::Rename)) return -1;
-  if (renameat2(AT_FDCWD, old_host, AT_FDCWD, new_host, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A file system without no-replace renames: checked above, then plain.
-  return rename(old_host, new_host) == 0 ? 0 : -1;
+  Int result = -1;
+  if (renameat2(AT_FDCWD, old_host, AT_FDCWD, new_host, RENAME_NOREPLACE) == 0) {
+    result = 0;
+  } else if (errno == EINVAL || errno == ENOSYS) {
+    // A file system without no-replace renames: checked above, then plain.
+    result = rename(old_host, new_host) == 0 ? 0 : -1;
+  }
+  forget_listing(old_host);
+  forget_listing(new_host);
+  return result;
 }
 
 Int delete_file(const char* path, std::int32_t max_path) {
@@ -207,7 +207,9 @@ Int delete_file(const char* path, std::int32_t max_path) {
   // DOS refuses to delete a read-only file.
   if ((info.st_mode & S_IWUSR) == 0) return -1;
   if (injected_fault(FileOperation::Delete)) return -1;
-  return unlink(host_path) == 0 ? 0 : -1;
+  Int result = unlink(host_path) == 0 ? 0 : -1;
+  forget_listing(host_path);
+  return result;
 }
 
 Int replace_file(const char* new_path, const char* target_path, int held_fd,
@@ -250,7 +252,11 @@ Int replace_file(const char* new_path, const char* target_path, int held_fd,
   if (ok) ok = fchmod(fd, target.st_mode & 07777) == 0;
   if (ok && injected_fault(FileOperation::Sync)) ok = false;
   if (ok && fsync(fd) != 0) ok = false;
-  if (ok) ok = move_over(new_host, target_host, target);
+  if (ok) {
+    ok = move_over(new_host, target_host, target);
+    forget_listing(new_host);
+    forget_listing(target_host);
+  }
   if (!ok) {
     // The new file goes back to being the caller's work file as it was.
     if (given) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/image_builders.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -464,6 +465,49 @@ TEST(CheckGif, ColourTableAcrossABufferBoundaryIsSkippedExactly) {
     EXPECT_EQ(FileFlag::LocalColorMap, got.record.flags);
     EXPECT_EQ(std::int32_t(file.size()), got.position);
     EXPECT_EQ(PrematureEnd, setup.check(file.prefix(boundary + 100)).result);
+  }
+}
+
+TEST(CheckGif, ImageDataAcrossABufferBoundaryIsPassedExactly) {
+  CheckerSetup setup;
+  setup.options.trim = true;
+  // The stream's own buffer size, from the bytes it reads ahead.
+  std::int32_t buffer = 0;
+  {
+    TempDir dir;
+    write_file(dir.file("PROBE.BIN"), std::string(300000, 'p'));
+    Stream* probe = open_shared(dir.file("PROBE.BIN").c_str(), "rb", DenyWrite);
+    ASSERT_NE(nullptr, probe);
+    stream_getc(probe);
+    buffer = std::int32_t(probe->read_end - probe->next) + 1;
+    stream_close(probe);
+  }
+  const Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
+  // Image data of 255-byte sub-blocks over 4096 (pixvet's disk buffer) and
+  // the stream's buffer; a padding extension moves the boundary to each
+  // place in a block: the count byte, the first and the last data byte.
+  for (std::size_t pad : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(128),
+                          std::size_t(254), std::size_t(255)}) {
+    SCOPED_TRACE(pad);
+    Bytes file = Bytes(head).append(gif_extension(0x99, std::string(pad + 1, 'p')));
+    std::string data(size_t(buffer) + 2000, '\x55');
+    file.append(gif_image_with_data(0, 0, 4, 4, 0, 2, data));
+    const std::size_t image_end = file.size();
+    file.u8(Trailer).text("junk");
+    Checked got = setup.check(file);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(1, got.record.image_count);
+    EXPECT_EQ(std::int32_t(image_end + 1), got.position);
+    EXPECT_EQ(4, got.record.junk_bytes);
+    // Cut inside the data, before its terminator: an early end, whatever
+    // block the cut falls in.
+    for (std::size_t cut :
+         {std::size_t(4096), std::size_t(buffer), std::size_t(buffer) + 1, image_end - 1}) {
+      SCOPED_TRACE(cut);
+      Checked cut_got = setup.check(file.prefix(cut));
+      EXPECT_EQ(PrematureEnd, cut_got.result);
+      EXPECT_EQ(std::int32_t(cut), cut_got.position);
+    }
   }
 }
 

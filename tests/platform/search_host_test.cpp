@@ -1,10 +1,13 @@
 // (tests/platform/search_host_test.cpp)
 // Directory search: wildcards ignoring case, only ordinary files, a stable
 // order, names as on disk, 8.3 names only in pixvet.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/platform.h"
@@ -176,6 +179,167 @@ TEST(Search, NamesThatWouldLeadElsewhereAreNeverFound) {
   EXPECT_EQ(want, search(dir.file("*.*")));
   ScopedDirectory here(dir.path());
   EXPECT_EQ(want, search("*.GIF"));
+}
+
+// Sets the folder's modification stamp an hour back, as a folder at rest
+// looks, so that its listing is kept; the status stamp stays as it is.
+void settle(const std::string& folder) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct timespec times[2];
+  times[0].tv_sec = now.tv_sec - 3600;
+  times[0].tv_nsec = 250000000;
+  times[1] = times[0];
+  ASSERT_EQ(0, utimensat(AT_FDCWD, folder.c_str(), times, 0));
+}
+
+struct timespec modified_stamp(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(0, stat(path.c_str(), &info));
+  return info.st_mtim;
+}
+
+// The name as the program resolves it, or "none".
+std::string spelled(const std::string& path) {
+  char name[MaxPath + 1];
+  if (true_name(path.c_str(), name, sizeof name) != 0) return "none";
+  return name;
+}
+
+// Each change another program makes in a folder whose listing the run
+// keeps shows in the next answer, as it would without the kept listing:
+// names resolved whatever their case, and searches for one name, as a list
+// file gives them.
+TEST(KeptListing, ChangesByOthersShowInTheNextAnswer) {
+  TempDir dir;
+  const std::string up = dir.file("Up");
+  make_directory(up);
+  write_file(up + "/Pic.Gif", "gif");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string want_spelled;  // of UP/PIC.GIF
+    std::string want_found;    // by a search for UP/PIC.GIF
+    std::string want_new;      // by a search for UP/NEW.GIF
+  };
+  const Step steps[] = {
+      {"as it was", [] {}, up + "/Pic.Gif", "Pic.Gif ", "none"},
+      {"a twin that sorts first", [&] { write_file(up + "/PIC.Gif", "twin"); }, up + "/PIC.Gif",
+       "PIC.Gif Pic.Gif ", "none"},
+      {"the twin gone", [&] { unlink((up + "/PIC.Gif").c_str()); }, up + "/Pic.Gif", "Pic.Gif ",
+       "none"},
+      {"an upload since the listing", [&] { write_file(up + "/NEW.GIF", "new"); }, up + "/Pic.Gif",
+       "Pic.Gif ", "NEW.GIF "},
+      {"renamed, the folder's stamp set back",
+       [&] {
+         struct timespec before = modified_stamp(up);
+         rename((up + "/Pic.Gif").c_str(), (up + "/pIC.gif").c_str());
+         struct timespec times[2] = {before, before};
+         utimensat(AT_FDCWD, up.c_str(), times, 0);
+       },
+       up + "/pIC.gif", "pIC.gif ", "NEW.GIF "},
+      {"the folder itself replaced",
+       [&] {
+         std::filesystem::remove_all(up);
+         make_directory(up);
+         write_file(up + "/pic.GIF", "other");
+       },
+       up + "/pic.GIF", "pic.GIF ", "none"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    settle(up);
+    // Twice: the first answer may take the listing, the second uses it.
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(step.want_spelled, spelled(dir.file("UP/PIC.GIF")));
+      EXPECT_EQ(step.want_found, search(dir.file("UP/PIC.GIF")));
+      EXPECT_EQ(step.want_new, search(dir.file("UP/NEW.GIF")));
+    }
+  }
+}
+
+TEST(KeptListing, TheProgramsOwnChangesShowInTheNextAnswer) {
+  TempDir dir;
+  const std::string up = dir.file("Up");
+  make_directory(up);
+  write_file(up + "/Pic.Gif", "gif");
+  settle(up);
+  EXPECT_EQ(up + "/Pic.Gif", spelled(dir.file("UP/PIC.GIF")));
+  ASSERT_EQ(0, rename_file(dir.file("UP/PIC.GIF").c_str(), dir.file("UP/PIC.BAD").c_str()));
+  settle(up);
+  EXPECT_EQ(up + "/PIC.GIF", spelled(dir.file("UP/PIC.GIF")));  // as given: none there
+  EXPECT_EQ("none", search(dir.file("UP/PIC.GIF")));
+  EXPECT_EQ("PIC.BAD ", search(dir.file("UP/PIC.BAD")));
+  Stream* s = open_shared(dir.file("UP/pic.gif").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, s);
+  stream_close(s);
+  settle(up);
+  EXPECT_EQ("pic.gif ", search(dir.file("UP/PIC.GIF")));
+  ASSERT_EQ(0, delete_file(dir.file("UP/PIC.BAD").c_str()));
+  settle(up);
+  EXPECT_EQ("none", search(dir.file("UP/PIC.BAD")));
+  EXPECT_EQ(up + "/pic.gif", spelled(dir.file("UP/PIC.GIF")));
+}
+
+TEST(KeptListing, AChangeRightAfterAListingIsSeen) {
+  // The folder was just made: a change in the same tick of its stamp would
+  // not move it, so that listing must not be kept.
+  TempDir dir;
+  const std::string up = dir.file("Up");
+  make_directory(up);
+  write_file(up + "/Pic.Gif", "gif");
+  EXPECT_EQ(up + "/Pic.Gif", spelled(dir.file("UP/PIC.GIF")));
+  write_file(up + "/PIC.Gif", "twin");
+  EXPECT_EQ(up + "/PIC.Gif", spelled(dir.file("UP/PIC.GIF")));
+  EXPECT_EQ("PIC.Gif Pic.Gif ", search(dir.file("UP/PIC.GIF")));
+}
+
+TEST(KeptListing, OneNameFindsEveryNameItMatches) {
+  // Names that differ only in case, or by a last dot, each found by a
+  // search for one name, from a fresh listing and from a kept one.
+  TempDir dir;
+  for (const char* name : {"ab", "AB", "ab.", "Ab.gif", "abc", "a", "b"}) {
+    write_file(dir.file(name), name);
+  }
+  struct Case {
+    const char* name;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"AB", "AB ab "}, {"AB.", "AB ab ab. "}, {"AB.GIF", "Ab.gif "},
+      {"A", "a "},      {"ABC", "abc "},       {"AC", "none"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 1) settle(dir.path());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " in round " << round);
+      EXPECT_EQ(c.want, search(dir.file(c.name)));
+    }
+  }
+}
+
+TEST(KeptListing, ManyFoldersEachKeepTheirOwnNames) {
+  // More folders than the run keeps listings of, in turns, each answer its
+  // own.
+  TempDir dir;
+  const int folders = 12;
+  for (int i = 0; i < folders; ++i) {
+    const std::string folder = dir.file("f" + std::to_string(i));
+    make_directory(folder);
+    write_file(folder + "/Name" + std::to_string(i) + ".gif", "x");
+    settle(folder);
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < folders; i += (round == 1 ? 3 : 1)) {
+      const std::string n = std::to_string(i);
+      SCOPED_TRACE(n);
+      EXPECT_EQ(dir.file("f" + n + "/Name" + n + ".gif"),
+                spelled(dir.file("F" + n + "/NAME" + n + ".GIF")));
+      EXPECT_EQ("Name" + n + ".gif ", search(dir.file("F" + n + "/NAME" + n + ".GIF")));
+      EXPECT_EQ("none", search(dir.file("F" + n + "/NAME" + std::to_string(i + 1) + ".GIF")));
+    }
+  }
 }
 
 }  // namespace

@@ -290,6 +290,99 @@ TEST(BinaryStream, ReadsAcrossBufferRefills) {
   stream_close(s);
 }
 
+TEST(BinaryStream, SkipPassesOverBytesAcrossRefills) {
+  // A file of three buffers and some: the skips start and end on either
+  // side of the refills, whatever the buffer's size.
+  TempDir dir;
+  std::string probe_bytes(300000, 'p');
+  Stream* probe = open_with(dir, "PROBE.BIN", probe_bytes, "rb");
+  ASSERT_NE(nullptr, probe);
+  stream_getc(probe);
+  const std::int32_t buffer = std::int32_t(probe->read_end - probe->next) + 1;
+  stream_close(probe);
+  ASSERT_LT(3 * buffer, 300000);
+
+  std::string bytes;
+  const std::int32_t size = 3 * buffer + 100;
+  for (std::int32_t i = 0; i < size; ++i) bytes += char((i * 7) % 251);
+  Stream* s = open_with(dir, "BIG.BIN", bytes, "rb");
+  ASSERT_NE(nullptr, s);
+  struct Case {
+    std::int32_t start;
+    std::int32_t count;
+    std::int32_t want;  // bytes passed over
+  };
+  const Case cases[] = {
+      {0, 10, 10},      {buffer - 5, 10, 10},  // over the first refill
+      {buffer, 1, 1},   {1, 2 * buffer + 7, 2 * buffer + 7},
+      {size - 3, 3, 3}, {size - 3, 10, 3},  // the end comes first
+      {size, 5, 0},     {7, 0, 0},
+      {7, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " + " << c.count);
+    ASSERT_EQ(0, stream_seek(s, c.start, SeekStart));
+    EXPECT_EQ(c.want, stream_skip(s, c.count));
+    EXPECT_EQ(c.start + c.want, stream_tell(s));
+    const std::int32_t at = c.start + c.want;
+    EXPECT_EQ(at < size ? Int((unsigned char)bytes[size_t(at)]) : StreamEof, stream_getc(s));
+  }
+  // Skipping and reading from the same start end in the same place.
+  std::string block(size_t(buffer), '\0');
+  ASSERT_EQ(0, stream_seek(s, 3, SeekStart));
+  EXPECT_EQ(buffer, stream_skip(s, buffer));
+  EXPECT_EQ(buffer, stream_read(s, block.data(), buffer));
+  EXPECT_BYTES_EQ(bytes.substr(size_t(buffer) + 3, size_t(buffer)), block);
+  EXPECT_EQ(0, stream_error(s));
+  stream_close(s);
+}
+
+TEST(Stream, SkipReadsAsTheOtherReadsDo) {
+  TempDir dir;
+  // Text mode: carriage returns are no bytes, Ctrl-Z ends the skip in hand.
+  Stream* t = open_with(dir, "T.TXT",
+                        "A\r\nB\x1A"
+                        "CD",
+                        "rt");
+  ASSERT_NE(nullptr, t);
+  EXPECT_EQ(3, stream_skip(t, 10));  // "A", line feed, "B"
+  EXPECT_EQ(2, stream_skip(t, 10));
+  EXPECT_EQ(StreamEof, stream_getc(t));
+  stream_close(t);
+
+  // Update mode: written bytes go out first, and the skip starts after them.
+  Stream* u = open_with(dir, "U.BIN", "0123456789", "r+b");
+  ASSERT_NE(nullptr, u);
+  EXPECT_EQ(2, stream_write(u, "ab", 2));
+  EXPECT_EQ(3, stream_skip(u, 3));
+  EXPECT_EQ(5, stream_tell(u));
+  EXPECT_EQ('5', stream_getc(u));
+  EXPECT_EQ(0, stream_close(u));
+  EXPECT_EQ("ab23456789", read_file(dir.file("U.BIN")));
+
+  // A stream that cannot read passes over nothing and says so.
+  Stream* w = open_shared(dir.file("W.BIN").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, w);
+  EXPECT_EQ(0, stream_skip(w, 1));
+  EXPECT_EQ(1, stream_error(w));
+  stream_close(w);
+
+  // A failed read ends the skip there, with the error indicator set.
+  std::string bytes(200000, 'x');
+  Stream* f = open_with(dir, "F.BIN", bytes, "rb");
+  ASSERT_NE(nullptr, f);
+  stream_getc(f);
+  const std::int32_t buffered = std::int32_t(f->read_end - f->next);
+  {
+    FaultPlan plan;
+    plan.fail_call_of(FileOperation::Read, 1);
+    EXPECT_EQ(buffered, stream_skip(f, 150000));
+    EXPECT_TRUE(plan.fired());
+  }
+  EXPECT_EQ(1, stream_error(f));
+  stream_close(f);
+}
+
 TEST(BinaryStream, WritesAcrossBufferFlushes) {
   std::string bytes;
   for (int i = 0; i < 70000; ++i) bytes += char(i % 253);
