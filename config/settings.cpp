@@ -124,6 +124,11 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"INFO_POS", &s->info_pos, 'F', 1},
       {"GIF_STRIP_CMT", &s->gif_strip_cmt, 'Y', 1},
       {"JPEG_STRIP_CMT", &s->jpeg_strip_cmt, 'Y', 1},
+      {"JPEG_HEADER", &s->jpeg_header, 'J', JfifHeader},
+      {"JPEG_HEADER", &s->jpeg_header, 'E', ExifHeader},
+      {"JPEG_HEADER", &s->jpeg_header, 'A', AnyHeader},
+      {"JPEG_STRIP_META", &s->jpeg_strip_meta, 'Y', 1},
+      {"BMP_MODERN", &s->bmp_modern, 'Y', 1},
   };
   bool known = false;
   for (const FlagLine& line : flags) {

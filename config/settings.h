@@ -45,6 +45,9 @@ struct Settings {
   char jpeg_cmt_tpl[PathSettingMax + 1];
   char board_name[NameSettingMax + 1];
   char sysop_name[NameSettingMax + 1];
+  Int jpeg_header;      // JpegHeader: what a JPEG scan needs before it
+  Int jpeg_strip_meta;  // Exif and XMP segments are taken out of a JPEG
+  Int bmp_modern;       // V4/V5 headers, bit fields, and BMPs of any size
 };
 
 // Where the configuration is looked for, and where the path that opened

@@ -19,10 +19,14 @@ struct CheckOptions {
   MinResolution minimum;  // the format's minimum resolution
   bool allow_giflite;     // GIFLITE compression passes (GIF only)
   char* work_buffer;      // DiskBufferSize bytes of scratch (GIF sub-blocks)
+  Int jpeg_header;        // JpegHeader: what a scan needs before it (JPEG only)
+  bool bmp_modern;        // V4/V5 headers, bit fields, 32 bits as 16M (BMP only)
 };
 
-// Reads the first bytes from offset 0 and names the format.
-ImageFormat detect_format(Stream* stream);
+// Reads the first bytes from offset 0 and names the format. With modern_bmp
+// a "BM" file whose header-size field holds a known size is a BMP whatever
+// its size says.
+ImageFormat detect_format(Stream* stream, bool modern_bmp = false);
 
 // Reads one data sub-block into buffer (at least 256 bytes) and
 // zero-terminates it; returns the number of data bytes, 0 for the

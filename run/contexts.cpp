@@ -64,5 +64,7 @@ CheckOptions checker_options(ImageFormat format, bool insertion_mode) {
   if (format == ImageFormat::BMP) options.minimum = settings.bmp_min_res;
   options.allow_giflite = settings.allow_giflite != 0;
   options.work_buffer = run_state.disk_buffer;
+  options.jpeg_header = settings.jpeg_header;
+  options.bmp_modern = settings.bmp_modern != 0;
   return options;
 }

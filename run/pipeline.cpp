@@ -99,7 +99,7 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   if (run_state.options.retain_dates) {
     get_file_stamp(stream, &record->stamp_date, &record->stamp_time);
   }
-  record->format = detect_format(stream);
+  record->format = detect_format(stream, run_state.settings.bmp_modern != 0);
   const CheckOptions options = checker_options(record->format, false);
   record->result = check_by_format(stream, record, options);
   if (record->result == UnknownFormat) {
