@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comments/metadata.h"
 #include "formats/check.h"
 #include "formats/jpeg.h"
 #include "vocabulary/codes.h"
@@ -143,6 +144,23 @@ std::int32_t insertion_point(const CheckOptions& options, Stream* graphic, FileR
   return stream_tell(graphic);
 }
 
+// What a rewrite of the graphic changes; the work file and every check
+// around it are the same for both.
+enum class Rewrite : Int {
+  Comment,   // the comment block stripped, replaced or inserted
+  Metadata,  // the Exif and XMP segments left out
+};
+
+// The end of every work file: nothing failed on the way, and all of it is
+// out of the program's hands. 0 or -1.
+Int finish_writing(Stream* graphic, Stream* work) {
+  // A copy takes a short read for the end of the file; a failed read would
+  // otherwise pass for one.
+  if (stream_error(graphic) != 0 || stream_error(work) != 0) return -1;
+  if (stream_flush(work) != 0) return -1;
+  return 0;
+}
+
 // Writes the new graphic into the work file: everything before the old
 // block or the insertion point, the new block, the rest. 0, or -1 as soon
 // as a seek, read or write fails.
@@ -171,11 +189,14 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
     if (write_comment_block(work, record, text) != 0) return -1;
   }
   if (copy_span(graphic, work, WholeFile, buffer) != 0) return -1;
-  // copy_span takes a short read for the end of the file; a failed read
-  // would otherwise pass for one.
-  if (stream_error(graphic) != 0 || stream_error(work) != 0) return -1;
-  if (stream_flush(work) != 0) return -1;
-  return 0;
+  return finish_writing(graphic, work);
+}
+
+// Writes the graphic without its metadata segments into the work file; 0,
+// or -1 when the walk found nothing to leave out, or failed.
+Int write_without_metadata(const CommentContext& context, Stream* graphic, Stream* work) {
+  if (copy_without_metadata(graphic, work, context.disk_buffer) <= 0) return -1;
+  return finish_writing(graphic, work);
 }
 
 // Copies the last component of path (the name as the directory search
@@ -203,26 +224,27 @@ Int back_to_start(const CommentContext& context, Int code) {
 
 }  // namespace
 
-Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
-                    FileRecord* record) {
-  Stream* graphic = *held;
-  bool is_jpeg = record->format == ImageFormat::JPEG;
-  bool strip_setting = is_jpeg ? context.jpeg_strip : context.gif_strip;
-  bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
-  const char* template_text = is_jpeg ? context.jpeg_template : context.gif_template;
-  bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
-  if (!strip && !has_template) return 0;
+namespace {
 
+// Rewrites the graphic through a work file beside it, put in its place in
+// one step; until then the graphic stays whole under its name, and any
+// failure only drops the work file. 0, or the StepFailure it reported.
+Int rewrite_graphic(const CommentContext& context, Stream** held, const char* full_path,
+                    FileRecord* record, Rewrite kind, bool strip, bool has_template) {
+  Stream* graphic = *held;
+  const char* step = (kind == Rewrite::Comment) ? "comment" : "metadata";
   // Work beside the graphic, so the replace never crosses a drive. The new
   // file takes the graphic's name on disk, never the upper-cased one, so
   // that it keeps its spelling.
   char name[MaxPath + 1];
   if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
       clear_work_file(WorkFileName, full_path) != 0) {
-    error_report(Severity::Error, "Can't create backup graphic file (comment)");
+    error_report(Severity::Error, "Can't create backup graphic file (%s)", step);
     return back_to_start(context, CommentBackupFailed);
   }
 
+  const char* template_text =
+      (record->format == ImageFormat::JPEG) ? context.jpeg_template : context.gif_template;
   if (has_template) {
     std::memset(context.comment_buffer, 0, size_t(CommentBufferSize));
     std::memcpy(context.comment_buffer, template_text, size_t(TemplateSize));
@@ -235,9 +257,9 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
     return back_to_start(context, CommentOpenFailed);
   }
 
-  // Until the replace the graphic stays whole under its name, so any
-  // failure only has to drop the work file.
-  Int code = write_new_graphic(context, graphic, work.stream, record, strip, has_template);
+  Int code = (kind == Rewrite::Comment)
+                 ? write_new_graphic(context, graphic, work.stream, record, strip, has_template)
+                 : write_without_metadata(context, graphic, work.stream);
   std::int32_t length = -1;
   if (code == 0) {
     length = file_length(work.stream);
@@ -260,9 +282,9 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
     bool left = drop_work_file(&work, WorkFileName) != 0;
     if (changed) {
       error_report(Severity::Error,
-                   "Graphic file '%s' changed during the comment rewrite, not rewritten", name);
+                   "Graphic file '%s' changed during the %s rewrite, not rewritten", name, step);
     } else {
-      error_report(Severity::Error, "Can't write new graphic file '%s' (comment)", name);
+      error_report(Severity::Error, "Can't write new graphic file '%s' (%s)", name, step);
     }
     if (left) report_leftover(full_path);
     return back_to_start(context, CommentWriteFailed);
@@ -274,4 +296,42 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
   *held = work.stream;
   record->new_size = length;
   return back_to_start(context, 0);
+}
+
+}  // namespace
+
+Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
+                    FileRecord* record) {
+  bool is_jpeg = record->format == ImageFormat::JPEG;
+  bool strip_setting = is_jpeg ? context.jpeg_strip : context.gif_strip;
+  bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
+  const char* template_text = is_jpeg ? context.jpeg_template : context.gif_template;
+  bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
+  if (!strip && !has_template) return 0;
+  return rewrite_graphic(context, held, full_path, record, Rewrite::Comment, strip, has_template);
+}
+
+Int strip_metadata(const CommentContext& context, Stream** held, const char* full_path,
+                   FileRecord* record) {
+  if (!context.metadata_strip || record->format != ImageFormat::JPEG ||
+      context.disk_buffer == nullptr) {
+    return 0;
+  }
+  // Counted first, so that a file without metadata is left untouched, and
+  // a damaged one is never half copied.
+  std::int32_t found = copy_without_metadata(*held, nullptr, context.disk_buffer);
+  if (found == 0) return 0;
+  if (found == MetadataDamaged) {
+    error_report(Severity::Error,
+                 "Can't remove metadata from '%s': a segment runs past the end, not rewritten",
+                 full_path);
+    return CommentWriteFailed;
+  }
+  if (found < 0) {
+    error_report(Severity::Error, "Can't read graphic file '%s' (metadata)", full_path);
+    return CommentWriteFailed;
+  }
+  Int code = rewrite_graphic(context, held, full_path, record, Rewrite::Metadata, false, false);
+  if (code == 0) record->flags |= FileFlag::MetadataRemoved;
+  return code;
 }

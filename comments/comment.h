@@ -20,6 +20,7 @@ struct CommentContext {
   const char* jpeg_template;     // TemplateSize bytes, or none
   bool gif_strip;                // GIF_STRIP_CMT: a GIF's old comment goes
   bool jpeg_strip;               // JPEG_STRIP_CMT
+  bool metadata_strip;           // JPEG_STRIP_META: a JPEG's Exif and XMP segments go
   bool retain_dates;             // -R: the new file keeps the old one's stamp
   const char* start_directory;   // made current again after a rewrite
   VariableValues variables;      // for the template's @-variables
@@ -41,6 +42,13 @@ char* strip_carriage_returns(char* text);
 // StepFailure it reported, *held as it was.
 Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record);
+
+// Takes the Exif and XMP segments out of the JPEG at full_path under the
+// same terms as replace_comment, when metadata_strip is on and the file has
+// any; sets MetadataRemoved and new_size. 0 when done or nothing to do,
+// else the StepFailure it reported, the file and *held as they were.
+Int strip_metadata(const CommentContext& context, Stream** held, const char* full_path,
+                   FileRecord* record);
 
 // Copies up to count bytes from source to target through buffer
 // (DiskBufferSize bytes); 0 when copied or the source ran out, -1 when the

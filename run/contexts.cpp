@@ -23,6 +23,7 @@ CommentContext comment_context(ImageFormat format) {
   context.jpeg_template = run_state.jpeg_template;
   context.gif_strip = run_state.settings.gif_strip_cmt != 0;
   context.jpeg_strip = run_state.settings.jpeg_strip_cmt != 0;
+  context.metadata_strip = run_state.settings.jpeg_strip_meta != 0;
   context.retain_dates = run_state.options.retain_dates;
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();

@@ -45,6 +45,7 @@ void disable_rewriting() {
   run_state.settings.trim_eof = 0;
   run_state.settings.gif_strip_cmt = 0;
   run_state.settings.jpeg_strip_cmt = 0;
+  run_state.settings.jpeg_strip_meta = 0;
   if (run_state.gif_template != nullptr) release_block(run_state.gif_template);
   if (run_state.jpeg_template != nullptr) release_block(run_state.jpeg_template);
   run_state.gif_template = nullptr;
@@ -174,6 +175,8 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
   if (!run_state.options.info_only && record->format != ImageFormat::Unknown &&
       record->result == Passed) {
     replace_comment(comment_context(record->format), held, full_path, record);
+    return_to_start();
+    strip_metadata(comment_context(record->format), held, full_path, record);
     return_to_start();
   }
 }
