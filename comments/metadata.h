@@ -10,7 +10,7 @@
 
 // What copy_without_metadata found besides a count of removed segments.
 enum MetadataCopy : std::int32_t {
-  MetadataDamaged = -1,      // a segment runs past the end, or its identifier is cut short
+  MetadataDamaged = -1,     // a segment runs past the end, or its identifier is cut short
   MetadataCopyFailed = -2,  // a seek or read of the source, or a write, failed
 };
 

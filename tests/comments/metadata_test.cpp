@@ -165,8 +165,7 @@ TEST_F(CopyWithoutMetadata, LeavesOutExifAndXmpAndCopiesEveryOtherByte) {
        0},
       {"Exif without its second zero",
        jpeg_soi().append(jpeg_segment(0xE1, std::string("Exif\0", 5))).append(frame_and_scan()),
-       jpeg_soi().append(jpeg_segment(0xE1, std::string("Exif\0", 5))).append(frame_and_scan()),
-       0},
+       jpeg_soi().append(jpeg_segment(0xE1, std::string("Exif\0", 5))).append(frame_and_scan()), 0},
       {"3000 Exif segments", jpeg_soi().append(many_exif).append(frame_and_scan()),
        jpeg_soi().append(frame_and_scan()), 3000},
       {"file ending in its scan", jpeg_soi().append(jpeg_exif()).append(jpeg_sos(1, "\x01\xFF")),
@@ -193,8 +192,8 @@ TEST_F(CopyWithoutMetadata, LengthsThatLieAreDamage) {
        jpeg_soi().append(Bytes().u8(0xFF).u8(0xE1).be16(40).text("http://ns.ad"))},
       {"length cut by the end of the file", jpeg_soi().append(Bytes().u8(0xFF).u8(0xE1).u8(0x00))},
       {"length 1", jpeg_soi().append(Bytes().u8(0xFF).u8(0xE1).be16(1)).append(frame_and_scan())},
-      {"kept segment past the end", jpeg_soi().append(jpeg_exif()).append(
-                                        Bytes().u8(0xFF).u8(0xDB).be16(500).fill(10, 1))},
+      {"kept segment past the end",
+       jpeg_soi().append(jpeg_exif()).append(Bytes().u8(0xFF).u8(0xDB).be16(500).fill(10, 1))},
       {"no SOI", Bytes("BM").append(jpeg_exif())},
       {"empty file", Bytes()},
   };
@@ -269,7 +268,9 @@ const Bytes camera_file() {
       .append(jpeg_xmp())
       .append(frame_and_scan());
 }
-const Bytes stripped_camera_file() { return jpeg_soi().append(jpeg_icc()).append(frame_and_scan()); }
+const Bytes stripped_camera_file() {
+  return jpeg_soi().append(jpeg_icc()).append(frame_and_scan());
+}
 
 TEST_F(StripMetadata, TakesTheSegmentsOutAndNotesItInTheRecord) {
   FileRecord record = record_of(camera_file());
@@ -404,6 +405,50 @@ TEST_F(StripMetadata, AnyFailingCallLeavesTheOldOrTheNewFileWhole) {
         EXPECT_EQ(std::int32_t(want.size()), record.new_size);
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------- decoding
+
+bool have_djpeg() { return std::system("command -v djpeg >/dev/null 2>&1") == 0; }
+
+// The pixels djpeg decodes from the file at path, as PPM/PGM bytes; empty
+// when it fails.
+std::string decoded(const std::string& path, const std::string& out) {
+  const std::string command = "djpeg -pnm -outfile '" + out + "' '" + path + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "";
+  return read_file(out);
+}
+
+// A camera's photo and a built one: after the copy no Exif or XMP segment
+// is left, the colour profile is where it was, and djpeg decodes the same
+// pixels.
+TEST_F(CopyWithoutMetadata, DecodesToTheSamePixels) {
+  if (!have_djpeg()) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::int32_t removed;
+  };
+  const Case cases[] = {
+      {"camera photo",
+       Bytes(read_file(std::string(PIXVET_SOURCE_DIR) + "/tests/data/camera_exif.jpg")), 1},
+      {"built photo with Exif, ICC and XMP", camera_file(), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.file.size(), 100u);
+    std::string copied;
+    ASSERT_EQ(c.removed, copy(c.file, &copied));
+    EXPECT_LT(copied.size(), c.file.size());
+    EXPECT_EQ(0, count(Bytes(copied)));
+    const std::string icc = "ICC_PROFILE";
+    EXPECT_EQ(c.file.data.find(icc) == std::string::npos, copied.find(icc) == std::string::npos);
+    write_file(dir_.file("STRIPPED.JPG"), copied);
+    const std::string before = decoded(dir_.file("IN.JPG"), dir_.file("BEFORE.PNM"));
+    const std::string after = decoded(dir_.file("STRIPPED.JPG"), dir_.file("AFTER.PNM"));
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(before == after) << "the pixels differ";
   }
 }
 

@@ -58,6 +58,51 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
   }
 }
 
+// A camera's Exif-only photo and ImageMagick's default V5 BMPs: each passes
+// under its setting and keeps its old result without it.
+TEST(EncodedFiles, CameraPhotoAndCurrentBmpsPassOnlyUnderTheirSettings) {
+  struct Case {
+    const char* file;
+    ImageFormat format;
+    Int width, height;
+    std::int32_t colors;
+    Int variant;
+    const char* variant_text;
+    ResultCode old_result;
+    std::int32_t junk_bytes;
+  };
+  const Case cases[] = {
+      // The camera wrote 23299 bytes (zeros and a stray EOI) after the image.
+      {"camera_exif.jpg", ImageFormat::JPEG, 2560, 1920, 16777216, 0, "Exif", JpegScanTooEarly,
+       23299},
+      {"bmp_v5.bmp", ImageFormat::BMP, 16, 8, 16777216, 4, "Windows V5", BmpBadHeaderSize, 0},
+      {"bmp_v5_alpha.bmp", ImageFormat::BMP, 16, 8, 16777216, 4, "Windows V5", BmpBadHeaderSize, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = read_file(source_path(std::string("tests/data/") + c.file));
+    ASSERT_FALSE(bytes.empty());
+    CheckerSetup setup;
+    setup.options.trim = true;
+    Checked old = setup.check(Bytes(bytes));
+    EXPECT_EQ(c.format, old.format);
+    EXPECT_EQ(c.old_result, old.result);
+    setup.options.jpeg_header = ExifHeader;
+    setup.options.bmp_modern = true;
+    Checked got = setup.check(Bytes(bytes));
+    EXPECT_EQ(c.format, got.format);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(c.width, got.record.width);
+    EXPECT_EQ(c.height, got.record.height);
+    EXPECT_EQ(c.colors, got.record.colors);
+    EXPECT_EQ(c.variant, got.record.variant);
+    char text[VariantTextSize];
+    variant_text(&got.record, text, sizeof text);
+    EXPECT_STREQ(c.variant_text, text);
+    EXPECT_EQ(c.junk_bytes, got.record.junk_bytes);
+  }
+}
+
 TEST(EncodedFiles, GifCommentOffsetsBoundTheEncodersCommentBlock) {
   CheckerSetup setup;
   const std::string bytes = read_file(source_path("tests/data/gif89a_comment.gif"));
