@@ -209,6 +209,13 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
   BmpFields new_header;
   new_header.header_size = 64;
   new_header.bits = 24;
+  BmpFields v4;
+  v4.header_size = 108;
+  v4.bits = 32;
+  v4.compression = 3;
+  BmpFields v5;
+  v5.header_size = 124;
+  v5.bits = 24;
   const std::vector<std::pair<const char*, Bytes>> seeds = {
       {"gif87a.gif", gif_screen("87a", 4, 4, GlobalTableOf2)
                          .append(gif_color_table(2))
@@ -241,7 +248,24 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
       {"bmp_windows.bmp", bmp_file(BmpFields())},
       {"bmp_os2_old.bmp", bmp_file(old_header)},
       {"bmp_os2_new.bmp", bmp_file(new_header)},
+      // Files from cameras and current editors, passed by the new settings.
+      {"jpeg_exif.jpg", exif_jpeg(16, 8)},
+      {"jpeg_metadata.jpg", jpeg_soi()
+                                .append(jpeg_jfif(1, 2))
+                                .append(jpeg_exif())
+                                .append(jpeg_icc())
+                                .append(jpeg_xmp())
+                                .append(jpeg_dqt(0))
+                                .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                                .append(jpeg_flat_tables())
+                                .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                                .append(jpeg_xmp())
+                                .append(jpeg_eoi())},
+      {"bmp_v4_bitfields.bmp", bmp_file(v4)},
+      {"bmp_v5.bmp", bmp_file(v5)},
   };
+  setup.options.jpeg_header = ExifHeader;
+  setup.options.bmp_modern = true;
   for (const auto& [name, file] : seeds) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Passed, setup.check(file).result);
