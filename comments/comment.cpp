@@ -165,19 +165,31 @@ Int finish_writing(Stream* graphic, Stream* work) {
 // block or the insertion point, the new block, the rest. 0, or -1 as soon
 // as a seek, read or write fails.
 Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* work,
-                      FileRecord* record, bool strip, bool has_template) {
+                      FileRecord* record, bool strip, bool has_template, bool metadata) {
   char* buffer = context.disk_buffer;
   const char* text = context.comment_buffer;
+  // The graphic up to offset end (to its end when negative), from where it
+  // stands, whose first byte is start; without its metadata when asked.
+  std::int32_t removed = 0;
+  auto copy_part = [&](std::int32_t start, std::int32_t end) -> Int {
+    if (!metadata) return copy_span(graphic, work, end < 0 ? WholeFile : end - start, buffer);
+    std::int32_t left_out = copy_part_without_metadata(graphic, work, end, buffer);
+    if (left_out < 0) return -1;
+    removed += left_out;
+    return 0;
+  };
+  std::int32_t rest = 0;  // where the part after the block begins
   if (strip) {
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_span(graphic, work, record->comment_start, buffer) != 0) return -1;
+    if (copy_part(0, record->comment_start) != 0) return -1;
     if (stream_seek(graphic, record->comment_end, SeekStart) != 0) return -1;
     if (has_template && write_comment_block(work, record, text) != 0) return -1;
+    rest = record->comment_end;
   } else {
     std::int32_t point = insertion_point(context.insertion_check, graphic, record);
     if (point < 0) return -1;
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_span(graphic, work, point, buffer) != 0) return -1;
+    if (copy_part(0, point) != 0) return -1;
     if (record->format == ImageFormat::GIF87a) {
       // A comment extension needs version 89a (GIF89a, section 17).
       if (stream_seek(work, 4, SeekStart) != 0) return -1;
@@ -187,8 +199,11 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
     // copy_span reads whole blocks, so the graphic stands past point.
     if (stream_seek(graphic, point, SeekStart) != 0) return -1;
     if (write_comment_block(work, record, text) != 0) return -1;
+    rest = point;
   }
-  if (copy_span(graphic, work, WholeFile, buffer) != 0) return -1;
+  if (copy_part(rest, -1) != 0) return -1;
+  // Asked for because the file has some: none found now is no such file.
+  if (metadata && removed == 0) return -1;
   return finish_writing(graphic, work);
 }
 
@@ -230,7 +245,8 @@ namespace {
 // one step; until then the graphic stays whole under its name, and any
 // failure only drops the work file. 0, or the StepFailure it reported.
 Int rewrite_graphic(const CommentContext& context, Stream** held, const char* full_path,
-                    FileRecord* record, Rewrite kind, bool strip, bool has_template) {
+                    FileRecord* record, Rewrite kind, bool strip, bool has_template,
+                    bool metadata) {
   Stream* graphic = *held;
   const char* step = (kind == Rewrite::Comment) ? "comment" : "metadata";
   // Work beside the graphic, so the replace never crosses a drive. The new
@@ -257,9 +273,9 @@ Int rewrite_graphic(const CommentContext& context, Stream** held, const char* fu
     return back_to_start(context, CommentOpenFailed);
   }
 
-  Int code = (kind == Rewrite::Comment)
-                 ? write_new_graphic(context, graphic, work.stream, record, strip, has_template)
-                 : write_without_metadata(context, graphic, work.stream);
+  Int code = (kind == Rewrite::Comment) ? write_new_graphic(context, graphic, work.stream, record,
+                                                            strip, has_template, metadata)
+                                        : write_without_metadata(context, graphic, work.stream);
   std::int32_t length = -1;
   if (code == 0) {
     length = file_length(work.stream);
@@ -295,7 +311,36 @@ Int rewrite_graphic(const CommentContext& context, Stream** held, const char* fu
   stream_close(graphic);
   *held = work.stream;
   record->new_size = length;
+  if (metadata) record->flags |= FileFlag::MetadataRemoved;
   return back_to_start(context, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the metadata strip applies to the held graphic: on, a JPEG, and
+// segments to leave out. A damaged file is reported and left as it is.
+bool metadata_to_strip(const CommentContext& context, Stream* graphic, const char* full_path,
+                       const FileRecord* record, Int* code) {
+  *code = 0;
+  if (!context.metadata_strip || record->format != ImageFormat::JPEG ||
+      context.disk_buffer == nullptr) {
+    return false;
+  }
+  // Counted first, so that a file without metadata is left untouched, and
+  // a damaged one is never half copied.
+  std::int32_t found = copy_without_metadata(graphic, nullptr, context.disk_buffer);
+  if (found == MetadataDamaged) {
+    error_report(Severity::Error,
+                 "Can't remove metadata from '%s': a segment runs past the end, not rewritten",
+                 full_path);
+    *code = CommentWriteFailed;
+  } else if (found < 0) {
+    error_report(Severity::Error, "Can't read graphic file '%s' (metadata)", full_path);
+    *code = CommentWriteFailed;
+  }
+  return found > 0;
 }
 
 }  // namespace
@@ -308,30 +353,18 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
   const char* template_text = is_jpeg ? context.jpeg_template : context.gif_template;
   bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
   if (!strip && !has_template) return 0;
-  return rewrite_graphic(context, held, full_path, record, Rewrite::Comment, strip, has_template);
+  // The metadata goes in the same rewrite: the new file is held write-only,
+  // and no second rewrite could read it. A damaged file still gets its
+  // comment.
+  Int ignored = 0;
+  bool metadata = metadata_to_strip(context, *held, full_path, record, &ignored);
+  return rewrite_graphic(context, held, full_path, record, Rewrite::Comment, strip, has_template,
+                         metadata);
 }
 
 Int strip_metadata(const CommentContext& context, Stream** held, const char* full_path,
                    FileRecord* record) {
-  if (!context.metadata_strip || record->format != ImageFormat::JPEG ||
-      context.disk_buffer == nullptr) {
-    return 0;
-  }
-  // Counted first, so that a file without metadata is left untouched, and
-  // a damaged one is never half copied.
-  std::int32_t found = copy_without_metadata(*held, nullptr, context.disk_buffer);
-  if (found == 0) return 0;
-  if (found == MetadataDamaged) {
-    error_report(Severity::Error,
-                 "Can't remove metadata from '%s': a segment runs past the end, not rewritten",
-                 full_path);
-    return CommentWriteFailed;
-  }
-  if (found < 0) {
-    error_report(Severity::Error, "Can't read graphic file '%s' (metadata)", full_path);
-    return CommentWriteFailed;
-  }
-  Int code = rewrite_graphic(context, held, full_path, record, Rewrite::Metadata, false, false);
-  if (code == 0) record->flags |= FileFlag::MetadataRemoved;
-  return code;
+  Int code = 0;
+  if (!metadata_to_strip(context, *held, full_path, record, &code)) return code;
+  return rewrite_graphic(context, held, full_path, record, Rewrite::Metadata, false, false, true);
 }

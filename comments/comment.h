@@ -38,15 +38,17 @@ char* strip_carriage_returns(char* text);
 // full_path, which *held holds open (denying all others) and which must
 // still be new_size bytes long. On success the new file stands under the
 // name and *held is a stream holding it in the same way (the old one is
-// closed); updates new_size. 0 when done or nothing to do, else the
-// StepFailure it reported, *held as it was.
+// closed); updates new_size. With metadata_strip a JPEG's Exif and XMP
+// segments go in the same rewrite (MetadataRemoved). 0 when done or nothing
+// to do, else the StepFailure it reported, *held as it was.
 Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record);
 
 // Takes the Exif and XMP segments out of the JPEG at full_path under the
 // same terms as replace_comment, when metadata_strip is on and the file has
 // any; sets MetadataRemoved and new_size. 0 when done or nothing to do,
-// else the StepFailure it reported, the file and *held as they were.
+// else the StepFailure it reported, the file and *held as they were. For a
+// file that replace_comment rewrote, it did this in the same rewrite.
 Int strip_metadata(const CommentContext& context, Stream** held, const char* full_path,
                    FileRecord* record);
 

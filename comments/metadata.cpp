@@ -142,23 +142,43 @@ bool is_metadata(const char* identifier, Int length) {
           std::memcmp(identifier, XmpExtensionIdentifier, XmpExtensionIdentifierBytes) == 0);
 }
 
-// The walk from SOI to the end of the file; 0 or MetadataDamaged.
-std::int32_t walk(Copy* copy, std::int32_t* removed) {
+// Whether the walk has come to its limit (never, when it is negative).
+bool at_limit(Stream* source, std::int32_t limit) {
+  return limit >= 0 && stream_tell(source) >= limit;
+}
+
+// The walk from the source's position (SOI first, when from_soi) to limit
+// or the end of the file; 0 or MetadataDamaged.
+std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* removed) {
   Stream* source = copy->source;
-  if (stream_getc(source) != MarkerPrefix || stream_getc(source) != Soi) return MetadataDamaged;
-  put_marker(copy, 0, Soi);
+  if (from_soi) {
+    if (stream_getc(source) != MarkerPrefix || stream_getc(source) != Soi) return MetadataDamaged;
+    put_marker(copy, 0, Soi);
+  }
   for (;;) {
+    if (at_limit(source, limit)) return stream_tell(source) == limit ? 0 : MetadataDamaged;
     Int byte = stream_getc(source);
     if (byte == StreamEof) return 0;
     if (byte != MarkerPrefix) {  // rubbish between segments stays where it is
       put_byte(copy, byte);
       continue;
     }
+    // Fill bytes may stand before the block at the limit: those before it
+    // are copied, the rest is the next part's.
     std::int32_t fills = 0;
+    if (at_limit(source, limit)) {
+      put_byte(copy, MarkerPrefix);
+      continue;
+    }
     Int marker = stream_getc(source);
     while (marker == MarkerPrefix) {
       ++fills;
+      if (at_limit(source, limit)) break;
       marker = stream_getc(source);
+    }
+    if (marker == MarkerPrefix) {
+      for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
+      continue;
     }
     if (marker == StreamEof) {
       for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
@@ -206,14 +226,29 @@ std::int32_t walk(Copy* copy, std::int32_t* removed) {
 
 }  // namespace
 
-std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer) {
+namespace {
+
+std::int32_t copy_from_here(Stream* source, Stream* target, bool from_soi, std::int32_t limit,
+                            char* buffer) {
   Copy copy = {source, target, buffer, 0, false};
-  if (stream_seek(source, 0, SeekStart) != 0) return MetadataCopyFailed;
   std::int32_t removed = 0;
-  std::int32_t code = walk(&copy, &removed);
+  std::int32_t code = walk(&copy, from_soi, limit, &removed);
   flush(&copy);
   // A failed read looks like the end of the file to the walk.
   if (stream_error(source) != 0 || copy.failed) return MetadataCopyFailed;
   if (code != 0) return code;
   return removed;
+}
+
+}  // namespace
+
+std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer) {
+  if (stream_seek(source, 0, SeekStart) != 0) return MetadataCopyFailed;
+  return copy_from_here(source, target, true, -1, buffer);
+}
+
+std::int32_t copy_part_without_metadata(Stream* source, Stream* target, std::int32_t limit,
+                                        char* buffer) {
+  // The start of the file is SOI, checked as in a whole copy.
+  return copy_from_here(source, target, stream_tell(source) == 0, limit, buffer);
 }

@@ -22,4 +22,12 @@ enum MetadataCopy : std::int32_t {
 // DiskBufferSize bytes.
 std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer);
 
+// The same from the source's position, which stands between two segments,
+// up to offset limit, also between two segments (to the end of the file
+// when limit is negative): a part of a JPEG copied around a block that
+// another step cuts or inserts. A limit the walk does not meet between
+// segments makes the copy MetadataDamaged.
+std::int32_t copy_part_without_metadata(Stream* source, Stream* target, std::int32_t limit,
+                                        char* buffer);
+
 #endif  // PIXVET_COMMENTS_METADATA_H_

@@ -174,10 +174,14 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
   }
   if (!run_state.options.info_only && record->format != ImageFormat::Unknown &&
       record->result == Passed) {
-    replace_comment(comment_context(record->format), held, full_path, record);
+    Stream* before = *held;
+    Int code = replace_comment(comment_context(record->format), held, full_path, record);
     return_to_start();
-    strip_metadata(comment_context(record->format), held, full_path, record);
-    return_to_start();
+    // A comment rewrite took the metadata out with it.
+    if (code == 0 && *held == before) {
+      strip_metadata(comment_context(record->format), held, full_path, record);
+      return_to_start();
+    }
   }
 }
 

@@ -229,8 +229,16 @@ class StripMetadata : public ::testing::Test {
     start_directory_ = std::string(getcwd(here, sizeof here) != nullptr ? here : "") + "/";
     context_ = CommentContext{};
     context_.disk_buffer = disk_;
+    context_.comment_buffer = comment_;
     context_.start_directory = start_directory_.c_str();
     context_.metadata_strip = true;
+    context_.variables.board_name = "Owl";
+    context_.variables.sysop_name = "";
+    context_.variables.run_date = "";
+    context_.variables.run_time = "";
+    context_.variables.work_buffer = disk_;
+    context_.insertion_check.insertion_mode = true;
+    context_.insertion_check.work_buffer = disk_;
   }
   FileRecord record_of(const Bytes& file) {
     FileRecord record;
@@ -255,6 +263,8 @@ class StripMetadata : public ::testing::Test {
   std::string photo() { return read_file(path()); }
 
   char disk_[DiskBufferSize];
+  char comment_[CommentBufferSize];
+  char template_[TemplateSize];
   CommentContext context_;
   std::string start_directory_;
   TempDir dir_;
@@ -406,6 +416,96 @@ TEST_F(StripMetadata, AnyFailingCallLeavesTheOldOrTheNewFileWhole) {
       }
     }
   }
+}
+
+// The comment rewrite takes the metadata out in the same rewrite: the file
+// it leaves is held write-only, so no second rewrite could follow it.
+TEST_F(StripMetadata, CommentRewriteTakesTheMetadataWithIt) {
+  const Bytes frame = jpeg_sof(Sof0, 8, 8, 16, 1);
+  const Bytes rest = jpeg_flat_tables().append(jpeg_sos(1, jpeg_flat_scan(2))).append(jpeg_eoi());
+  const Bytes head = jpeg_soi().append(jpeg_jfif()).append(jpeg_dqt(0));
+  const Bytes exif = jpeg_exif();
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool strip;
+    const char* text;
+    std::int32_t comment_start, comment_end;  // as the checker found them
+    Bytes want;
+    bool removed;
+  };
+  const Bytes with_comment = Bytes(head)
+                                 .append(exif)
+                                 .append(jpeg_comment("old words"))
+                                 .append(frame)
+                                 .append(jpeg_xmp())
+                                 .append(rest);
+  const std::int32_t comment_at = std::int32_t(head.size() + exif.size());
+  const std::int32_t comment_end = comment_at + std::int32_t(jpeg_comment("old words").size());
+  // Two fill bytes before the comment, whose offsets name the 0xFF right
+  // before its 0xFE: the fill bytes stay, as a plain comment strip keeps them.
+  const Bytes filled = Bytes(head)
+                           .append(exif)
+                           .u8(0xFF)
+                           .u8(0xFF)
+                           .append(jpeg_comment("old words"))
+                           .append(frame)
+                           .append(rest);
+  const Case cases[] = {
+      {"insert", Bytes(head).append(exif).append(frame).append(jpeg_xmp()).append(rest), false,
+       "by @BOARDNAME@", 0, 0,
+       Bytes(head).append(frame).append(jpeg_comment("by Owl")).append(rest), true},
+      {"strip", with_comment, true, nullptr, comment_at, comment_end,
+       Bytes(head).append(frame).append(rest), true},
+      {"replace", with_comment, true, "new words", comment_at, comment_end,
+       Bytes(head).append(jpeg_comment("new words")).append(frame).append(rest), true},
+      {"strip after fill bytes", filled, true, nullptr, comment_at + 2, comment_end + 2,
+       Bytes(head).u8(0xFF).u8(0xFF).append(frame).append(rest), true},
+      {"insert, no metadata", Bytes(head).append(frame).append(rest), false, "x", 0, 0,
+       Bytes(head).append(frame).append(jpeg_comment("x")).append(rest), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    context_.jpeg_strip = c.strip;
+    context_.jpeg_template = nullptr;
+    if (c.text != nullptr) {
+      std::memset(template_, 0, sizeof template_);
+      std::memcpy(template_, c.text, std::strlen(c.text));
+      context_.jpeg_template = template_;
+    }
+    FileRecord record = record_of(c.file);
+    if (c.strip) record.flags |= FileFlag::Comment;
+    record.comment_start = c.comment_start;
+    record.comment_end = c.comment_end;
+    write_file(path(), c.file.data);
+    Stream* held = open_shared(path().c_str(), "r+b", DenyReadWrite);
+    ASSERT_NE(nullptr, held);
+    ConsoleCapture console;
+    EXPECT_EQ(0, replace_comment(context_, &held, path().c_str(), &record));
+    stream_close(held);
+    EXPECT_BYTES_EQ(c.want.data, photo());
+    EXPECT_EQ(c.removed, (record.flags & FileFlag::MetadataRemoved) != 0);
+    EXPECT_EQ(std::int32_t(c.want.size()), record.new_size);
+    EXPECT_EQ("", console.text());
+  }
+}
+
+// A limit that falls inside a segment is no place to cut: the copy is
+// refused rather than cut at the wrong place.
+TEST_F(CopyWithoutMetadata, PartEndingInsideASegmentIsDamage) {
+  const Bytes file = camera_file();
+  write_file(dir_.file("IN.JPG"), file.data);
+  Stream* source = open_shared(dir_.file("IN.JPG").c_str(), "rb", DenyWrite);
+  Stream* target = open_shared(dir_.file("OUT.JPG").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, source);
+  ASSERT_NE(nullptr, target);
+  const std::int32_t inside_icc = std::int32_t(2 + jpeg_exif().size() + 10);
+  EXPECT_EQ(MetadataDamaged, copy_part_without_metadata(source, target, inside_icc, buffer_));
+  // From the end of the Exif segment to the end of the file: the XMP goes.
+  ASSERT_EQ(0, stream_seek(source, std::int32_t(2 + jpeg_exif().size()), SeekStart));
+  EXPECT_EQ(1, copy_part_without_metadata(source, target, -1, buffer_));
+  stream_close(target);
+  stream_close(source);
 }
 
 // ---------------------------------------------------------------- decoding

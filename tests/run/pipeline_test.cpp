@@ -924,3 +924,27 @@ TEST_F(PipelineTest, ReadOnlyMediaTurnTheMetadataStripOff) {
   EXPECT_EQ(0, run_state.settings.jpeg_strip_meta);
   EXPECT_BYTES_EQ(jfif_photo(true).data, read_file(dir.file("ro/b.jpg")));
 }
+
+// With a comment template the rewrite that inserts the comment takes the
+// metadata out too: one rewrite, no error.
+TEST_F(PipelineTest, CommentTemplateAndMetadataStripMakeOneRewrite) {
+  config("JPEG_STRIP_META Y\nJPEG_CMT_TPL jpeg.tpl\n");
+  write_file(dir.file("jpeg.tpl"), "checked");
+  write_file(dir.file("up/phone.jpg"), jfif_photo(true).data);
+  RunResult result = run("up/*.*");
+  EXPECT_EQ(0, result.code);
+  EXPECT_EQ(std::string::npos, result.console.find("ERROR")) << result.console;
+  EXPECT_NE(std::string::npos, result.console.find("      PHONE.JPG:  JPEG 1.2  16x8x256  Passed\n"
+                                                   "         Metadata removed...\n"))
+      << result.console;
+  const Bytes want = jpeg_soi()
+                         .append(jpeg_jfif(1, 2))
+                         .append(jpeg_icc())
+                         .append(jpeg_dqt(0))
+                         .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                         .append(jpeg_comment("checked"))
+                         .append(jpeg_flat_tables())
+                         .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                         .append(jpeg_eoi());
+  EXPECT_BYTES_EQ(want.data, read_file(dir.file("up/phone.jpg")));
+}
