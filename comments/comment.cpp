@@ -161,27 +161,33 @@ Int finish_writing(Stream* graphic, Stream* work) {
   return 0;
 }
 
+// Copies the graphic, standing at offset start, up to offset end (to its
+// end when negative) into work; with removed, without the metadata, adding
+// the segments left out to *removed. 0, or -1 when the copy failed.
+Int copy_part(Stream* graphic, Stream* work, std::int32_t start, std::int32_t end, char* buffer,
+              std::int32_t* removed) {
+  if (removed == nullptr) {
+    return copy_span(graphic, work, end < 0 ? WholeFile : end - start, buffer);
+  }
+  std::int32_t left_out = copy_part_without_metadata(graphic, work, end, buffer);
+  if (left_out < 0) return -1;
+  *removed += left_out;
+  return 0;
+}
+
 // Writes the new graphic into the work file: everything before the old
-// block or the insertion point, the new block, the rest. 0, or -1 as soon
-// as a seek, read or write fails.
+// block or the insertion point, the new block, the rest, the metadata left
+// out when asked. 0, or -1 as soon as a seek, read or write fails.
 Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* work,
                       FileRecord* record, bool strip, bool has_template, bool metadata) {
   char* buffer = context.disk_buffer;
   const char* text = context.comment_buffer;
-  // The graphic up to offset end (to its end when negative), from where it
-  // stands, whose first byte is start; without its metadata when asked.
   std::int32_t removed = 0;
-  auto copy_part = [&](std::int32_t start, std::int32_t end) -> Int {
-    if (!metadata) return copy_span(graphic, work, end < 0 ? WholeFile : end - start, buffer);
-    std::int32_t left_out = copy_part_without_metadata(graphic, work, end, buffer);
-    if (left_out < 0) return -1;
-    removed += left_out;
-    return 0;
-  };
+  std::int32_t* left_out = metadata ? &removed : nullptr;
   std::int32_t rest = 0;  // where the part after the block begins
   if (strip) {
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_part(0, record->comment_start) != 0) return -1;
+    if (copy_part(graphic, work, 0, record->comment_start, buffer, left_out) != 0) return -1;
     if (stream_seek(graphic, record->comment_end, SeekStart) != 0) return -1;
     if (has_template && write_comment_block(work, record, text) != 0) return -1;
     rest = record->comment_end;
@@ -189,7 +195,7 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
     std::int32_t point = insertion_point(context.insertion_check, graphic, record);
     if (point < 0) return -1;
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_part(0, point) != 0) return -1;
+    if (copy_part(graphic, work, 0, point, buffer, left_out) != 0) return -1;
     if (record->format == ImageFormat::GIF87a) {
       // A comment extension needs version 89a (GIF89a, section 17).
       if (stream_seek(work, 4, SeekStart) != 0) return -1;
@@ -201,7 +207,7 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
     if (write_comment_block(work, record, text) != 0) return -1;
     rest = point;
   }
-  if (copy_part(rest, -1) != 0) return -1;
+  if (copy_part(graphic, work, rest, -1, buffer, left_out) != 0) return -1;
   // Asked for because the file has some: none found now is no such file.
   if (metadata && removed == 0) return -1;
   return finish_writing(graphic, work);
