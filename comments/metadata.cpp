@@ -155,8 +155,14 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
     if (stream_getc(source) != MarkerPrefix || stream_getc(source) != Soi) return MetadataDamaged;
     put_marker(copy, 0, Soi);
   }
+  // Whether the marker in hand ended scan data: a segment left out there
+  // would join whatever follows it (rubbish, or the end of the file) to the
+  // scan, and a sound file would turn damaged.
+  bool after_scan = false;
   for (;;) {
     if (at_limit(source, limit)) return stream_tell(source) == limit ? 0 : MetadataDamaged;
+    bool ended_scan = after_scan;
+    after_scan = false;
     Int byte = stream_getc(source);
     if (byte == StreamEof) return 0;
     if (byte != MarkerPrefix) {  // rubbish between segments stays where it is
@@ -196,6 +202,7 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
     if (marker == Sos) {
       put_marker(copy, fills, marker);
       if (!copy_scan(copy)) return 0;
+      after_scan = true;
       continue;
     }
 
@@ -210,8 +217,14 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
       head = Int((rest < IdentifierMax) ? rest : IdentifierMax);
       if (stream_read(source, identifier, head) != head) return MetadataDamaged;
       if (is_metadata(identifier, head)) {
-        // Left out whole, with the fill bytes before its marker.
+        // Left out whole, with the fill bytes before its marker; right after
+        // scan data an empty APP1 segment keeps the place (T.81 B.2.4.6).
         if (!pass_bytes(copy, rest - head, false)) return MetadataDamaged;
+        if (ended_scan) {
+          put_marker(copy, fills, App1);
+          put_byte(copy, 0x00);
+          put_byte(copy, 0x02);
+        }
         ++*removed;
         continue;
       }

@@ -118,16 +118,28 @@ TEST_F(CopyWithoutMetadata, LeavesOutExifAndXmpAndCopiesEveryOtherByte) {
            .append(jpeg_eoi()),
        1},
       // Stuffed zeros, restart markers and fill bytes belong to the scan.
-      {"Exif after a scan with markers in it",
+      // Right after scan data an empty APP1 segment keeps the place, so
+      // that what follows does not join the scan.
+      {"XMP after a scan with markers in it",
        jpeg_soi()
            .append(jpeg_jfif())
            .append(jpeg_sos(1, scan_with_markers.substr(0, 7)))
            .append(jpeg_xmp())
+           .append(jpeg_exif())
            .append(jpeg_sos(1, scan_with_markers)),
        jpeg_soi()
            .append(jpeg_jfif())
            .append(jpeg_sos(1, scan_with_markers.substr(0, 7)))
+           .append(Bytes().u8(0xFF).u8(0xE1).be16(2))
            .append(jpeg_sos(1, scan_with_markers)),
+       2},
+      {"XMP between a scan and rubbish at the end of the file",
+       jpeg_soi().append(jpeg_jfif()).append(jpeg_sos(1, "\x0F")).append(jpeg_xmp()).text("  "),
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_sos(1, "\x0F"))
+           .append(Bytes().u8(0xFF).u8(0xE1).be16(2))
+           .text("  "),
        1},
       {"fill bytes before an Exif segment go with it",
        jpeg_soi().u8(0xFF).u8(0xFF).append(jpeg_exif()).append(frame_and_scan()),
@@ -171,12 +183,18 @@ TEST_F(CopyWithoutMetadata, LeavesOutExifAndXmpAndCopiesEveryOtherByte) {
       {"file ending in its scan", jpeg_soi().append(jpeg_exif()).append(jpeg_sos(1, "\x01\xFF")),
        jpeg_soi().append(jpeg_sos(1, "\x01\xFF")), 1},
   };
+  CheckerSetup setup;
+  setup.options.jpeg_header = AnyHeader;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string copied;
     EXPECT_EQ(c.removed, copy(c.file, &copied));
     EXPECT_BYTES_EQ(c.want.data, copied);
     EXPECT_EQ(c.removed, count(c.file));
+    // A file that passed still passes.
+    if (setup.check(c.file).result == Passed) {
+      EXPECT_EQ(Passed, setup.check(Bytes(copied)).result);
+    }
   }
 }
 
