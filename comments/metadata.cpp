@@ -142,6 +142,14 @@ bool is_metadata(const char* identifier, Int length) {
           std::memcmp(identifier, XmpExtensionIdentifier, XmpExtensionIdentifierBytes) == 0);
 }
 
+// Whether a 0xFF comes next, read and given back.
+bool marker_follows(Stream* source) {
+  Int next = stream_getc(source);
+  if (next == StreamEof) return false;
+  stream_seek(source, -1, SeekCurrent);
+  return next == MarkerPrefix;
+}
+
 // Whether the walk has come to its limit (never, when it is negative).
 bool at_limit(Stream* source, std::int32_t limit) {
   return limit >= 0 && stream_tell(source) >= limit;
@@ -155,14 +163,15 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
     if (stream_getc(source) != MarkerPrefix || stream_getc(source) != Soi) return MetadataDamaged;
     put_marker(copy, 0, Soi);
   }
-  // Whether the marker in hand ended scan data: a segment left out there
-  // would join whatever follows it (rubbish, or the end of the file) to the
-  // scan, and a sound file would turn damaged.
-  bool after_scan = false;
+  // Whether the last bytes copied were SOI or scan data: a segment left out
+  // there, when rubbish or the end of the file follows it, would join that
+  // to the scan, or leave SOI without a marker after it, and a sound file
+  // would turn damaged.
+  bool bare = from_soi;
   for (;;) {
     if (at_limit(source, limit)) return stream_tell(source) == limit ? 0 : MetadataDamaged;
-    bool ended_scan = after_scan;
-    after_scan = false;
+    bool was_bare = bare;
+    bare = false;
     Int byte = stream_getc(source);
     if (byte == StreamEof) return 0;
     if (byte != MarkerPrefix) {  // rubbish between segments stays where it is
@@ -202,7 +211,7 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
     if (marker == Sos) {
       put_marker(copy, fills, marker);
       if (!copy_scan(copy)) return 0;
-      after_scan = true;
+      bare = true;
       continue;
     }
 
@@ -217,15 +226,18 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
       head = Int((rest < IdentifierMax) ? rest : IdentifierMax);
       if (stream_read(source, identifier, head) != head) return MetadataDamaged;
       if (is_metadata(identifier, head)) {
-        // Left out whole, with the fill bytes before its marker; right after
-        // scan data an empty APP1 segment keeps the place (T.81 B.2.4.6).
+        // Left out whole, with the fill bytes before its marker. Where that
+        // would leave SOI or scan data bare, an empty APP1 segment keeps
+        // the place (T.81 B.2.4.6).
         if (!pass_bytes(copy, rest - head, false)) return MetadataDamaged;
-        if (ended_scan) {
-          put_marker(copy, fills, App1);
+        ++*removed;
+        bare = was_bare;
+        if (bare && !marker_follows(source)) {
+          put_marker(copy, 0, App1);
           put_byte(copy, 0x00);
           put_byte(copy, 0x02);
+          bare = false;
         }
-        ++*removed;
         continue;
       }
     }

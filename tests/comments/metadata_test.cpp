@@ -118,8 +118,8 @@ TEST_F(CopyWithoutMetadata, LeavesOutExifAndXmpAndCopiesEveryOtherByte) {
            .append(jpeg_eoi()),
        1},
       // Stuffed zeros, restart markers and fill bytes belong to the scan.
-      // Right after scan data an empty APP1 segment keeps the place, so
-      // that what follows does not join the scan.
+      // Where rubbish or the end of the file would follow SOI or scan data,
+      // an empty APP1 segment keeps the place.
       {"XMP after a scan with markers in it",
        jpeg_soi()
            .append(jpeg_jfif())
@@ -130,9 +130,13 @@ TEST_F(CopyWithoutMetadata, LeavesOutExifAndXmpAndCopiesEveryOtherByte) {
        jpeg_soi()
            .append(jpeg_jfif())
            .append(jpeg_sos(1, scan_with_markers.substr(0, 7)))
-           .append(Bytes().u8(0xFF).u8(0xE1).be16(2))
            .append(jpeg_sos(1, scan_with_markers)),
        2},
+      {"Exif between SOI and rubbish",
+       jpeg_soi().append(jpeg_exif()).text("ab").append(frame_and_scan()),
+       jpeg_soi().append(Bytes().u8(0xFF).u8(0xE1).be16(2)).text("ab").append(frame_and_scan()), 1},
+      {"Exif and XMP, then the end of the file", jpeg_soi().append(jpeg_exif()).append(jpeg_xmp()),
+       jpeg_soi().append(Bytes().u8(0xFF).u8(0xE1).be16(2)), 2},
       {"XMP between a scan and rubbish at the end of the file",
        jpeg_soi().append(jpeg_jfif()).append(jpeg_sos(1, "\x0F")).append(jpeg_xmp()).text("  "),
        jpeg_soi()
