@@ -22,7 +22,8 @@ const Int Sos = 0xDA;
 const Int App1 = 0xE1;
 
 // APP1 identifiers, their terminating zero bytes included: Exif 2.3
-// (4.5.4), and XMP Part 3 (1.1.3) for the main packet and its extension.
+// (4.5.4), and the XMP storage rules for JPEG: the main packet and its
+// extension.
 const char ExifIdentifier[] = "Exif\0";  // and the array's own zero
 const Int ExifIdentifierBytes = 6;
 const char XmpIdentifier[] = "http://ns.adobe.com/xap/1.0/";
