@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "comments/metadata.h"
 #include "formats/check.h"
 #include "formats/crc32.h"
 #include "formats/jpeg.h"
@@ -262,13 +263,53 @@ Int copy_png_without_comments(Stream* graphic, Stream* work, std::int32_t from, 
   return stream_seek(graphic, to, SeekStart) == 0 ? 0 : -1;
 }
 
+// The template of the format's comment, or none.
+const char* comment_template(const CommentContext& context, ImageFormat format) {
+  if (format == ImageFormat::PNG) return context.png_template;
+  return format == ImageFormat::JPEG ? context.jpeg_template : context.gif_template;
+}
+
+// What a rewrite of the graphic changes; the work file and every check
+// around it are the same for both.
+enum class Rewrite : Int {
+  Comment,   // the comment block stripped, replaced or inserted
+  Metadata,  // the Exif and XMP segments left out
+};
+
+// The end of every work file: nothing failed on the way, and all of it is
+// out of the program's hands. 0 or -1.
+Int finish_writing(Stream* graphic, Stream* work) {
+  // A copy takes a short read for the end of the file; a failed read would
+  // otherwise pass for one.
+  if (stream_error(graphic) != 0 || stream_error(work) != 0) return -1;
+  if (stream_flush(work) != 0) return -1;
+  return 0;
+}
+
+// Copies the graphic, standing at offset start, up to offset end (to its
+// end when negative) into work; with removed, without the metadata, adding
+// the segments left out to *removed. 0, or -1 when the copy failed.
+Int copy_part(Stream* graphic, Stream* work, std::int32_t start, std::int32_t end, char* buffer,
+              std::int32_t* removed) {
+  if (removed == nullptr) {
+    return copy_span(graphic, work, end < 0 ? WholeFile : end - start, buffer);
+  }
+  std::int32_t left_out = copy_part_without_metadata(graphic, work, end, buffer);
+  if (left_out < 0) return -1;
+  *removed += left_out;
+  return 0;
+}
+
 // Writes the new graphic into the work file: everything before the old
-// block or the insertion point, the new block, the rest. 0, or -1 as soon
-// as a seek, read or write fails.
+// block or the insertion point, the new block, the rest, the metadata left
+// out when asked. 0, or -1 as soon as a seek, read or write fails.
 Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* work,
-                      FileRecord* record, bool strip, bool has_template) {
+                      FileRecord* record, bool strip, bool has_template, bool metadata) {
   char* buffer = context.disk_buffer;
   const char* text = context.comment_buffer;
+  std::int32_t removed = 0;
+  std::int32_t* left_out = metadata ? &removed : nullptr;
+  std::int32_t rest = 0;  // where the part after the block begins
   if (record->format == ImageFormat::PNG) {
     // The new chunk goes right after IHDR; the old comments, which may
     // stand anywhere among the chunks, are left out one by one.
@@ -277,6 +318,7 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
     if (copy_span(graphic, work, point, buffer) != 0) return -1;
     if (has_template && write_comment_block(work, record, text) != 0) return -1;
+    rest = point;
     if (strip) {
       if (stream_seek(graphic, point, SeekStart) != 0) return -1;
       if (copy_span(graphic, work, record->comment_start - point, buffer) != 0) return -1;
@@ -284,19 +326,21 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
                                     buffer) != 0) {
         return -1;
       }
+      rest = record->comment_end;
     } else if (stream_seek(graphic, point, SeekStart) != 0) {
       return -1;
     }
   } else if (strip) {
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_span(graphic, work, record->comment_start, buffer) != 0) return -1;
+    if (copy_part(graphic, work, 0, record->comment_start, buffer, left_out) != 0) return -1;
     if (stream_seek(graphic, record->comment_end, SeekStart) != 0) return -1;
     if (has_template && write_comment_block(work, record, text) != 0) return -1;
+    rest = record->comment_end;
   } else {
     std::int32_t point = insertion_point(context.insertion_check, graphic, record);
     if (point < 0) return -1;
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_span(graphic, work, point, buffer) != 0) return -1;
+    if (copy_part(graphic, work, 0, point, buffer, left_out) != 0) return -1;
     if (record->format == ImageFormat::GIF87a) {
       // A comment extension needs version 89a (GIF89a, section 17).
       if (stream_seek(work, 4, SeekStart) != 0) return -1;
@@ -306,13 +350,19 @@ Int write_new_graphic(const CommentContext& context, Stream* graphic, Stream* wo
     // copy_span reads whole blocks, so the graphic stands past point.
     if (stream_seek(graphic, point, SeekStart) != 0) return -1;
     if (write_comment_block(work, record, text) != 0) return -1;
+    rest = point;
   }
-  if (copy_span(graphic, work, WholeFile, buffer) != 0) return -1;
-  // copy_span takes a short read for the end of the file; a failed read
-  // would otherwise pass for one.
-  if (stream_error(graphic) != 0 || stream_error(work) != 0) return -1;
-  if (stream_flush(work) != 0) return -1;
-  return 0;
+  if (copy_part(graphic, work, rest, -1, buffer, left_out) != 0) return -1;
+  // Asked for because the file has some: none found now is no such file.
+  if (metadata && removed == 0) return -1;
+  return finish_writing(graphic, work);
+}
+
+// Writes the graphic without its metadata segments into the work file; 0,
+// or -1 when the walk found nothing to leave out, or failed.
+Int write_without_metadata(const CommentContext& context, Stream* graphic, Stream* work) {
+  if (copy_without_metadata(graphic, work, context.disk_buffer) <= 0) return -1;
+  return finish_writing(graphic, work);
 }
 
 // Copies the last component of path (the name as the directory search
@@ -340,31 +390,27 @@ Int back_to_start(const CommentContext& context, Int code) {
 
 }  // namespace
 
-Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
-                    FileRecord* record) {
-  Stream* graphic = *held;
-  bool is_jpeg = record->format == ImageFormat::JPEG;
-  bool is_png = record->format == ImageFormat::PNG;
-  bool strip_setting = is_png    ? context.png_strip
-                       : is_jpeg ? context.jpeg_strip
-                                 : context.gif_strip;
-  bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
-  const char* template_text = is_png    ? context.png_template
-                              : is_jpeg ? context.jpeg_template
-                                        : context.gif_template;
-  bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
-  if (!strip && !has_template) return 0;
+namespace {
 
+// Rewrites the graphic through a work file beside it, put in its place in
+// one step; until then the graphic stays whole under its name, and any
+// failure only drops the work file. 0, or the StepFailure it reported.
+Int rewrite_graphic(const CommentContext& context, Stream** held, const char* full_path,
+                    FileRecord* record, Rewrite kind, bool strip, bool has_template,
+                    bool metadata) {
+  Stream* graphic = *held;
+  const char* step = (kind == Rewrite::Comment) ? "comment" : "metadata";
   // Work beside the graphic, so the replace never crosses a drive. The new
   // file takes the graphic's name on disk, never the upper-cased one, so
   // that it keeps its spelling.
   char name[MaxPath + 1];
   if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
       clear_work_file(WorkFileName, full_path) != 0) {
-    error_report(Severity::Error, "Can't create backup graphic file (comment)");
+    error_report(Severity::Error, "Can't create backup graphic file (%s)", step);
     return back_to_start(context, CommentBackupFailed);
   }
 
+  const char* template_text = comment_template(context, record->format);
   if (has_template) {
     std::memset(context.comment_buffer, 0, size_t(CommentBufferSize));
     std::memcpy(context.comment_buffer, template_text, size_t(TemplateSize));
@@ -377,9 +423,9 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
     return back_to_start(context, CommentOpenFailed);
   }
 
-  // Until the replace the graphic stays whole under its name, so any
-  // failure only has to drop the work file.
-  Int code = write_new_graphic(context, graphic, work.stream, record, strip, has_template);
+  Int code = (kind == Rewrite::Comment) ? write_new_graphic(context, graphic, work.stream, record,
+                                                            strip, has_template, metadata)
+                                        : write_without_metadata(context, graphic, work.stream);
   std::int32_t length = -1;
   if (code == 0) {
     length = file_length(work.stream);
@@ -402,9 +448,9 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
     bool left = drop_work_file(&work, WorkFileName) != 0;
     if (changed) {
       error_report(Severity::Error,
-                   "Graphic file '%s' changed during the comment rewrite, not rewritten", name);
+                   "Graphic file '%s' changed during the %s rewrite, not rewritten", name, step);
     } else {
-      error_report(Severity::Error, "Can't write new graphic file '%s' (comment)", name);
+      error_report(Severity::Error, "Can't write new graphic file '%s' (%s)", name, step);
     }
     if (left) report_leftover(full_path);
     return back_to_start(context, CommentWriteFailed);
@@ -415,10 +461,68 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
   stream_close(graphic);
   *held = work.stream;
   record->new_size = length;
+  if (metadata) record->flags |= FileFlag::MetadataRemoved;
   if (strip) record->comment_steps |= CommentStep::Stripped;
   // A BMP has no comment block; its rewrite writes none.
   if (has_template && record->format != ImageFormat::BMP) {
     record->comment_steps |= CommentStep::Inserted;
   }
   return back_to_start(context, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether the metadata strip applies to the held graphic: on, a JPEG, and
+// segments to leave out. A damaged file is reported and left as it is.
+bool metadata_to_strip(const CommentContext& context, Stream* graphic, const char* full_path,
+                       const FileRecord* record, Int* code) {
+  *code = 0;
+  if (!context.metadata_strip || record->format != ImageFormat::JPEG ||
+      context.disk_buffer == nullptr) {
+    return false;
+  }
+  // Counted first, so that a file without metadata is left untouched, and
+  // a damaged one is never half copied.
+  std::int32_t found = copy_without_metadata(graphic, nullptr, context.disk_buffer);
+  if (found == MetadataDamaged) {
+    error_report(Severity::Error,
+                 "Can't remove metadata from '%s': a segment runs past the end, not rewritten",
+                 full_path);
+    *code = CommentWriteFailed;
+  } else if (found < 0) {
+    error_report(Severity::Error, "Can't read graphic file '%s' (metadata)", full_path);
+    *code = CommentWriteFailed;
+  }
+  return found > 0;
+}
+
+}  // namespace
+
+Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
+                    FileRecord* record) {
+  bool is_jpeg = record->format == ImageFormat::JPEG;
+  bool is_png = record->format == ImageFormat::PNG;
+  bool strip_setting = is_png    ? context.png_strip
+                       : is_jpeg ? context.jpeg_strip
+                                 : context.gif_strip;
+  bool strip = (record->flags & FileFlag::Comment) != 0 && strip_setting;
+  const char* template_text = comment_template(context, record->format);
+  bool has_template = template_text != nullptr && context.comment_buffer != nullptr;
+  if (!strip && !has_template) return 0;
+  // The metadata goes in the same rewrite: the new file is held write-only,
+  // and no second rewrite could read it. A damaged file still gets its
+  // comment.
+  Int ignored = 0;
+  bool metadata = metadata_to_strip(context, *held, full_path, record, &ignored);
+  return rewrite_graphic(context, held, full_path, record, Rewrite::Comment, strip, has_template,
+                         metadata);
+}
+
+Int strip_metadata(const CommentContext& context, Stream** held, const char* full_path,
+                   FileRecord* record) {
+  Int code = 0;
+  if (!metadata_to_strip(context, *held, full_path, record, &code)) return code;
+  return rewrite_graphic(context, held, full_path, record, Rewrite::Metadata, false, false, true);
 }

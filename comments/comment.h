@@ -22,6 +22,7 @@ struct CommentContext {
   bool gif_strip;                // GIF_STRIP_CMT: a GIF's old comment goes
   bool jpeg_strip;               // JPEG_STRIP_CMT
   bool png_strip;                // PNG_STRIP_CMT: every "Comment" text chunk goes
+  bool metadata_strip;           // JPEG_STRIP_META: a JPEG's Exif and XMP segments go
   bool retain_dates;             // -R: the new file keeps the old one's stamp
   const char* start_directory;   // made current again after a rewrite
   VariableValues variables;      // for the template's @-variables
@@ -40,10 +41,20 @@ char* strip_carriage_returns(char* text);
 // full_path, which *held holds open (denying all others) and which must
 // still be new_size bytes long. On success the new file stands under the
 // name and *held is a stream holding it in the same way (the old one is
-// closed); updates new_size and notes in comment_steps what it did. 0 when done or nothing to do,
-// else the StepFailure it reported, *held as it was.
+// closed); updates new_size and notes in comment_steps what it did. With
+// metadata_strip a JPEG's Exif and XMP segments go in the same rewrite
+// (MetadataRemoved). 0 when done or nothing to do, else the StepFailure it
+// reported, *held as it was.
 Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record);
+
+// Takes the Exif and XMP segments out of the JPEG at full_path under the
+// same terms as replace_comment, when metadata_strip is on and the file has
+// any; sets MetadataRemoved and new_size. 0 when done or nothing to do,
+// else the StepFailure it reported, the file and *held as they were. For a
+// file that replace_comment rewrote, it did this in the same rewrite.
+Int strip_metadata(const CommentContext& context, Stream** held, const char* full_path,
+                   FileRecord* record);
 
 // Copies up to count bytes from source to target through buffer
 // (DiskBufferSize bytes); 0 when copied or the source ran out, -1 when the

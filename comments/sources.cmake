@@ -1,4 +1,5 @@
 set(COMMENTS_SOURCES
   comments/templates.cpp
   comments/comment.cpp
+  comments/metadata.cpp
 )

@@ -147,6 +147,11 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JPEG_STRIP_CMT", &s->jpeg_strip_cmt, 'Y', 1},
       {"PNG_CHECK", &s->png_check, 'Y', 1},
       {"PNG_STRIP_CMT", &s->png_strip_cmt, 'Y', 1},
+      {"JPEG_HEADER", &s->jpeg_header, 'J', JfifHeader},
+      {"JPEG_HEADER", &s->jpeg_header, 'E', ExifHeader},
+      {"JPEG_HEADER", &s->jpeg_header, 'A', AnyHeader},
+      {"JPEG_STRIP_META", &s->jpeg_strip_meta, 'Y', 1},
+      {"BMP_MODERN", &s->bmp_modern, 'Y', 1},
   };
   bool known = false;
   for (const FlagLine& line : flags) {

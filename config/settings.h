@@ -52,6 +52,9 @@ struct Settings {
   char png_info_fmt[InfoFormatMax + 1];
   Int png_strip_cmt;
   char png_cmt_tpl[PathSettingMax + 1];
+  Int jpeg_header;      // JpegHeader: what a JPEG scan needs before it
+  Int jpeg_strip_meta;  // Exif and XMP segments are taken out of a JPEG
+  Int bmp_modern;       // V4/V5 headers, bit fields, and BMPs of any size
 };
 
 // Where the configuration is looked for, and where the path that opened

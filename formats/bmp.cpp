@@ -13,6 +13,8 @@ const Int FileHeaderBytes = 18;  // the file header and the header-size field
 const Int OldHeaderSize = 12;    // BITMAPCOREHEADER
 const Int WindowsHeaderSize = 40;
 const Int NewHeaderSize = 64;  // the 64-byte OS/2 2.x header
+const Int V4HeaderSize = 108;  // BITMAPV4HEADER
+const Int V5HeaderSize = 124;  // BITMAPV5HEADER
 const Int HeaderSizeOffset = 14;
 
 // Little-endian fields of the information header. A field the file does not
@@ -27,6 +29,13 @@ std::uint32_t read_le(HeaderReader* reader, Int bytes) {
   if (stream_read(reader->stream, raw, bytes) != bytes) reader->ended = true;
   return std::uint32_t(raw[0]) | (std::uint32_t(raw[1]) << 8) | (std::uint32_t(raw[2]) << 16) |
          (std::uint32_t(raw[3]) << 24);
+}
+
+// The colour count of bits per pixel. Under BMP_MODERN 32 bits are 24 bits
+// of colour and 8 of alpha or padding: 16M colours.
+std::int32_t pixel_colors(std::int32_t bits, const CheckOptions& options) {
+  if (options.bmp_modern && bits == 32) return colors_for_bits(24);
+  return colors_for_bits(bits);
 }
 
 }  // namespace
@@ -46,6 +55,10 @@ ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& opt
                               (std::uint32_t(head[15]) << 8) | (std::uint32_t(head[16]) << 16) |
                               (std::uint32_t(head[17]) << 24);
 
+  // The V4 and V5 headers extend the 40-byte one; read alike, under
+  // BMP_MODERN only.
+  bool windows_later = options.bmp_modern && (header_size == std::uint32_t(V4HeaderSize) ||
+                                              header_size == std::uint32_t(V5HeaderSize));
   HeaderReader reader = {stream, false};
   std::int32_t header_read = 0;  // of the information header, its size field included
   if (header_size == std::uint32_t(OldHeaderSize)) {
@@ -53,19 +66,24 @@ ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& opt
     record->width = Int(read_le(&reader, 2));  // 65535 is -1 in pixvet
     record->height = Int(read_le(&reader, 2));
     if (std::int16_t(read_le(&reader, 2)) != 1) result = BmpBadPlanes;
-    record->colors = colors_for_bits(std::int32_t(read_le(&reader, 2)));
+    record->colors = pixel_colors(std::int32_t(read_le(&reader, 2)), options);
     header_read = 12;  // all of it
   } else if (header_size == std::uint32_t(WindowsHeaderSize) ||
-             header_size == std::uint32_t(NewHeaderSize)) {
-    record->variant = (header_size == std::uint32_t(WindowsHeaderSize)) ? 1 : 2;
+             header_size == std::uint32_t(NewHeaderSize) || windows_later) {
+    record->variant = (header_size == std::uint32_t(WindowsHeaderSize)) ? 1
+                      : (header_size == std::uint32_t(NewHeaderSize))   ? 2
+                      : (header_size == std::uint32_t(V4HeaderSize))    ? 3
+                                                                        : 4;
     // pixvet keeps the low 16 bits of the 32-bit width and height.
     record->width = Int(std::int32_t(read_le(&reader, 4)));
     record->height = Int(std::int32_t(read_le(&reader, 4)));  // negative: top-down
     if (std::int16_t(read_le(&reader, 2)) != 1) result = BmpBadPlanes;
-    record->colors = colors_for_bits(std::int32_t(read_le(&reader, 2)));
+    record->colors = pixel_colors(std::int32_t(read_le(&reader, 2)), options);
     std::int32_t compression = std::int32_t(read_le(&reader, 4));
-    // 0 none, 1 RLE8, 2 RLE4; 3 (bit fields) and beyond are refused.
-    if (compression < 0 || compression > 2) result = BmpBadCompression;
+    // 0 none, 1 RLE8, 2 RLE4; 3 (bit fields) and 6 (bit fields with alpha)
+    // only under BMP_MODERN; the rest are refused.
+    bool bit_fields = options.bmp_modern && (compression == 3 || compression == 6);
+    if ((compression < 0 || compression > 2) && !bit_fields) result = BmpBadCompression;
     // Image size and the two resolutions.
     if (skip_bytes(stream, 12) != 0) result = PrematureEnd;
     if (std::int32_t(read_le(&reader, 4)) > record->colors) result = BmpTooManyColors;
@@ -81,8 +99,9 @@ ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& opt
   if (reader.ended) result = PrematureEnd;
 
   if (options.info_only) return result;
-  // Only the Windows header is held to its file-size field.
-  if (result == Passed && record->variant == 1 && file_size != record->original_size) {
+  // Only the Windows headers are held to their file-size field.
+  bool windows = record->variant == 1 || record->variant == 3 || record->variant == 4;
+  if (result == Passed && windows && file_size != record->original_size) {
     result = PrematureEnd;
   }
   if (result != Passed) return result;

@@ -19,9 +19,20 @@ bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at, const char* t
   return std::memcmp(head + at, text, std::size_t(length)) == 0;
 }
 
+// Whether the header-size field at offset 14 holds one of the information
+// header sizes (12, 40, 64, 108, 124): a BMP too large for the byte-5 rule
+// is told from text that begins "BM" by it.
+bool has_bmp_header_size(Stream* stream) {
+  std::uint8_t field[4] = {};
+  if (stream_seek(stream, 14, SeekStart) != 0 || stream_read(stream, field, 4) != 4) return false;
+  std::uint32_t size = std::uint32_t(field[0]) | (std::uint32_t(field[1]) << 8) |
+                       (std::uint32_t(field[2]) << 16) | (std::uint32_t(field[3]) << 24);
+  return size == 12 || size == 40 || size == 64 || size == 108 || size == 124;
+}
+
 }  // namespace
 
-ImageFormat detect_format(Stream* stream, bool png_check) {
+ImageFormat detect_format(Stream* stream, bool png_check, bool modern_bmp) {
   std::uint8_t head[SignatureBytes] = {};
   std::int32_t got = 0;
   if (stream_seek(stream, 0, SeekStart) == 0) {
@@ -39,6 +50,9 @@ ImageFormat detect_format(Stream* stream, bool png_check) {
   // The PNG signature (PNG, section 5.2): its CR LF, LF and 1Ah catch a
   // file mangled by a text-mode transfer.
   if (png_check && bytes_are(head, got, 0, "\x89PNG\r\n\x1A\n", 8)) return ImageFormat::PNG;
+  if (modern_bmp && bytes_are(head, got, 0, "BM", 2) && has_bmp_header_size(stream)) {
+    return ImageFormat::BMP;
+  }
   return ImageFormat::Unknown;
 }
 

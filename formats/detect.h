@@ -19,11 +19,15 @@ struct CheckOptions {
   MinResolution minimum;  // the format's minimum resolution
   bool allow_giflite;     // GIFLITE compression passes (GIF only)
   char* work_buffer;      // DiskBufferSize bytes of scratch (GIF sub-blocks)
+  Int jpeg_header;        // JpegHeader: what a scan needs before it (JPEG only)
+  bool bmp_modern;        // V4/V5 headers, bit fields, 32 bits as 16M (BMP only)
 };
 
 // Reads the first bytes from offset 0 and names the format; a PNG only
-// when png_check (PNG_CHECK) is on, else it stays Unknown.
-ImageFormat detect_format(Stream* stream, bool png_check = false);
+// when png_check (PNG_CHECK) is on, else it stays Unknown. With modern_bmp
+// (BMP_MODERN) a "BM" file whose header-size field holds a known size is a
+// BMP whatever its size says.
+ImageFormat detect_format(Stream* stream, bool png_check = false, bool modern_bmp = false);
 
 // Reads one data sub-block into buffer (at least 256 bytes) and
 // zero-terminates it; returns the number of data bytes, 0 for the

@@ -28,6 +28,7 @@ const Int Dri = 0xDD;
 const Int Dhp = 0xDE;
 const Int Exp = 0xDF;
 const Int App0 = 0xE0;
+const Int App1 = 0xE1;
 const Int App15 = 0xEF;
 const Int Jpg0 = 0xF0;
 const Int Jpg13 = 0xFD;
@@ -36,11 +37,13 @@ const Int Com = 0xFE;
 const Int HuffmanCounts = 16;  // code counts of one table (T.81 B.2.4.2)
 const Int App0IdentifierBytes = 5;
 const Int JfifMinimumPayload = 14;  // identifier, version, units, densities, thumbnail size
+const Int ExifIdentifierBytes = 6;  // "Exif" and two zero bytes (Exif 2.3, 4.5.4)
 
 struct WalkState {
   ResultCode result;
   Int frame_marker;  // the first SOFn, 0 while none was met
   bool jfif_seen;
+  bool exif_seen;  // an APP1 "Exif\0\0" segment, looked for unless JFIF is required
   bool scan_seen;
 };
 
@@ -70,6 +73,28 @@ void skip_by_length(Stream* stream, ResultCode* result) {
   } else {
     skip_payload(stream, UInt(length - 2), result);
   }
+}
+
+// APP1, where JPEG_HEADER lets an Exif segment stand for the JFIF header:
+// its identifier is read, the rest passed over as any skipped segment.
+void read_app1(Stream* stream, WalkState* walk) {
+  UInt length = read_be16(stream, &walk->result);
+  if (length < 2) {
+    walk->result = JpegBadLength;
+    return;
+  }
+  UInt rest = UInt(length - 2);
+  if (rest >= UInt(ExifIdentifierBytes)) {
+    char identifier[ExifIdentifierBytes] = {};
+    if (stream_read(stream, identifier, ExifIdentifierBytes) != ExifIdentifierBytes) {
+      walk->result = PrematureEnd;
+    }
+    // Only a segment before the first scan is the picture's header.
+    bool exif = std::memcmp(identifier, "Exif\0\0", ExifIdentifierBytes) == 0;
+    if (exif && !walk->scan_seen) walk->exif_seen = true;
+    rest = UInt(rest - ExifIdentifierBytes);
+  }
+  skip_payload(stream, rest, &walk->result);
 }
 
 // Frame header (T.81 B.2.2). Every SOFn is read alike; the marker is kept
@@ -184,8 +209,10 @@ void read_comment(Stream* stream, FileRecord* record, ResultCode* result) {
 
 // Start of scan: the header is not parsed; everything up to the next marker
 // that is neither a stuffed zero (0xFF 0x00) nor RSTn is scan data.
-void pass_scan(Stream* stream, WalkState* walk) {
-  if (walk->frame_marker == 0 || !walk->jfif_seen) {
+void pass_scan(Stream* stream, WalkState* walk, Int header_rule) {
+  bool header_seen =
+      walk->jfif_seen || (header_rule == ExifHeader && walk->exif_seen) || header_rule == AnyHeader;
+  if (walk->frame_marker == 0 || !header_seen) {
     walk->result = JpegScanTooEarly;
     return;
   }
@@ -224,6 +251,13 @@ void pass_scan(Stream* stream, WalkState* walk) {
   stream_seek(stream, -2, SeekCurrent);
 }
 
+// Which header the version text tells of, when the rule let a file through
+// without a JFIF header.
+void note_header(const WalkState& walk, bool look_for_exif, FileRecord* record) {
+  if (!look_for_exif || walk.jfif_seen) return;
+  record->jpeg_header = walk.exif_seen ? ExifHeader : AnyHeader;
+}
+
 }  // namespace
 
 UInt read_be16(Stream* stream, ResultCode* result) {
@@ -233,7 +267,8 @@ UInt read_be16(Stream* stream, ResultCode* result) {
 }
 
 ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& options) {
-  WalkState walk = {Passed, 0, false, false};
+  WalkState walk = {Passed, 0, false, false, false};
+  bool look_for_exif = options.jpeg_header != JfifHeader;
   // Bytes passed over where a marker was expected, since the last 0xFF.
   std::int32_t junk = 0;
   stream_seek(stream, 2, SeekStart);  // past SOI
@@ -260,7 +295,10 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
     if (is_frame_marker(marker)) {
       read_frame_header(stream, marker, record, &walk);
       // Measured: -I wants no more, and a new comment goes right here.
-      if (options.info_only || options.insertion_mode) return walk.result;
+      if (options.info_only || options.insertion_mode) {
+        note_header(walk, look_for_exif, record);
+        return walk.result;
+      }
     } else if (marker == Dht) {
       read_huffman_tables(stream, &walk.result);
     } else if (marker == Dqt) {
@@ -268,11 +306,13 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
     } else if (marker == Dri) {
       read_restart_interval(stream, &walk.result);
     } else if (marker == Sos) {
-      pass_scan(stream, &walk);
+      pass_scan(stream, &walk, options.jpeg_header);
     } else if (marker == App0) {
       read_app0(stream, record, &walk);
     } else if (marker == Com) {
       read_comment(stream, record, &walk.result);
+    } else if (marker == App1 && look_for_exif) {
+      read_app1(stream, &walk);
     } else if (marker >= Rst0 && marker <= Rst7) {
       walk.result = JpegBadLength;  // a restart marker outside scan data
     } else if (marker == Soi) {
@@ -285,6 +325,7 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
     }
   }
 
+  note_header(walk, look_for_exif, record);
   if (walk.result == Passed) record->junk_bytes = junk_after_image(stream, record, options.trim);
   if (walk.result != Passed) return walk.result;
   if (below_minimum(&options.minimum, record)) return BelowMinimum;

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "comments/metadata.h"
 #include "formats/bmp.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
@@ -20,6 +22,7 @@
 namespace {
 
 char scratch_path[64];
+char copy_path[72];  // the scratch file's name and ".copy"
 char disk_buffer[DiskBufferSize];
 
 void require(bool holds, const char* what) {
@@ -28,7 +31,10 @@ void require(bool holds, const char* what) {
   std::abort();
 }
 
-void remove_scratch() { unlink(scratch_path); }
+void remove_scratch() {
+  unlink(scratch_path);
+  unlink(copy_path);
+}
 
 void write_scratch(const std::uint8_t* data, std::size_t size) {
   if (scratch_path[0] == 0) {
@@ -41,6 +47,7 @@ void write_scratch(const std::uint8_t* data, std::size_t size) {
     }
     require(fd >= 0, "a scratch file");
     close(fd);
+    std::snprintf(copy_path, sizeof copy_path, "%s.copy", scratch_path);
     std::atexit(remove_scratch);
   }
   int fd = open(scratch_path, O_WRONLY | O_TRUNC);
@@ -106,7 +113,7 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, s
       break;
     case FuzzChecker::Bmp:
       require(is_one_of(result, bmp_codes, sizeof bmp_codes / sizeof bmp_codes[0]), "a BMP code");
-      require(r.variant >= 0 && r.variant <= 2, "a BMP variant");
+      require(r.variant >= 0 && r.variant <= 4, "a BMP variant");
       require(r.flags == 0 && r.junk_bytes == 0, "no BMP findings");
       break;
   }
@@ -130,7 +137,7 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
   require(stream != nullptr, "the scratch file opens as a stream");
   FileRecord record = {};
   record.original_size = size;
-  ImageFormat format = detect_format(stream);
+  ImageFormat format = detect_format(stream, true, options.bmp_modern);
   ResultCode result = Passed;
   switch (checker) {
     case FuzzChecker::Gif:
@@ -165,6 +172,53 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
   stream_close(stream);
 }
 
+// The whole of the file at path, or false.
+bool read_whole(const char* path, std::string* bytes) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  bytes->clear();
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
+  std::fclose(file);
+  return true;
+}
+
+// Copies the file at from without its metadata into to; the count.
+std::int32_t strip_copy(const char* from, const char* to) {
+  Stream* source = open_shared(from, "rb", DenyWrite);
+  require(source != nullptr, "the file to strip opens");
+  Stream* target = open_shared(to, "wb", DenyReadWrite);
+  require(target != nullptr, "the copy opens");
+  std::int32_t removed = copy_without_metadata(source, target, disk_buffer);
+  require(stream_close(target) == 0, "the copy closes");
+  stream_close(source);
+  return removed;
+}
+
+// The metadata copy of arbitrary bytes: refused as damaged, or a copy that
+// is no longer than the file, the file itself when nothing was left out,
+// holds no metadata, and that the count without a target agrees with.
+void check_metadata_copy(std::int32_t size) {
+  Stream* source = open_shared(scratch_path, "rb", DenyWrite);
+  require(source != nullptr, "the scratch file opens for the count");
+  std::int32_t counted = copy_without_metadata(source, nullptr, disk_buffer);
+  stream_close(source);
+  std::int32_t removed = strip_copy(scratch_path, copy_path);
+  require(removed == counted, "the count agrees with the copy");
+  require(removed != MetadataCopyFailed, "no failed read or write");
+  if (removed == MetadataDamaged) return;
+  std::string input;
+  std::string copied;
+  require(read_whole(scratch_path, &input) && read_whole(copy_path, &copied), "both files read");
+  require(std::int32_t(copied.size()) <= size, "the copy is no longer than the file");
+  if (removed == 0) require(copied == input, "nothing left out, nothing changed");
+  Stream* again = open_shared(copy_path, "rb", DenyWrite);
+  require(again != nullptr, "the copy opens");
+  require(copy_without_metadata(again, nullptr, disk_buffer) == 0, "the copy holds no metadata");
+  stream_close(again);
+}
+
 }  // namespace
 
 void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
@@ -181,8 +235,12 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
                                                          : 16;
   if ((pick & minimum_bit) != 0) options.minimum = {64, 64, 256};
   options.allow_giflite = (pick & 8) != 0;
+  // And the rules for current files: which JPEG header, modern BMPs.
+  options.jpeg_header = Int((pick >> 4) % 3);
+  options.bmp_modern = (pick & 64) != 0;
   const std::int32_t length = std::int32_t(size);
   run_once(checker, length, options, false, false);
   run_once(checker, length, options, true, false);
   run_once(checker, length, options, false, true);
+  if (checker == FuzzChecker::Jpeg) check_metadata_copy(length);
 }

@@ -316,7 +316,7 @@ bool keeps_other_lines(const std::string& old_bytes, const std::string& new_byte
 // The file passes its checker, with the options the run applied but for
 // ALLOW_GIFLITE: a file is rewritten only when it passed, so "GIFLITE" in
 // it afterwards can only come from the board's own template.
-bool passes(const std::string& path, bool info_only) {
+bool passes(const std::string& path, bool info_only, bool current) {
   Stream* stream = open_shared(path.c_str(), "rb", DenyWrite);
   if (stream == nullptr) broken("the graphic opens for the check", path);
   FileRecord record = {};
@@ -328,7 +328,9 @@ bool passes(const std::string& path, bool info_only) {
   options.trim = true;
   options.allow_giflite = true;
   options.work_buffer = disk_buffer;
-  record.format = detect_format(stream, true);
+  options.jpeg_header = current ? AnyHeader : JfifHeader;
+  options.bmp_modern = current;
+  record.format = detect_format(stream, true, current);
   ResultCode result = check_by_format(stream, &record, options);
   stream_close(stream);
   return result == Passed;
@@ -352,9 +354,12 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
                        "GIF_INFO_FMT (@WID@x@HGT@x@SCOL@ @FILENAME@)\n"
                        "JPEG_INFO_FMT (@WID@x@HGT@ @NSIZE@)\nBMP_INFO_FMT (@WID@x@HGT@ @COL@)\n";
   config += strip ? "GIF_STRIP_CMT Yes\nJPEG_STRIP_CMT Yes\n" : "";
-  // PNGs are checked and rewritten in the first run and unknown in the second.
+  // PNGs are checked and rewritten in the first run and unknown in the second;
+  // with the strips, the settings for current files too: the metadata strip
+  // rewrites what the header rule lets pass.
   config += strip ? "PNG_CHECK Yes\nPNG_STRIP_CMT Yes\nPNG_CMT_TPL JPEG.TPL\n"
                     "PNG_INFO_FMT (@WID@x@HGT@ @FORMAT@)\n"
+                    "JPEG_HEADER Any\nJPEG_STRIP_META Yes\nBMP_MODERN Yes\n"
                   : "";
   config += info_first ? "INFO_POS First\n" : "INFO_POS Last\n";
   config += allow_giflite ? "ALLOW_GIFLITE Yes\n" : "";
@@ -394,7 +399,7 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
   if ((at_own || at_bad) && bytes != input.graphic &&
       !(bytes.size() < input.graphic.size() &&
         input.graphic.compare(0, bytes.size(), bytes) == 0) &&
-      !passes(path, info_only)) {
+      !passes(path, info_only, strip)) {
     broken("the graphic is neither its old bytes, nor cut, nor sound", path);
   }
 

@@ -44,6 +44,7 @@ void report_file(const FileRecord* record, const ReportOptions& options) {
         {FileFlag::NoGlobalColorMap, "         No global color map...\n"},
         {FileFlag::LocalColorMap, "         Local color map...\n"},
         {FileFlag::JfifExtensions, "         JFIF extensions detected...\n"},
+        {FileFlag::MetadataRemoved, "         Metadata removed...\n"},
         {FileFlag::Junk, "         Junk detected in file...\n"},
         {FileFlag::NoDescription, "         No description available...\n"},
     };

@@ -25,6 +25,7 @@ CommentContext comment_context(ImageFormat format) {
   context.gif_strip = run_state.settings.gif_strip_cmt != 0;
   context.jpeg_strip = run_state.settings.jpeg_strip_cmt != 0;
   context.png_strip = run_state.settings.png_strip_cmt != 0;
+  context.metadata_strip = run_state.settings.jpeg_strip_meta != 0;
   context.retain_dates = run_state.options.retain_dates;
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();
@@ -68,5 +69,7 @@ CheckOptions checker_options(ImageFormat format, bool insertion_mode) {
   if (format == ImageFormat::PNG) options.minimum = settings.png_min_res;
   options.allow_giflite = settings.allow_giflite != 0;
   options.work_buffer = run_state.disk_buffer;
+  options.jpeg_header = settings.jpeg_header;
+  options.bmp_modern = settings.bmp_modern != 0;
   return options;
 }

@@ -47,6 +47,7 @@ void disable_rewriting() {
   run_state.settings.gif_strip_cmt = 0;
   run_state.settings.jpeg_strip_cmt = 0;
   run_state.settings.png_strip_cmt = 0;
+  run_state.settings.jpeg_strip_meta = 0;
   if (run_state.gif_template != nullptr) release_block(run_state.gif_template);
   if (run_state.jpeg_template != nullptr) release_block(run_state.jpeg_template);
   if (run_state.png_template != nullptr) release_block(run_state.png_template);
@@ -102,7 +103,8 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   if (run_state.options.retain_dates) {
     get_file_stamp(stream, &record->stamp_date, &record->stamp_time);
   }
-  record->format = detect_format(stream, run_state.settings.png_check != 0);
+  record->format =
+      detect_format(stream, run_state.settings.png_check != 0, run_state.settings.bmp_modern != 0);
   const CheckOptions options = checker_options(record->format, false);
   record->result = check_by_format(stream, record, options);
   if (record->result == UnknownFormat) {
@@ -176,8 +178,14 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
   }
   if (!run_state.options.info_only && record->format != ImageFormat::Unknown &&
       record->result == Passed) {
-    replace_comment(comment_context(record->format), held, full_path, record);
+    Stream* before = *held;
+    Int code = replace_comment(comment_context(record->format), held, full_path, record);
     return_to_start();
+    // A comment rewrite took the metadata out with it.
+    if (code == 0 && *held == before) {
+      strip_metadata(comment_context(record->format), held, full_path, record);
+      return_to_start();
+    }
   }
 }
 

@@ -55,13 +55,18 @@ const char* result_text(ResultCode code) {
 }
 
 const char* bmp_variant_text(Int variant) {
-  static const char* const texts[] = {"OS/2 1.x", "Windows", "OS/2 2.x"};
-  if (variant < 0 || variant > 2) return "";
+  static const char* const texts[] = {"OS/2 1.x", "Windows", "OS/2 2.x", "Windows V4",
+                                      "Windows V5"};
+  if (variant < 0 || variant > 4) return "";
   return texts[variant];
 }
 
 void variant_text(const FileRecord* record, char* buffer, Int size) {
-  if (record->format == ImageFormat::JPEG) {
+  if (record->format == ImageFormat::JPEG && record->jpeg_header == ExifHeader) {
+    snprintf(buffer, size_t(size), "Exif");
+  } else if (record->format == ImageFormat::JPEG && record->jpeg_header == AnyHeader) {
+    snprintf(buffer, size_t(size), "-");
+  } else if (record->format == ImageFormat::JPEG) {
     snprintf(buffer, size_t(size), "%d.%d", int(record->variant >> 8), int(record->variant & 0xFF));
   } else if (record->format == ImageFormat::BMP) {
     snprintf(buffer, size_t(size), "%s", bmp_variant_text(record->variant));

@@ -80,6 +80,14 @@ enum ResultCode : Int {
   PngBadChunk = -55,  // a length above 2^31-1 or not what the chunk needs; a type not four letters
 };
 
+// Which header a JPEG scan needs (JPEG_HEADER); in a checked record, which
+// one let it through when no JFIF header was met.
+enum JpegHeader : Int {
+  JfifHeader = 0,  // the JFIF APP0 header
+  ExifHeader = 1,  // the JFIF header or an Exif APP1 segment
+  AnyHeader = 2,   // the frame header alone
+};
+
 // What is done with a failed file (DISPOSITION), and what was done.
 enum Disposition : Int {
   KeepFailed = 0,
@@ -113,6 +121,9 @@ struct FileRecord {
   std::uint8_t comment_steps;  // CommentStep bits
   bool description_updated;    // an entry of the file in the description file was rewritten
   char bad_name[BadNameSize];  // renamed: the name it has now, as on disk; else ""
+  // JPEG, under JPEG_HEADER EXIF or ANY without a JFIF header: ExifHeader
+  // when an Exif segment was met, else AnyHeader; JfifHeader otherwise.
+  Int jpeg_header;
 };
 
 // "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG"; "Unknown" outside the table.
@@ -120,10 +131,12 @@ const char* format_text(ImageFormat format);
 // What a result code means, in a few words ("premature end of file");
 // "unknown result" outside the table.
 const char* result_text(ResultCode code);
-// "OS/2 1.x", "Windows", "OS/2 2.x"; "" outside the table.
+// "OS/2 1.x", "Windows", "OS/2 2.x", "Windows V4", "Windows V5"; "" outside
+// the table.
 const char* bmp_variant_text(Int variant);
 // Writes the text of the record's variant into buffer: the JFIF version of
-// a JPEG ("1.1"), the header variant of a BMP ("Windows"); "" otherwise.
+// a JPEG ("1.1"; "Exif" or "-" when it has no JFIF header), the header
+// variant of a BMP ("Windows"); "" otherwise.
 void variant_text(const FileRecord* record, char* buffer, Int size);
 // Writes the short colour text (256, 64K, 16M) of colors into buffer.
 void make_colors_text(std::int32_t colors, char* buffer, Int size);

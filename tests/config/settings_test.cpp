@@ -123,6 +123,34 @@ TEST_F(ReadConfiguration, FlagsOnlyEverMoveOneWay) {
   }
 }
 
+// The first letter decides, as for the other keywords; a value without a
+// known letter leaves the setting where it was.
+TEST_F(ReadConfiguration, JpegHeaderStripAndModernBmpTakeTheirFirstLetter) {
+  struct Case {
+    const char* lines;
+    Int jpeg_header, jpeg_strip_meta, bmp_modern;
+  } cases[] = {
+      {"; none of them\n", JfifHeader, 0, 0},
+      {"JPEG_HEADER EXIF\n", ExifHeader, 0, 0},
+      {"jpeg_header exif\n", ExifHeader, 0, 0},
+      {"JPEG_HEADER Any\n", AnyHeader, 0, 0},
+      {"JPEG_HEADER Exif\nJPEG_HEADER JFIF\n", JfifHeader, 0, 0},
+      {"JPEG_HEADER Exif\nJPEG_HEADER png\n", ExifHeader, 0, 0},
+      {"JPEG_HEADER\n", JfifHeader, 0, 0},
+      {"JPEG_STRIP_META Y\nBMP_MODERN yes\n", JfifHeader, 1, 1},
+      {"JPEG_STRIP_META N\nBMP_MODERN off\n", JfifHeader, 0, 0},
+      {"JPEG_STRIP_META Y\nJPEG_STRIP_META N\n", JfifHeader, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    EXPECT_EQ(0, read(c.lines));
+    EXPECT_EQ(c.jpeg_header, settings().jpeg_header);
+    EXPECT_EQ(c.jpeg_strip_meta, settings().jpeg_strip_meta);
+    EXPECT_EQ(c.bmp_modern, settings().bmp_modern);
+  }
+  EXPECT_TRUE(timing.pauses.empty());  // known keywords: no warning
+}
+
 TEST_F(ReadConfiguration, LongValuesAreCutToTheirFields) {
   EXPECT_EQ(0, read("LOG_FILE " + std::string(50, 'a') + "\nBMP_INFO_FMT " + std::string(100, 'b') +
                     "\nSEC_DESC_CHAR a\n"));

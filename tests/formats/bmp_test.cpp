@@ -193,4 +193,130 @@ TEST(CheckBmp, FileEndingInsideItsHeaderFailsWith3) {
   }
 }
 
+// BMP_MODERN: the V4 and V5 headers, bit fields and 32 bits per pixel. Each
+// file is also checked without the setting, where it keeps its old result.
+TEST(CheckBmp, ModernHeadersPassOnlyWithBmpModern) {
+  CheckerSetup setup;
+  auto with = [](BmpFields f, std::int32_t compression) {
+    f.compression = compression;
+    return f;
+  };
+  struct Case {
+    const char* what;
+    BmpFields fields;
+    Int variant;
+    std::int32_t colors;
+    ResultCode old_result;
+    std::int32_t old_colors;
+  };
+  const std::int32_t old32 = (IntBits == 16) ? 0 : 1;
+  const Case cases[] = {
+      {"V4, 24 bits", fields_of(108, 6, 3, 24), 3, 16777216, BmpBadHeaderSize, 0},
+      {"V5, 8 bits", fields_of(124, 6, 3, 8), 4, 256, BmpBadHeaderSize, 0},
+      {"V5, 32-bit bit fields", with(fields_of(124, 5, 4, 32), 3), 4, 16777216, BmpBadHeaderSize,
+       0},
+      {"V4, 16-bit bit fields", with(fields_of(108, 5, 4, 16), 3), 3, 65536, BmpBadHeaderSize, 0},
+      {"Windows, 32-bit bit fields", with(fields_of(40, 5, 4, 32), 3), 1, 16777216,
+       BmpBadCompression, old32},
+      {"Windows, 32-bit alpha bit fields", with(fields_of(40, 5, 4, 32), 6), 1, 16777216,
+       BmpBadCompression, old32},
+      {"Windows, 32 bits uncompressed", fields_of(40, 5, 4, 32), 1, 16777216, Passed, old32},
+      {"Windows, top-down V5", fields_of(124, 4, -6, 24), 4, 16777216, BmpBadHeaderSize, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = bmp_file(c.fields);
+    setup.options.bmp_modern = true;
+    Checked got = setup.check(file);
+    EXPECT_EQ(ImageFormat::BMP, got.format);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(c.variant, got.record.variant);
+    EXPECT_EQ(c.fields.width, got.record.width);
+    EXPECT_EQ(c.fields.height, got.record.height);
+    EXPECT_EQ(c.colors, got.record.colors);
+    setup.options.bmp_modern = false;
+    got = setup.check(file);
+    EXPECT_EQ(c.old_result, got.result);
+    if (c.old_result != BmpBadHeaderSize) {
+      EXPECT_EQ(c.old_colors, got.record.colors);
+    }
+  }
+}
+
+TEST(CheckBmp, ModernHeadersKeepTheOtherTests) {
+  CheckerSetup setup;
+  setup.options.bmp_modern = true;
+  auto with = [](BmpFields f, void (*change)(BmpFields*)) {
+    change(&f);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    BmpFields fields;
+    ResultCode want;
+  };
+  const Case cases[] = {
+      {"V4 with a size field one short",
+       with(fields_of(108, 4, 4, 24), [](BmpFields* f) { f->file_size = bmp_file(*f).size() - 1; }),
+       PrematureEnd},
+      {"V5 with a size field one over",
+       with(fields_of(124, 4, 4, 24), [](BmpFields* f) { f->file_size = bmp_file(*f).size() + 1; }),
+       PrematureEnd},
+      {"OS/2 2.x with a wrong size field still passes",
+       with(fields_of(64, 4, 4, 8), [](BmpFields* f) { f->file_size = 10; }), Passed},
+      {"V5, JPEG compression",
+       with(fields_of(124, 4, 4, 24), [](BmpFields* f) { f->compression = 4; }), BmpBadCompression},
+      {"V4, PNG compression",
+       with(fields_of(108, 4, 4, 24), [](BmpFields* f) { f->compression = 5; }), BmpBadCompression},
+      {"V4, compression 7",
+       with(fields_of(108, 4, 4, 24), [](BmpFields* f) { f->compression = 7; }), BmpBadCompression},
+      {"V5, planes 2", with(fields_of(124, 4, 4, 24), [](BmpFields* f) { f->planes = 2; }),
+       BmpBadPlanes},
+      {"V5, 300 colours used of 256",
+       with(fields_of(124, 4, 4, 8), [](BmpFields* f) { f->colors_used = 300; }), BmpTooManyColors},
+      {"header of 56 bytes",
+       with(fields_of(40, 4, 4, 24), [](BmpFields* f) { f->header_size = 56; }), BmpBadHeaderSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.want, setup.check(bmp_file(c.fields)).result);
+  }
+  // One byte appended, as for the 40-byte header.
+  EXPECT_EQ(PrematureEnd, setup.check(bmp_file(fields_of(124, 4, 4, 24)).u8(0)).result);
+  setup.options.minimum = {0, 0, 16777216};
+  EXPECT_EQ(Passed, setup.check(bmp_file(fields_of(108, 4, 4, 32))).result);
+  EXPECT_EQ(BelowMinimum, setup.check(bmp_file(fields_of(108, 4, 4, 16))).result);
+}
+
+TEST(CheckBmp, ModernHeaderCutAnywhereFailsWith3) {
+  CheckerSetup setup;
+  setup.options.bmp_modern = true;
+  for (std::uint32_t header_size : {108u, 124u}) {
+    const Bytes sound = bmp_file(fields_of(header_size, 4, 4, 8));
+    ASSERT_EQ(Passed, setup.check(sound).result);
+    for (std::size_t length = 6; length < sound.size(); ++length) {
+      SCOPED_TRACE(testing::Message() << header_size << "-byte header cut to " << length);
+      Checked got = setup.check(sound.prefix(length));
+      // A cut before the header-size field leaves the byte-5 rule's BMP.
+      EXPECT_EQ(ImageFormat::BMP, got.format);
+      EXPECT_EQ(PrematureEnd, got.result);
+    }
+  }
+}
+
+// A 24-bit picture of 2400 x 2400 is more than 16 MiB: only the
+// header-size field tells it from text that begins "BM".
+TEST(CheckBmp, LargeFileIsRecognisedAndPassesWithBmpModern) {
+  CheckerSetup setup;
+  const Bytes large = bmp_file(fields_of(40, 2400, 2400, 24));
+  ASSERT_GE(large.size(), std::size_t(16777216));
+  EXPECT_EQ(ImageFormat::Unknown, setup.check(large).format);
+  setup.options.bmp_modern = true;
+  Checked got = setup.check(large);
+  EXPECT_EQ(ImageFormat::BMP, got.format);
+  EXPECT_EQ(Passed, got.result);
+  EXPECT_EQ(2400, got.record.width);
+  EXPECT_EQ(16777216, got.record.colors);
+}
+
 }  // namespace

@@ -66,6 +66,43 @@ TEST(DetectFormat, PngOnlyUnderItsSwitchAndByAllEightBytes) {
   }
 }
 
+// Under BMP_MODERN the header-size field, not the size, makes a BMP; every
+// file the byte-5 rule takes stays a BMP.
+TEST(DetectFormat, BmpModernTakesAnyKnownHeaderSizeWhateverTheFileSize) {
+  CheckerSetup setup;
+  struct Case {
+    const char* what;
+    Bytes file;
+    ImageFormat old_format;
+    ImageFormat modern_format;
+  };
+  auto bm = [](std::uint32_t size_field, std::uint32_t header_size) {
+    return Bytes("BM").le32(size_field).le32(0).le32(54).le32(header_size).fill(40, 0);
+  };
+  const Case cases[] = {
+      {"64 MB, header 40", bm(0x04000000, 40), ImageFormat::Unknown, ImageFormat::BMP},
+      {"16 MB, header 12", bm(0x01000000, 12), ImageFormat::Unknown, ImageFormat::BMP},
+      {"20 MB, header 64", bm(0x01400000, 64), ImageFormat::Unknown, ImageFormat::BMP},
+      {"2 GB, header 108", bm(0x80000000, 108), ImageFormat::Unknown, ImageFormat::BMP},
+      {"16 MB, header 124", bm(0x01000000, 124), ImageFormat::Unknown, ImageFormat::BMP},
+      {"16 MB, header 56", bm(0x01000000, 56), ImageFormat::Unknown, ImageFormat::Unknown},
+      {"16 MB, header 40 with a high byte", bm(0x01000000, 0x01000028), ImageFormat::Unknown,
+       ImageFormat::Unknown},
+      {"small, header 56", bm(1000, 56), ImageFormat::BMP, ImageFormat::BMP},
+      {"text beginning BM", Bytes("BMW drivers wanted: call the board at night\r\n"),
+       ImageFormat::Unknown, ImageFormat::Unknown},
+      {"16 MB, cut inside the header-size field", bm(0x01000000, 40).prefix(17),
+       ImageFormat::Unknown, ImageFormat::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setup.options.bmp_modern = false;
+    EXPECT_EQ(c.old_format, setup.check(c.file).format);
+    setup.options.bmp_modern = true;
+    EXPECT_EQ(c.modern_format, setup.check(c.file).format);
+  }
+}
+
 TEST(DetectFormat, ShortFileIsJudgedOnTheBytesItHas) {
   CheckerSetup setup;
   struct Case {

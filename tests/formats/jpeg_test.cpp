@@ -443,4 +443,121 @@ TEST(CheckJpeg, ScanAcrossABufferBoundaryEndsAtItsMarker) {
   }
 }
 
+// JPEG_HEADER: JFIF (as always), EXIF (the JFIF header or an Exif segment)
+// or ANY (the frame header alone) before the first scan; every other test
+// of the walk stays. Each file runs under all three rules.
+TEST(CheckJpeg, JpegHeaderDecidesWhatTheFirstScanNeeds) {
+  CheckerSetup setup;
+  const Bytes tables_and_frame = jpeg_dqt(0).append(jpeg_sof(Sof0, 8, 8, 16, 1));
+  const Bytes no_header = jpeg_soi().append(tables_and_frame).append(jpeg_rest());
+  auto with_app1 = [&](const Bytes& app1) {
+    return jpeg_soi().append(app1).append(tables_and_frame).append(jpeg_rest());
+  };
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += jpeg_segment(0xE1, "Exif").data;
+  struct Case {
+    const char* what;
+    Bytes file;
+    ResultCode jfif, exif, any;
+    const char* text_jfif;
+    const char* text_other;  // EXIF and ANY
+  };
+  const Case cases[] = {
+      {"JFIF only", sound_jpeg(16, 8), Passed, Passed, Passed, "1.2", "1.2"},
+      {"Exif only", exif_jpeg(16, 8), JpegScanTooEarly, Passed, Passed, "0.0", "Exif"},
+      {"JFIF and Exif",
+       jpeg_soi()
+           .append(jpeg_jfif(1, 1))
+           .append(jpeg_exif())
+           .append(tables_and_frame)
+           .append(jpeg_rest()),
+       Passed, Passed, Passed, "1.1", "1.1"},
+      {"XMP only", with_app1(jpeg_xmp()), JpegScanTooEarly, JpegScanTooEarly, Passed, "0.0", "-"},
+      {"neither header", no_header, JpegScanTooEarly, JpegScanTooEarly, Passed, "0.0", "-"},
+      {"Exif then 0xFF, not two zeros", with_app1(jpeg_segment(0xE1, std::string("Exif\0\xFF", 6))),
+       JpegScanTooEarly, JpegScanTooEarly, Passed, "0.0", "-"},
+      {"Exif exactly six bytes", with_app1(jpeg_segment(0xE1, std::string("Exif\0\0", 6))),
+       JpegScanTooEarly, Passed, Passed, "0.0", "Exif"},
+      {"Exif cut by its segment length", with_app1(jpeg_segment(0xE1, std::string("Exif\0", 5))),
+       JpegScanTooEarly, JpegScanTooEarly, Passed, "0.0", "-"},
+      // The identifier after an empty segment is rubbish between segments.
+      {"Exif after a segment of length 2",
+       with_app1(Bytes().u8(0xFF).u8(0xE1).be16(2).text(std::string("Exif\0\0", 6))),
+       JpegScanTooEarly, JpegScanTooEarly, Passed, "0.0", "-"},
+      {"Exif in APP2, not APP1", with_app1(jpeg_segment(0xE2, std::string("Exif\0\0MM", 8))),
+       JpegScanTooEarly, JpegScanTooEarly, Passed, "0.0", "-"},
+      {"Exif between frame and scan",
+       jpeg_soi().append(tables_and_frame).append(jpeg_exif()).append(jpeg_rest()),
+       JpegScanTooEarly, Passed, Passed, "0.0", "Exif"},
+      {"Exif only after the scan",
+       jpeg_soi()
+           .append(tables_and_frame)
+           .append(jpeg_flat_tables())
+           .append(jpeg_sos(1, jpeg_flat_scan(2)))
+           .append(jpeg_exif())
+           .append(jpeg_eoi()),
+       JpegScanTooEarly, JpegScanTooEarly, Passed, "0.0", "-"},
+      {"a frame and no scan", jpeg_soi().append(tables_and_frame), Passed, Passed, Passed, "0.0",
+       "-"},
+      {"no frame before the scan",
+       jpeg_soi()
+           .append(jpeg_exif())
+           .append(jpeg_flat_tables())
+           .append(jpeg_sos(1, jpeg_flat_scan(2)))
+           .append(jpeg_eoi()),
+       JpegScanTooEarly, JpegScanTooEarly, JpegScanTooEarly, "0.0", "Exif"},
+      {"5000 short APP1 segments", with_app1(Bytes(many)), JpegScanTooEarly, JpegScanTooEarly,
+       Passed, "0.0", "-"},
+      {"APP1 length past the end",
+       jpeg_soi().append(Bytes().u8(0xFF).u8(0xE1).be16(4000).text(std::string("Exif\0\0", 6))),
+       PrematureEnd, PrematureEnd, PrematureEnd, "0.0", "Exif"},
+      {"identifier cut by the end of the file",
+       jpeg_soi().append(Bytes().u8(0xFF).u8(0xE1).be16(30).text("Ex")), PrematureEnd, PrematureEnd,
+       PrematureEnd, "0.0", "-"},
+      {"APP1 length 1", with_app1(Bytes().u8(0xFF).u8(0xE1).be16(1)), JpegBadLength, JpegBadLength,
+       JpegBadLength, "0.0", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ResultCode want[] = {c.jfif, c.exif, c.any};
+    for (Int rule : {JfifHeader, ExifHeader, AnyHeader}) {
+      SCOPED_TRACE(testing::Message() << "rule " << rule);
+      setup.options.jpeg_header = rule;
+      Checked got = setup.check(c.file);
+      EXPECT_EQ(want[rule], got.result);
+      char text[VariantTextSize];
+      variant_text(&got.record, text, sizeof text);
+      EXPECT_STREQ(rule == JfifHeader ? c.text_jfif : c.text_other, text);
+      // variant stays the JFIF version.
+      EXPECT_EQ(std::string(text) == "1.1"   ? 0x0101
+                : std::string(text) == "1.2" ? 0x0102
+                                             : 0,
+                got.record.variant);
+    }
+  }
+}
+
+TEST(CheckJpeg, ExifOnlyFileMeasuredUnderInformationOnlyAndCutAnywhere) {
+  CheckerSetup setup;
+  setup.options.jpeg_header = ExifHeader;
+  setup.options.trim = true;
+  const Bytes sound = exif_jpeg(24, 16);
+  Checked whole = setup.check(sound);
+  ASSERT_EQ(Passed, whole.result);
+  EXPECT_EQ(24, whole.record.width);
+  EXPECT_EQ(16, whole.record.height);
+  setup.options.info_only = true;
+  Checked info = setup.check(sound);
+  char text[VariantTextSize];
+  variant_text(&info.record, text, sizeof text);
+  EXPECT_STREQ("Exif", text);
+  setup.options.info_only = false;
+  for (std::size_t length = 3; length < sound.size(); ++length) {
+    SCOPED_TRACE(length);
+    Checked got = setup.check(sound.prefix(length));
+    EXPECT_TRUE(got.result == PrematureEnd || got.result == Passed) << got.result;
+    EXPECT_EQ(0, got.record.junk_bytes);
+  }
+}
+
 }  // namespace

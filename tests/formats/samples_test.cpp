@@ -68,6 +68,51 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
   }
 }
 
+// A camera's Exif-only photo and ImageMagick's default V5 BMPs: each passes
+// under its setting and keeps its old result without it.
+TEST(EncodedFiles, CameraPhotoAndCurrentBmpsPassOnlyUnderTheirSettings) {
+  struct Case {
+    const char* file;
+    ImageFormat format;
+    Int width, height;
+    std::int32_t colors;
+    Int variant;
+    const char* variant_text;
+    ResultCode old_result;
+    std::int32_t junk_bytes;
+  };
+  const Case cases[] = {
+      // The camera wrote 23299 bytes (zeros and a stray EOI) after the image.
+      {"camera_exif.jpg", ImageFormat::JPEG, 2560, 1920, 16777216, 0, "Exif", JpegScanTooEarly,
+       23299},
+      {"bmp_v5.bmp", ImageFormat::BMP, 16, 8, 16777216, 4, "Windows V5", BmpBadHeaderSize, 0},
+      {"bmp_v5_alpha.bmp", ImageFormat::BMP, 16, 8, 16777216, 4, "Windows V5", BmpBadHeaderSize, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = read_file(source_path(std::string("tests/data/") + c.file));
+    ASSERT_FALSE(bytes.empty());
+    CheckerSetup setup;
+    setup.options.trim = true;
+    Checked old = setup.check(Bytes(bytes));
+    EXPECT_EQ(c.format, old.format);
+    EXPECT_EQ(c.old_result, old.result);
+    setup.options.jpeg_header = ExifHeader;
+    setup.options.bmp_modern = true;
+    Checked got = setup.check(Bytes(bytes));
+    EXPECT_EQ(c.format, got.format);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(c.width, got.record.width);
+    EXPECT_EQ(c.height, got.record.height);
+    EXPECT_EQ(c.colors, got.record.colors);
+    EXPECT_EQ(c.variant, got.record.variant);
+    char text[VariantTextSize];
+    variant_text(&got.record, text, sizeof text);
+    EXPECT_STREQ(c.variant_text, text);
+    EXPECT_EQ(c.junk_bytes, got.record.junk_bytes);
+  }
+}
+
 TEST(EncodedFiles, GifCommentOffsetsBoundTheEncodersCommentBlock) {
   CheckerSetup setup;
   const std::string bytes = read_file(source_path("tests/data/gif89a_comment.gif"));
@@ -187,6 +232,13 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
   BmpFields new_header;
   new_header.header_size = 64;
   new_header.bits = 24;
+  BmpFields v4;
+  v4.header_size = 108;
+  v4.bits = 32;
+  v4.compression = 3;
+  BmpFields v5;
+  v5.header_size = 124;
+  v5.bits = 24;
   const std::vector<std::pair<const char*, Bytes>> seeds = {
       {"gif87a.gif", gif_screen("87a", 4, 4, GlobalTableOf2)
                          .append(gif_color_table(2))
@@ -231,7 +283,24 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
                               .append(png_chunk("tIME", std::string(7, '\1')))
                               .append(png_iend())},
       {"png_grey16.png", sound_png(5, 3, 16, 0)},
+      // Files from cameras and current editors, passed by the new settings.
+      {"jpeg_exif.jpg", exif_jpeg(16, 8)},
+      {"jpeg_metadata.jpg", jpeg_soi()
+                                .append(jpeg_jfif(1, 2))
+                                .append(jpeg_exif())
+                                .append(jpeg_icc())
+                                .append(jpeg_xmp())
+                                .append(jpeg_dqt(0))
+                                .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                                .append(jpeg_flat_tables())
+                                .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                                .append(jpeg_xmp())
+                                .append(jpeg_eoi())},
+      {"bmp_v4_bitfields.bmp", bmp_file(v4)},
+      {"bmp_v5.bmp", bmp_file(v5)},
   };
+  setup.options.jpeg_header = ExifHeader;
+  setup.options.bmp_modern = true;
   for (const auto& [name, file] : seeds) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Passed, setup.check(file).result);

@@ -95,7 +95,7 @@ TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
   FileRecord record = gif_record();
   record.flags = FileFlag::Comment | FileFlag::Junk | FileFlag::NoDescription | FileFlag::GifLite |
                  FileFlag::NoGlobalColorMap | FileFlag::LocalColorMap | FileFlag::Interlaced |
-                 FileFlag::JfifExtensions;
+                 FileFlag::JfifExtensions | FileFlag::MetadataRemoved;
   record.image_count = 3;
   record.junk_bytes = 10;
   record.new_size = 1004;  // a comment was added after the cut
@@ -108,6 +108,7 @@ TEST_F(Reports, ReportFileDetailLinesAreVerboseOnlyAndInFixedOrder) {
                  "         No global color map...\n"
                  "         Local color map...\n"
                  "         JFIF extensions detected...\n"
+                 "         Metadata removed...\n"
                  "         Junk detected in file...\n"
                  "         No description available...\n"
                  "         3 images in file...\n"

@@ -16,6 +16,7 @@
 #endif
 #include <utime.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -817,4 +818,186 @@ TEST_F(PipelineTest, AnEntryIsWrittenFromADirectoryDeeperThanAPathTheBuildCanNam
   const std::string list = read_file(deep + "/files.bbs");
   EXPECT_NE(std::string::npos, list.find("4x2")) << list;
   EXPECT_EQ(std::string::npos, list.find("1234")) << list;
+}
+
+// ---------------------------------------------------------------- current files
+
+namespace {
+
+// A phone's photo as a JFIF file: the JFIF header, then Exif, a colour
+// profile and XMP; and the same without the metadata.
+Bytes jfif_photo(bool with_metadata) {
+  Bytes file = jpeg_soi().append(jpeg_jfif(1, 2));
+  if (with_metadata) file.append(jpeg_exif());
+  file.append(jpeg_icc());
+  if (with_metadata) file.append(jpeg_xmp());
+  return file.append(jpeg_dqt(0))
+      .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+      .append(jpeg_flat_tables())
+      .append(jpeg_sos(1, jpeg_flat_scan(2)))
+      .append(jpeg_eoi());
+}
+
+// A 24-bit BMP of 2400 x 2400, more than 16 MiB: its headers, then a hole.
+void write_large_bmp(const std::string& path) {
+  BmpFields fields;
+  fields.width = 2400;
+  fields.height = 2400;
+  fields.bits = 24;
+  const Bytes headers = bmp_file(fields).prefix(54);
+  const off_t size = 54 + off_t(2400) * 2400 * 3;
+  write_file(path, headers.data);
+  ASSERT_EQ(0, truncate(path.c_str(), size));
+}
+
+}  // namespace
+
+// Each keyword on its own, against the same file without it: absent, the
+// file keeps its old result and every byte; present, the new behaviour.
+TEST_F(PipelineTest, EachNewKeywordChangesNothingUntilItIsGiven) {
+  BmpFields v5;
+  v5.header_size = 124;
+  v5.bits = 32;
+  v5.compression = 3;
+  struct Case {
+    const char* keyword;
+    const char* name;
+    Bytes file;  // empty: the large BMP
+    std::string old_line;
+    std::string new_line;
+    Bytes new_file;  // empty: unchanged
+  };
+  const Case cases[] = {
+      {"JPEG_HEADER EXIF", "up/cam.jpg", exif_jpeg(16, 8),
+       "      CAM.JPG:  JPEG 0.0  16x8x256  Failed  (error 27)\n",
+       "      CAM.JPG:  JPEG Exif  16x8x256  Passed\n", Bytes()},
+      {"JPEG_HEADER any", "up/cam.jpg", exif_jpeg(16, 8),
+       "      CAM.JPG:  JPEG 0.0  16x8x256  Failed  (error 27)\n",
+       "      CAM.JPG:  JPEG Exif  16x8x256  Passed\n", Bytes()},
+      {"JPEG_STRIP_META Yes", "up/phone.jpg", jfif_photo(true),
+       "      PHONE.JPG:  JPEG 1.2  16x8x256  Passed\n",
+       "      PHONE.JPG:  JPEG 1.2  16x8x256  Passed\n         Metadata removed...\n"
+       "         Original size / new size:  " +
+           std::to_string(jfif_photo(true).size()) + " / " +
+           std::to_string(jfif_photo(false).size()) + "\n",
+       jfif_photo(false)},
+      {"BMP_MODERN Y", "up/v5.bmp", bmp_file(v5),
+       "      V5.BMP:  BMP (OS/2 1.x)  0x0x0  Failed  (error 40)\n",
+       "      V5.BMP:  BMP (Windows V5)  4x2x16M  Passed\n", Bytes()},
+      {"BMP_MODERN Y", "up/large.bmp", Bytes(), "      LARGE.BMP:  Unknown  Passed\n",
+       "      LARGE.BMP:  BMP (Windows)  2400x2400x16M  Passed\n", Bytes()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    for (bool given : {false, true}) {
+      SCOPED_TRACE(given);
+      std::filesystem::remove_all(dir.file("up"));
+      make_directory(dir.file("up"));
+      if (c.file.size() == 0) {
+        write_large_bmp(dir.file(c.name));
+      } else {
+        write_file(dir.file(c.name), c.file.data);
+      }
+      const std::string before = read_file(dir.file(c.name));
+      config(given ? std::string(c.keyword) + "\n" : std::string("; nothing new\n"));
+      RunResult result = run("up/*.*");
+      EXPECT_NE(std::string::npos, result.console.find(given ? c.new_line : c.old_line))
+          << result.console;
+      const std::string after = read_file(dir.file(c.name));
+      if (given && c.new_file.size() != 0) {
+        EXPECT_BYTES_EQ(c.new_file.data, after);
+      } else {
+        EXPECT_TRUE(before == after) << first_difference(before, after);
+      }
+    }
+  }
+}
+
+// All three at once, with the description file: the entry takes the new
+// size and the colour text of the new variants.
+TEST_F(PipelineTest, CameraPhotoAndCurrentBmpPassWithTheirDescriptions) {
+  config(
+      "JPEG_HEADER Any\nJPEG_STRIP_META Y\nBMP_MODERN Y\nJPEG_INFO_FMT [@WID@x@HGT@ @NSIZE@]\n"
+      "BMP_INFO_FMT [@WID@x@HGT@x@SCOL@]\nLOG_FILE pixvet.log\nLOG_MODE verbose\n");
+  // An editor's file: XMP, and neither the JFIF header nor Exif.
+  const Bytes camera = jpeg_soi()
+                           .append(jpeg_xmp())
+                           .append(jpeg_dqt(0))
+                           .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                           .append(jpeg_flat_tables())
+                           .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                           .append(jpeg_eoi());
+  const Bytes stripped = jpeg_soi()
+                             .append(jpeg_dqt(0))
+                             .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                             .append(jpeg_flat_tables())
+                             .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                             .append(jpeg_eoi());
+  BmpFields v4;
+  v4.header_size = 108;
+  v4.width = 5;
+  v4.height = 3;
+  v4.bits = 32;
+  v4.compression = 6;
+  write_file(dir.file("up/cam.jpg"), camera.data);
+  write_file(dir.file("up/v4.bmp"), bmp_file(v4).data);
+  write_file(dir.file("files.bbs"),
+             "CAM.JPG   1  01-01-96  holiday\r\nV4.BMP   1  01-01-96  logo\r\n");
+  RunResult result = run("up/*.*", {"-Dfiles.bbs"});
+  EXPECT_EQ(0, result.code) << result.console;
+  EXPECT_EQ(std::string::npos, result.console.find("ERROR")) << result.console;
+  const std::string lines =
+      "      CAM.JPG:  JPEG -  16x8x256  Passed\n"
+      "         Metadata removed...\n"
+      "         Original size / new size:  " +
+      std::to_string(camera.size()) + " / " + std::to_string(stripped.size()) +
+      "\n"
+      "      V4.BMP:  BMP (Windows V4)  5x3x16M  Passed\n";
+  EXPECT_NE(std::string::npos, result.console.find(lines)) << result.console;
+  EXPECT_NE(std::string::npos, read_file(dir.file("PIXVET.LOG")).find(crlf(lines)));
+  EXPECT_BYTES_EQ(stripped.data, read_file(dir.file("up/cam.jpg")));
+  const std::string description = read_file(dir.file("files.bbs"));
+  EXPECT_NE(std::string::npos, description.find("[16x8 " + std::to_string(stripped.size()) + "]"))
+      << description;
+  EXPECT_NE(std::string::npos, description.find("[5x3x16M]")) << description;
+}
+
+TEST_F(PipelineTest, ReadOnlyMediaTurnTheMetadataStripOff) {
+  config("JPEG_STRIP_META Y\n");
+  make_directory(dir.file("ro"));
+  write_file(dir.file("ro/a.txt"), "a");
+  chmod(dir.file("ro/a.txt").c_str(), 0444);
+  write_file(dir.file("ro/b.jpg"), jfif_photo(true).data);
+  RunResult result = run("ro/*.*");
+  EXPECT_NE(
+      std::string::npos,
+      result.console.find("WARNING: Read-only media detected...trimming/commenting disabled"));
+  EXPECT_EQ(std::string::npos, result.console.find("ERROR")) << result.console;
+  EXPECT_EQ(std::string::npos, result.console.find("Metadata removed")) << result.console;
+  EXPECT_EQ(0, run_state.settings.jpeg_strip_meta);
+  EXPECT_BYTES_EQ(jfif_photo(true).data, read_file(dir.file("ro/b.jpg")));
+}
+
+// With a comment template the rewrite that inserts the comment takes the
+// metadata out too: one rewrite, no error.
+TEST_F(PipelineTest, CommentTemplateAndMetadataStripMakeOneRewrite) {
+  config("JPEG_STRIP_META Y\nJPEG_CMT_TPL jpeg.tpl\n");
+  write_file(dir.file("jpeg.tpl"), "checked");
+  write_file(dir.file("up/phone.jpg"), jfif_photo(true).data);
+  RunResult result = run("up/*.*");
+  EXPECT_EQ(0, result.code);
+  EXPECT_EQ(std::string::npos, result.console.find("ERROR")) << result.console;
+  EXPECT_NE(std::string::npos, result.console.find("      PHONE.JPG:  JPEG 1.2  16x8x256  Passed\n"
+                                                   "         Metadata removed...\n"))
+      << result.console;
+  const Bytes want = jpeg_soi()
+                         .append(jpeg_jfif(1, 2))
+                         .append(jpeg_icc())
+                         .append(jpeg_dqt(0))
+                         .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                         .append(jpeg_comment("checked"))
+                         .append(jpeg_flat_tables())
+                         .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                         .append(jpeg_eoi());
+  EXPECT_BYTES_EQ(want.data, read_file(dir.file("up/phone.jpg")));
 }

@@ -182,6 +182,66 @@ Bytes sound_jpeg(unsigned width, unsigned height) {
       .append(jpeg_eoi());
 }
 
+Bytes jpeg_exif() {
+  // TIFF header "II", 42, IFD0 at 8. IFD0: orientation 1, body serial
+  // number (0xA431, ASCII, outside), GPS IFD pointer. Offsets count from
+  // the TIFF header.
+  const std::uint32_t ifd0 = 8;
+  const std::uint32_t ifd0_size = 2 + 3 * 12 + 4;
+  const std::uint32_t serial = ifd0 + ifd0_size;  // "SN20261224A\0"
+  const std::uint32_t gps = serial + 12;
+  const std::uint32_t gps_size = 2 + 4 * 12 + 4;
+  const std::uint32_t latitude = gps + gps_size;  // 3 rationals
+  const std::uint32_t longitude = latitude + 24;
+  auto entry = [](Bytes* b, unsigned tag, unsigned type, std::uint32_t count, std::uint32_t value) {
+    b->le16(tag).le16(type).le32(count).le32(value);
+  };
+  Bytes tiff = Bytes("II").le16(42).le32(ifd0);
+  tiff.le16(3);
+  entry(&tiff, 0x0112, 3, 1, 1);  // orientation: SHORT, top-left
+  entry(&tiff, 0xA431, 2, 12, serial);
+  entry(&tiff, 0x8825, 4, 1, gps);
+  tiff.le32(0);
+  tiff.text("SN20261224A").u8(0);
+  tiff.le16(4);
+  entry(&tiff, 0x0001, 2, 2, 'N');  // "N\0" fits the value field
+  entry(&tiff, 0x0002, 5, 3, latitude);
+  entry(&tiff, 0x0003, 2, 2, 'E');
+  entry(&tiff, 0x0004, 5, 3, longitude);
+  tiff.le32(0);
+  for (std::uint32_t part : {52u, 31u, 1234u}) tiff.le32(part).le32(part == 1234u ? 100 : 1);
+  for (std::uint32_t part : {13u, 24u, 5678u}) tiff.le32(part).le32(part == 5678u ? 100 : 1);
+  return jpeg_segment(0xE1, Bytes("Exif").u8(0).u8(0).append(tiff).data);
+}
+
+Bytes jpeg_xmp() {
+  Bytes payload = Bytes("http://ns.adobe.com/xap/1.0/").u8(0);
+  payload.text(
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+      "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:City='Harbor Town'/>"
+      "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>");
+  return jpeg_segment(0xE1, payload.data);
+}
+
+Bytes jpeg_icc() {
+  // Chunk 1 of 1, then the start of a profile header.
+  Bytes payload = Bytes("ICC_PROFILE").u8(0).u8(1).u8(1);
+  for (unsigned i = 0; i < 128; ++i) payload.u8(i);
+  return jpeg_segment(0xE2, payload.data);
+}
+
+Bytes exif_jpeg(unsigned width, unsigned height) {
+  unsigned blocks = ((width + 7) / 8) * ((height + 7) / 8);
+  return jpeg_soi()
+      .append(jpeg_exif())
+      .append(jpeg_dqt(0))
+      .append(jpeg_sof(0xC0, 8, height, width, 1))
+      .append(jpeg_flat_tables())
+      .append(jpeg_sos(1, jpeg_flat_scan(blocks)))
+      .append(jpeg_eoi());
+}
+
 // ---------------------------------------------------------------- BMP
 
 Bytes bmp_file(const BmpFields& fields) {
@@ -192,7 +252,16 @@ Bytes bmp_file(const BmpFields& fields) {
   const unsigned entry_size = old_header ? 3 : 4;
   const std::uint32_t rows = std::uint32_t(std::abs(fields.height));
   const std::uint32_t row_size = ((std::uint32_t(fields.width) * fields.bits + 31) / 32) * 4;
-  const std::uint32_t pixel_offset = 14 + fields.header_size + palette_entries * entry_size;
+  // Bit fields: masks for 5-6-5 (16 bits) or 8-8-8-8 (32 bits), inside a
+  // header of 52 bytes or more (V4, V5), after a 40-byte one.
+  const bool bit_fields = fields.compression == 3 || fields.compression == 6;
+  const std::uint32_t masks[4] = {
+      fields.bits == 16 ? 0xF800u : 0x00FF0000u, fields.bits == 16 ? 0x07E0u : 0x0000FF00u,
+      fields.bits == 16 ? 0x001Fu : 0x000000FFu, fields.bits == 16 ? 0u : 0xFF000000u};
+  const unsigned mask_count = !bit_fields ? 0 : fields.compression == 6 ? 4 : 3;
+  const unsigned masks_after = fields.header_size == 40 ? mask_count * 4 : 0;
+  const std::uint32_t pixel_offset =
+      14 + fields.header_size + masks_after + palette_entries * entry_size;
   const std::uint32_t total = pixel_offset + rows * row_size;
 
   Bytes info = Bytes().le32(fields.header_size);
@@ -205,12 +274,17 @@ Bytes bmp_file(const BmpFields& fields) {
     info.le32(std::uint32_t(fields.compression)).le32(rows * row_size);
     info.le32(2835).le32(2835);  // 72 dots per inch
     info.le32(std::uint32_t(fields.colors_used)).le32(0);
+    if (fields.header_size >= 108) {  // V4, V5: the four masks, then sRGB
+      for (std::uint32_t mask : masks) info.le32(bit_fields ? mask : 0);
+      info.text("BGRs");
+    }
   }
   if (info.size() < fields.header_size) info.fill(fields.header_size - info.size(), 0);
   info = info.prefix(fields.header_size);
 
   std::uint32_t size_field = fields.file_size < 0 ? total : std::uint32_t(fields.file_size);
   Bytes file = Bytes("BM").le32(size_field).le32(0).le32(pixel_offset).append(info);
+  for (unsigned i = 0; masks_after != 0 && i < mask_count; ++i) file.le32(masks[i]);
   for (unsigned i = 0; i < palette_entries; ++i) {
     unsigned grey = palette_entries > 1 ? i * 255 / (palette_entries - 1) : 0;
     file.u8(grey).u8(grey).u8(grey);
@@ -350,7 +424,7 @@ Checked check_bytes(const Bytes& file, const CheckOptions& options) {
     ADD_FAILURE() << "cannot open " << path;
     return checked;
   }
-  checked.format = detect_format(stream, true);
+  checked.format = detect_format(stream, true, options.bmp_modern);
   checked.record.format = checked.format;
   checked.result = check_by_format(stream, &checked.record, options);
   if (checked.result == UnknownFormat) checked.result = Passed;

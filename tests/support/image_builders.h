@@ -80,9 +80,21 @@ Bytes jpeg_comment(const std::string& text);
 // Scan data of blocks flat grey blocks coded with jpeg_flat_tables.
 std::string jpeg_flat_scan(unsigned blocks);
 
+// APP1 "Exif\0\0" with a little-endian TIFF structure: IFD0 holding the
+// orientation, a camera serial number and a GPS IFD with latitude and
+// longitude (what a phone writes and a board must not publish).
+Bytes jpeg_exif();
+// APP1 of the XMP namespace identifier and an XMP packet naming a place.
+Bytes jpeg_xmp();
+// APP2 "ICC_PROFILE\0" with a chunk of profile bytes.
+Bytes jpeg_icc();
+
 // A sound greyscale baseline JFIF of width x height (multiples of 8),
 // decodable: SOI, JFIF 1.02, DQT, SOF0, DHT, SOS, EOI.
 Bytes sound_jpeg(unsigned width = 16, unsigned height = 8);
+// The same picture as a camera writes it: SOI, the Exif segment instead of
+// the JFIF header, DQT, SOF0, DHT, SOS, EOI.
+Bytes exif_jpeg(unsigned width = 16, unsigned height = 8);
 
 // ---------------------------------------------------------------- BMP
 

@@ -106,3 +106,33 @@ TEST(VariantText, JfifVersionForJpegHeaderVariantForBmpNothingElse) {
   variant_text(&record, text, sizeof text);
   EXPECT_STREQ("", text);
 }
+
+TEST(VariantText, JpegWithoutJfifHeaderAndCurrentBmpHeaders) {
+  struct Case {
+    ImageFormat format;
+    Int variant;
+    Int jpeg_header;
+    const char* want;
+  };
+  const Case cases[] = {
+      {ImageFormat::JPEG, 0, ExifHeader, "Exif"},
+      {ImageFormat::JPEG, 0, AnyHeader, "-"},
+      {ImageFormat::JPEG, 0, JfifHeader, "0.0"},  // as always without a JFIF header
+      {ImageFormat::JPEG, 0x0101, JfifHeader, "1.1"},
+      {ImageFormat::BMP, 1, JfifHeader, "Windows"},
+      {ImageFormat::BMP, 3, JfifHeader, "Windows V4"},
+      {ImageFormat::BMP, 4, JfifHeader, "Windows V5"},
+      {ImageFormat::BMP, 5, JfifHeader, ""},
+      {ImageFormat::BMP, 4, ExifHeader, "Windows V5"},  // a JPEG's field only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.variant << " " << c.jpeg_header);
+    FileRecord record = {};
+    record.format = c.format;
+    record.variant = c.variant;
+    record.jpeg_header = c.jpeg_header;
+    char text[VariantTextSize];
+    variant_text(&record, text, sizeof text);
+    EXPECT_STREQ(c.want, text);
+  }
+}

@@ -1,0 +1,280 @@
+// (comments/metadata.cpp)
+// Copying a JPEG without its Exif and XMP segments: a walk marker by marker
+// that passes every other byte through unchanged.
+#include "comments/metadata.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "formats/stream_cursor.h"
+#include "vocabulary/codes.h"
+
+namespace {
+
+// Marker codes after their 0xFF (T.81, table B.1).
+const Int MarkerPrefix = 0xFF;
+const Int Tem = 0x01;
+const Int Rst0 = 0xD0;
+const Int Rst7 = 0xD7;
+const Int Soi = 0xD8;
+const Int Eoi = 0xD9;
+const Int Sos = 0xDA;
+const Int App1 = 0xE1;
+
+// APP1 identifiers, their terminating zero bytes included: Exif 2.3
+// (4.5.4), and the XMP storage rules for JPEG: the main packet and its
+// extension.
+const char ExifIdentifier[] = "Exif\0";  // and the array's own zero
+const Int ExifIdentifierBytes = 6;
+const char XmpIdentifier[] = "http://ns.adobe.com/xap/1.0/";
+const Int XmpIdentifierBytes = 29;
+const char XmpExtensionIdentifier[] = "http://ns.adobe.com/xmp/extension/";
+const Int XmpExtensionIdentifierBytes = 35;
+const Int IdentifierMax = XmpExtensionIdentifierBytes;
+
+// The copy in progress: bytes for the target gather in buffer.
+struct Copy {
+  Stream* source;
+  Stream* target;  // none: count only
+  char* buffer;    // DiskBufferSize bytes
+  std::int32_t held;
+  bool failed;  // the target took fewer bytes
+};
+
+void flush(Copy* copy) {
+  if (copy->target != nullptr && copy->held > 0 &&
+      stream_write(copy->target, copy->buffer, copy->held) != copy->held) {
+    copy->failed = true;
+  }
+  copy->held = 0;
+}
+
+void put(Copy* copy, const void* bytes, std::int32_t count) {
+  if (copy->target == nullptr) return;
+  const char* from = static_cast<const char*>(bytes);
+  while (count > 0) {
+    if (copy->held == DiskBufferSize) flush(copy);
+    std::int32_t room = DiskBufferSize - copy->held;
+    std::int32_t take = (count < room) ? count : room;
+    std::memcpy(copy->buffer + copy->held, from, std::size_t(take));
+    copy->held += take;
+    from += take;
+    count -= take;
+  }
+}
+
+void put_byte(Copy* copy, Int byte) {
+  const std::uint8_t value = std::uint8_t(byte);
+  put(copy, &value, 1);
+}
+
+// A marker as it stood: its 0xFF, the fill bytes after it, its code.
+void put_marker(Copy* copy, std::int32_t fills, Int marker) {
+  for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
+  put_byte(copy, marker);
+}
+
+// Copies count bytes (to the end of the file when count is negative), or
+// passes over them when keep is false; false when the file ended first.
+bool pass_bytes(Copy* copy, std::int32_t count, bool keep) {
+  StreamCursor cursor = take_cursor(copy->source);
+  bool whole = true;
+  while (count != 0) {
+    std::int32_t buffered = cursor_buffered(&cursor);
+    if (buffered > 0) {
+      std::int32_t take = (count < 0 || buffered < count) ? buffered : count;
+      if (keep) put(copy, cursor.next, take);
+      cursor.next += take;
+      if (count > 0) count -= take;
+      continue;
+    }
+    Int byte = cursor_getc(&cursor);
+    if (byte == StreamEof) {
+      whole = count < 0;
+      break;
+    }
+    if (keep) put_byte(copy, byte);
+    if (count > 0) --count;
+  }
+  release_cursor(&cursor);
+  return whole;
+}
+
+// Copies the scan data, as the checker passes over it, up to the marker that
+// ends it, which the walk then reads again; false when the file ended in it.
+bool copy_scan(Copy* copy) {
+  StreamCursor cursor = take_cursor(copy->source);
+  Int previous = 0;
+  for (;;) {
+    std::int32_t buffered = cursor_buffered(&cursor);
+    if (previous != MarkerPrefix && buffered > 0) {
+      const void* prefix = std::memchr(cursor.next, MarkerPrefix, std::size_t(buffered));
+      const std::uint8_t* stop =
+          (prefix != nullptr) ? static_cast<const std::uint8_t*>(prefix) : cursor.end;
+      put(copy, cursor.next, std::int32_t(stop - cursor.next));
+      cursor.next = stop;
+      if (prefix == nullptr) continue;
+    }
+    Int byte = cursor_getc(&cursor);
+    if (byte == StreamEof) {
+      if (previous == MarkerPrefix) put_byte(copy, MarkerPrefix);
+      release_cursor(&cursor);
+      return false;
+    }
+    if (previous == MarkerPrefix) {
+      if (byte != 0x00 && (byte < Rst0 || byte > Rst7)) break;
+      put_byte(copy, MarkerPrefix);  // a stuffed zero or a restart marker
+      put_byte(copy, byte);
+    } else if (byte != MarkerPrefix) {
+      put_byte(copy, byte);
+    }
+    previous = byte;
+  }
+  release_cursor(&cursor);
+  return stream_seek(copy->source, -2, SeekCurrent) == 0;
+}
+
+bool is_metadata(const char* identifier, Int length) {
+  return (length >= ExifIdentifierBytes &&
+          std::memcmp(identifier, ExifIdentifier, ExifIdentifierBytes) == 0) ||
+         (length >= XmpIdentifierBytes &&
+          std::memcmp(identifier, XmpIdentifier, XmpIdentifierBytes) == 0) ||
+         (length >= XmpExtensionIdentifierBytes &&
+          std::memcmp(identifier, XmpExtensionIdentifier, XmpExtensionIdentifierBytes) == 0);
+}
+
+// Whether a 0xFF comes next, read and given back.
+bool marker_follows(Stream* source) {
+  Int next = stream_getc(source);
+  if (next == StreamEof) return false;
+  stream_seek(source, -1, SeekCurrent);
+  return next == MarkerPrefix;
+}
+
+// Whether the walk has come to its limit (never, when it is negative).
+bool at_limit(Stream* source, std::int32_t limit) {
+  return limit >= 0 && stream_tell(source) >= limit;
+}
+
+// The walk from the source's position (SOI first, when from_soi) to limit
+// or the end of the file; 0 or MetadataDamaged.
+std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* removed) {
+  Stream* source = copy->source;
+  if (from_soi) {
+    if (stream_getc(source) != MarkerPrefix || stream_getc(source) != Soi) return MetadataDamaged;
+    put_marker(copy, 0, Soi);
+  }
+  // Whether the last bytes copied were SOI or scan data: a segment left out
+  // there, when rubbish or the end of the file follows it, would join that
+  // to the scan, or leave SOI without a marker after it, and a sound file
+  // would turn damaged.
+  bool bare = from_soi;
+  for (;;) {
+    if (at_limit(source, limit)) return stream_tell(source) == limit ? 0 : MetadataDamaged;
+    bool was_bare = bare;
+    bare = false;
+    Int byte = stream_getc(source);
+    if (byte == StreamEof) return 0;
+    if (byte != MarkerPrefix) {  // rubbish between segments stays where it is
+      put_byte(copy, byte);
+      continue;
+    }
+    // Fill bytes may stand before the block at the limit: those before it
+    // are copied, the rest is the next part's.
+    std::int32_t fills = 0;
+    if (at_limit(source, limit)) {
+      put_byte(copy, MarkerPrefix);
+      continue;
+    }
+    Int marker = stream_getc(source);
+    while (marker == MarkerPrefix) {
+      ++fills;
+      if (at_limit(source, limit)) break;
+      marker = stream_getc(source);
+    }
+    if (marker == MarkerPrefix) {
+      for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
+      continue;
+    }
+    if (marker == StreamEof) {
+      for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
+      return 0;
+    }
+    if (marker == Eoi) {  // what follows is no segment of the picture
+      put_marker(copy, fills, marker);
+      pass_bytes(copy, -1, true);
+      return 0;
+    }
+    if (marker == 0x00 || marker == Tem || (marker >= Rst0 && marker <= Soi)) {
+      put_marker(copy, fills, marker);  // no length follows these
+      continue;
+    }
+    if (marker == Sos) {
+      put_marker(copy, fills, marker);
+      if (!copy_scan(copy)) return 0;
+      bare = true;
+      continue;
+    }
+
+    Int high = stream_getc(source);
+    Int low = stream_getc(source);
+    if (high == StreamEof || low == StreamEof) return MetadataDamaged;
+    std::int32_t rest = std::int32_t(high) * 256 + low - 2;  // the length counts itself
+    if (rest < 0) return MetadataDamaged;
+    char identifier[IdentifierMax] = {};
+    Int head = 0;
+    if (marker == App1) {
+      head = Int((rest < IdentifierMax) ? rest : IdentifierMax);
+      if (stream_read(source, identifier, head) != head) return MetadataDamaged;
+      if (is_metadata(identifier, head)) {
+        // Left out whole, with the fill bytes before its marker. Where that
+        // would leave SOI or scan data bare, an empty APP1 segment keeps
+        // the place (T.81 B.2.4.6).
+        if (!pass_bytes(copy, rest - head, false)) return MetadataDamaged;
+        ++*removed;
+        bare = was_bare;
+        if (bare && !marker_follows(source)) {
+          put_marker(copy, 0, App1);
+          put_byte(copy, 0x00);
+          put_byte(copy, 0x02);
+          bare = false;
+        }
+        continue;
+      }
+    }
+    put_marker(copy, fills, marker);
+    put_byte(copy, high);
+    put_byte(copy, low);
+    put(copy, identifier, head);
+    if (!pass_bytes(copy, rest - head, true)) return MetadataDamaged;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::int32_t copy_from_here(Stream* source, Stream* target, bool from_soi, std::int32_t limit,
+                            char* buffer) {
+  Copy copy = {source, target, buffer, 0, false};
+  std::int32_t removed = 0;
+  std::int32_t code = walk(&copy, from_soi, limit, &removed);
+  flush(&copy);
+  // A failed read looks like the end of the file to the walk.
+  if (stream_error(source) != 0 || copy.failed) return MetadataCopyFailed;
+  if (code != 0) return code;
+  return removed;
+}
+
+}  // namespace
+
+std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer) {
+  if (stream_seek(source, 0, SeekStart) != 0) return MetadataCopyFailed;
+  return copy_from_here(source, target, true, -1, buffer);
+}
+
+std::int32_t copy_part_without_metadata(Stream* source, Stream* target, std::int32_t limit,
+                                        char* buffer) {
+  // The start of the file is SOI, checked as in a whole copy.
+  return copy_from_here(source, target, stream_tell(source) == 0, limit, buffer);
+}
