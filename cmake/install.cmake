@@ -38,9 +38,8 @@ pixvet_manual(pixvet pixvet2 16 16-bit PixVet 143
 install(TARGETS pixvet2 pixvet RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_BINARY_DIR}/man/pixvet2.1 ${CMAKE_BINARY_DIR}/man/pixvet.1
         DESTINATION share/man/man1)
-install(FILES examples/pixvet.cfg examples/gif.tpl examples/jpeg.tpl examples/files.bbs
-        DESTINATION ${PIXVET_DOC_DIR}/examples)
-install(DIRECTORY examples/upload DESTINATION ${PIXVET_DOC_DIR}/examples)
+# The whole sample area: configuration, templates, description file, uploads.
+install(DIRECTORY examples/ DESTINATION ${PIXVET_DOC_DIR}/examples)
 install(FILES README.md DESTINATION ${PIXVET_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)

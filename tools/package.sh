@@ -16,7 +16,8 @@ cmake --build "$build" -j"$(nproc)"
 cmake --install "$build" --prefix "$scratch/prefix"
 for f in bin/pixvet2 bin/pixvet share/man/man1/pixvet2.1 share/man/man1/pixvet.1 \
          share/doc/pixvet/examples/pixvet.cfg share/doc/pixvet/examples/gif.tpl \
-         share/doc/pixvet/examples/jpeg.tpl share/doc/pixvet/examples/files.bbs \
+         share/doc/pixvet/examples/jpeg.tpl share/doc/pixvet/examples/png.tpl \
+         share/doc/pixvet/examples/files.bbs \
          share/doc/pixvet/examples/upload/SUNSET.GIF; do
   [ -f "$scratch/prefix/$f" ] || { echo "cmake --install: $f missing"; exit 1; }
 done
@@ -52,11 +53,13 @@ for program in pixvet2 pixvet; do
   # PARTIAL.JPG is cut short: the run ends with FAIL_ERRLEV.
   [ "$code" -eq 1 ] || { echo "$program on the examples: exit code $code"; exit 1; }
   [ -f "$work/upload/PARTIAL.BAD" ] || { echo "$program: PARTIAL.JPG not renamed"; exit 1; }
-  python3 - "$work/PIXVET.JSN" <<'PY'
+  uploads=$(find "$root/usr/share/doc/pixvet/examples/upload" -type f | wc -l)
+  python3 - "$work/PIXVET.JSN" "$uploads" <<'PY'
 import json, sys
 objects = [json.loads(line) for line in open(sys.argv[1], encoding="ascii")]
 assert objects[-1]["type"] == "run" and objects[-1]["exit_code"] == 1, objects[-1]
-assert len(objects) == 7, len(objects)
+# One object per upload and one for the run.
+assert len(objects) == int(sys.argv[2]) + 1, len(objects)
 PY
 done
 

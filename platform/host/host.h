@@ -13,7 +13,8 @@ namespace host {
 // Bytes of each stream's buffer. Measured over 64 MiB walks against read()
 // of the same size: the GIF walk at 1.25 of the read with 32 KiB, 1.16 to
 // 1.18 with 64 KiB to 1 MiB; the JPEG walk is bound by its scan either way.
-const std::int32_t StreamBufferSize = 32768;
+// The smallest of the fast sizes, since every open stream holds one.
+const std::int32_t StreamBufferSize = 65536;
 
 // A host path of our own, built from a program path, fits this.
 const std::int32_t HostPathMax = 4096;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host/host.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -427,8 +428,8 @@ TEST(CheckGif, CommentAcrossABufferBoundaryIsBoundedExactly) {
   setup.options.trim = true;
   setup.options.allow_giflite = true;
   const Bytes head = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
-  // 4096 is pixvet's disk buffer; the host streams refill every 32768.
-  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+  // 4096 is pixvet's disk buffer; the host streams refill every StreamBufferSize bytes.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(host::StreamBufferSize)}) {
     SCOPED_TRACE(boundary);
     // Sub-blocks of 255 bytes carry the comment over the boundary, with
     // "GIFLITE" in the block that straddles it.
@@ -452,7 +453,7 @@ TEST(CheckGif, ColourTableAcrossABufferBoundaryIsSkippedExactly) {
   CheckerSetup setup;
   // Extensions fill the file so that the image descriptor ends 5 bytes
   // before the boundary and its local table of 768 bytes spans it.
-  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(host::StreamBufferSize)}) {
     SCOPED_TRACE(boundary);
     Bytes file = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
     while (file.size() + 100 < boundary) file.append(gif_extension(0x99, std::string(50, 'p')));

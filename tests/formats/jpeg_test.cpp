@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/host/host.h"
 #include "tests/support/image_builders.h"
 
 namespace {
@@ -427,8 +428,8 @@ TEST(CheckJpeg, ScanAcrossABufferBoundaryEndsAtItsMarker) {
       {"stuffed zero across the boundary, fill byte before EOI",
        Bytes().u8(0xFF).u8(0x00).fill(10, 0x21).u8(0xFF).u8(0xFF).u8(0xD9)},
   };
-  // 4096 is pixvet's disk buffer; the host streams refill every 32768.
-  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+  // 4096 is pixvet's disk buffer; the host streams refill every StreamBufferSize bytes.
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(host::StreamBufferSize)}) {
     const std::string scan(boundary - 1 - prefix.size(), '\x21');
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.what << " at " << boundary);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/host/host.h"
 #include "tests/support/image_builders.h"
 
 namespace {
@@ -559,11 +560,11 @@ TEST(CheckPng, CutAtEveryLengthEndsPrematurely) {
 TEST(CheckPng, ChunksAcrossABufferRefillAreReadWhole) {
   CheckerSetup setup;
   setup.options.trim = true;
-  // 4096 is pixvet's disk buffer; the host streams refill every 32768. The
+  // 4096 is pixvet's disk buffer; the host streams refill every StreamBufferSize bytes. The
   // first IDAT ends a few bytes before the boundary, so the second's head,
   // its data or its CRC stand across it.
   const Bytes head = png_start();
-  for (std::size_t boundary : {std::size_t(4096), std::size_t(32768)}) {
+  for (std::size_t boundary : {std::size_t(4096), std::size_t(host::StreamBufferSize)}) {
     for (std::size_t before = 1; before <= 14; ++before) {
       SCOPED_TRACE(testing::Message() << before << " before " << boundary);
       const std::size_t first_data = boundary - before - head.size() - 12;

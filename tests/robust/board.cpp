@@ -289,9 +289,10 @@ void put_snapshot(const std::string& root, const Snapshot& files) {
 
 const std::vector<Graphic>& board_graphics() {
   static const std::vector<Graphic> graphics = [] {
-    const std::string big_app(40000, 'x');  // past the 32 KiB stream buffer
+    const std::string big_app(40000, 'x');  // twice: past the 64 KiB stream buffer
     Bytes photo = jpeg_soi()
                       .append(jpeg_jfif(1, 2))
+                      .append(jpeg_segment(0xE1, big_app))
                       .append(jpeg_segment(0xE1, big_app))
                       .append(jpeg_dqt(0))
                       .append(jpeg_sof(0xC0, 8, 8, 16, 1))

@@ -418,11 +418,12 @@ TEST_F(PipelineTest, RetainedDateSurvivesTheJunkCut) {
 }
 
 TEST_F(PipelineTest, AReadErrorInAGraphicFailsItAndChangesNothing) {
-  // A sound JPEG of two stream buffers' worth, with junk after its end:
+  // A sound JPEG of more than one stream buffer, with junk after its end:
   // read to the end it passes and loses the junk.
   const Bytes jpeg = jpeg_soi()
                          .append(jpeg_jfif(1, 2))
                          .append(jpeg_comment(std::string(40000, 'c')))
+                         .append(jpeg_comment(std::string(40000, 'd')))
                          .append(jpeg_dqt(0))
                          .append(jpeg_sof(0xC0, 8, 8, 16, 1))
                          .append(jpeg_flat_tables())
