@@ -373,8 +373,7 @@ TEST_F(StripMetadata, RetainedDateStampSurvives) {
     ASSERT_EQ(0, strip(camera_file(), &record));
     struct stat info;
     ASSERT_EQ(0, stat(path().c_str(), &info));
-    std::tm when;
-    localtime_r(&info.st_mtime, &when);
+    const std::tm when = *std::localtime(&info.st_mtime);
     if (retain) {
       EXPECT_EQ(2001, when.tm_year + 1900);
       EXPECT_EQ(6, when.tm_mon + 1);
