@@ -2,6 +2,7 @@
 # or Windows for pixvet2.exe), and each program's own form.
 set(PLATFORM_SHARED_SOURCES
   platform/names.cpp
+  platform/paths.cpp
   platform/streams.cpp
   platform/forms.cpp
   platform/process.cpp
