@@ -3,6 +3,7 @@
 set(PLATFORM_SHARED_SOURCES
   platform/names.cpp
   platform/paths.cpp
+  platform/search_results.cpp
   platform/streams.cpp
   platform/forms.cpp
   platform/process.cpp

@@ -16,10 +16,15 @@
 
 #include "platform/host/host.h"
 #include "platform/platform.h"
+#include "platform/search_results.h"
 
 namespace {
 
-const std::int32_t EntryNameMax = 255;
+using Entry = host::SearchEntry;
+using host::EntryNameMax;
+using host::fill_record;
+using host::fits_eight_dot_three;
+using host::SearchState;
 
 // ---------------------------------------------------------------- listings
 
@@ -238,21 +243,6 @@ const char* first_spelling(const Listing* listing, const char* component, std::i
 
 // ---------------------------------------------------------------- search
 
-struct Entry {
-  char name[EntryNameMax + 1];
-  FileId id;
-  std::uint32_t size;
-  std::uint8_t attributes;
-  std::uint16_t write_date;
-  std::uint16_t write_time;
-};
-
-struct SearchState {
-  Entry* entries;
-  std::int32_t count;
-  std::int32_t next;  // the entry find_next gives
-};
-
 // "*" any run of characters, "?" one character, both ignoring case. As on
 // DOS, a pattern whose rest is a dot and stars ("*.*", "PIC.*") also takes
 // a name without any dot. Only the last star is ever moved on, so a
@@ -282,31 +272,6 @@ bool matches(const char* pattern, const char* name, bool name_has_dot) {
     while (*pattern == '*') ++pattern;
   }
   return *pattern == '\0';
-}
-
-bool fits_eight_dot_three(const char* name) {
-  const char* dot = std::strchr(name, '.');
-  size_t length = std::strlen(name);
-  if (dot == nullptr) return length >= 1 && length <= 8;
-  size_t base = size_t(dot - name);
-  size_t ext = length - base - 1;
-  return base >= 1 && base <= 8 && ext <= 3 && std::strchr(dot + 1, '.') == nullptr;
-}
-
-int by_name(const void* a, const void* b) {
-  return std::strcmp(static_cast<const Entry*>(a)->name, static_cast<const Entry*>(b)->name);
-}
-
-void fill_record(SearchRecord* record, const Entry& entry, std::int32_t name_max) {
-  size_t length = std::strlen(entry.name);
-  if (length > size_t(name_max)) length = size_t(name_max);
-  std::memcpy(record->name, entry.name, length);
-  record->name[length] = '\0';
-  record->id = entry.id;
-  record->size = entry.size;
-  record->attributes = entry.attributes;
-  record->write_date = entry.write_date;
-  record->write_time = entry.write_time;
 }
 
 // What collecting the matches from a listing came to.
@@ -439,7 +404,7 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
     std::free(state);
     return -1;
   }
-  std::qsort(state->entries, size_t(state->count), sizeof(Entry), by_name);
+  sort_entries(state->entries, state->count);
   fill_record(record, state->entries[0], name_max);
   state->next = 1;
   record->search = state;
@@ -495,24 +460,6 @@ void forget_listing(const char* host_path) {
       release_listing(&listing);
     }
   }
-}
-
-Int find_next(SearchRecord* record) {
-  if (record == nullptr || record->search == nullptr) return -1;
-  SearchState* state = static_cast<SearchState*>(record->search);
-  if (state->next >= state->count) return -1;
-  // The name limit was applied when the listing was taken.
-  fill_record(record, state->entries[state->next++], EntryNameMax);
-  return 0;
-}
-
-Int find_close(SearchRecord* record) {
-  if (record == nullptr || record->search == nullptr) return 0;
-  SearchState* state = static_cast<SearchState*>(record->search);
-  std::free(state->entries);
-  std::free(state);
-  record->search = nullptr;
-  return 0;
 }
 
 }  // namespace host

@@ -10,53 +10,19 @@
 
 #include "platform/host/host.h"
 #include "platform/platform.h"
+#include "platform/search_results.h"
 #include "platform/win32/win32.h"
 
 namespace {
 
-const std::int32_t EntryNameMax = 255;
+using Entry = host::SearchEntry;
+using host::EntryNameMax;
+using host::fill_record;
+using host::fits_eight_dot_three;
+using host::SearchState;
+
 const DWORD Skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                       FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-
-struct Entry {
-  char name[EntryNameMax + 1];
-  FileId id;
-  std::uint32_t size;
-  std::uint8_t attributes;
-  std::uint16_t write_date;
-  std::uint16_t write_time;
-};
-
-struct SearchState {
-  Entry* entries;
-  std::int32_t count;
-  std::int32_t next;  // the entry find_next gives
-};
-
-bool fits_eight_dot_three(const char* name) {
-  const char* dot = std::strchr(name, '.');
-  std::size_t length = std::strlen(name);
-  if (dot == nullptr) return length >= 1 && length <= 8;
-  std::size_t base = std::size_t(dot - name);
-  std::size_t ext = length - base - 1;
-  return base >= 1 && base <= 8 && ext <= 3 && std::strchr(dot + 1, '.') == nullptr;
-}
-
-int by_name(const void* a, const void* b) {
-  return std::strcmp(static_cast<const Entry*>(a)->name, static_cast<const Entry*>(b)->name);
-}
-
-void fill_record(SearchRecord* record, const Entry& entry, std::int32_t name_max) {
-  std::size_t length = std::strlen(entry.name);
-  if (length > std::size_t(name_max)) length = std::size_t(name_max);
-  std::memcpy(record->name, entry.name, length);
-  record->name[length] = '\0';
-  record->id = entry.id;
-  record->size = entry.size;
-  record->attributes = entry.attributes;
-  record->write_date = entry.write_date;
-  record->write_time = entry.write_time;
-}
 
 // The identity of a found file; false when it is gone meanwhile.
 bool found_identity(const char* spec, const char* pattern, const char* name, FileId* id) {
@@ -146,28 +112,10 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
     std::free(state);
     return -1;
   }
-  std::qsort(state->entries, std::size_t(state->count), sizeof(Entry), by_name);
+  sort_entries(state->entries, state->count);
   fill_record(record, state->entries[0], name_max);
   state->next = 1;
   record->search = state;
-  return 0;
-}
-
-Int find_next(SearchRecord* record) {
-  if (record == nullptr || record->search == nullptr) return -1;
-  SearchState* state = static_cast<SearchState*>(record->search);
-  if (state->next >= state->count) return -1;
-  // The name limit was applied when the listing was taken.
-  fill_record(record, state->entries[state->next++], EntryNameMax);
-  return 0;
-}
-
-Int find_close(SearchRecord* record) {
-  if (record == nullptr || record->search == nullptr) return 0;
-  SearchState* state = static_cast<SearchState*>(record->search);
-  std::free(state->entries);
-  std::free(state);
-  record->search = nullptr;
   return 0;
 }
 
