@@ -143,12 +143,23 @@ bool is_metadata(const char* identifier, Int length) {
           std::memcmp(identifier, XmpExtensionIdentifier, XmpExtensionIdentifierBytes) == 0);
 }
 
-// Whether a 0xFF comes next, read and given back.
+// Whether a marker that ends scan data comes next: a 0xFF and a code that
+// is no stuffed zero or restart marker (a lone 0xFF at the end of the file
+// is none). Read and given back.
 bool marker_follows(Stream* source) {
   Int next = stream_getc(source);
   if (next == StreamEof) return false;
-  stream_seek(source, -1, SeekCurrent);
-  return next == MarkerPrefix;
+  if (next != MarkerPrefix) {
+    stream_seek(source, -1, SeekCurrent);
+    return false;
+  }
+  Int code = stream_getc(source);
+  if (code == StreamEof) {
+    stream_seek(source, -1, SeekCurrent);
+    return false;
+  }
+  stream_seek(source, -2, SeekCurrent);
+  return code != 0x00 && (code < Rst0 || code > Rst7);
 }
 
 // Whether the walk has come to its limit (never, when it is negative).

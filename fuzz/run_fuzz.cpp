@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -278,10 +279,20 @@ bool keeps_other_lines(const std::string& old_bytes, const std::string& new_byte
   const std::vector<std::string> was = other_lines(old_bytes, name, rewrites);
   const std::vector<TextLine> is = lines_as_read(new_bytes);
   std::size_t at = 0;
+  // The graphic's own entry lines as they were: a rewrite may leave them
+  // as they stand (a Ctrl-Z that ended the first read of one gone).
+  std::vector<std::string> entries;
+  const std::vector<TextLine> old_lines = lines_as_read(old_bytes);
+  for (const TextLine& line : old_lines) {
+    if (is_entry_of(line.first_read, name) || is_entry_of(line.first_read, BadName)) {
+      entries.push_back(line.text);
+    }
+  }
   // A line the update wrote: it begins with the name (or the BAD name), or
   // with a blank. The old text it carries on may hold anything.
   auto about = [&](const TextLine& line) {
     const std::string& text = line.text;
+    if (std::find(entries.begin(), entries.end(), text) != entries.end()) return true;
     for (const std::string& n : {name, std::string(BadName)}) {
       if (text.compare(0, n.size(), n) == 0 &&
           (text.size() == n.size() || text[n.size()] == ' ' || text[n.size()] == '.')) {

@@ -145,6 +145,26 @@ TEST_F(CopyWithoutMetadata, LeavesOutExifAndXmpAndCopiesEveryOtherByte) {
            .append(Bytes().u8(0xFF).u8(0xE1).be16(2))
            .text("  "),
        1},
+      {"XMP between a scan and a lone 0xFF at the end of the file",
+       jpeg_soi().append(jpeg_jfif()).append(jpeg_sos(1, "\x0F")).append(jpeg_xmp()).u8(0xFF),
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_sos(1, "\x0F"))
+           .append(Bytes().u8(0xFF).u8(0xE1).be16(2))
+           .u8(0xFF),
+       1},
+      {"XMP between a scan and a stuffed zero",
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_sos(1, "\x0F"))
+           .append(jpeg_xmp())
+           .text(std::string("\xFF\x00", 2)),
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_sos(1, "\x0F"))
+           .append(Bytes().u8(0xFF).u8(0xE1).be16(2))
+           .text(std::string("\xFF\x00", 2)),
+       1},
       {"fill bytes before an Exif segment go with it",
        jpeg_soi().u8(0xFF).u8(0xFF).append(jpeg_exif()).append(frame_and_scan()),
        jpeg_soi().append(frame_and_scan()), 1},
