@@ -9,37 +9,10 @@
 #include <vector>
 
 #include "tests/support/json_lines.h"
+#include "tests/support/result_codes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-const ResultCode EveryResult[] = {
-    Passed,
-    UnknownFormat,
-    BelowMinimum,
-    PrematureEnd,
-    Gif87aUsesGif89aFields,
-    GifBadImageDescriptor,
-    GifNoImage,
-    GifExtensionIn87a,
-    GifLiteNotAllowed,
-    JpegSecondSoi,
-    JpegSecondJfif,
-    JpegJfxxBeforeJfif,
-    JpegSecondFrame,
-    JpegBadFrameLength,
-    JpegBadHuffmanTable,
-    JpegBadLength,
-    JpegScanTooEarly,
-    JpegEoiBeforeScan,
-    JpegBadQuantTable,
-    JpegBadRestartInterval,
-    JpegUnknownMarker,
-    BmpBadHeaderSize,
-    BmpBadPlanes,
-    BmpBadCompression,
-    BmpTooManyColors,
-};
 
 FileRecord jpeg_record() {
   FileRecord record;
@@ -80,21 +53,21 @@ class JsonReport : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(JsonReport, EveryResultCodeParsesWithItsNumberAndText) {
+TEST_F(JsonReport, EveryResultCodeCodeParsesWithItsNumberAndText) {
   JsonLines lines = written([](Stream* json) {
-    for (ResultCode code : EveryResult) {
+    for (ResultCode code : EveryResultCode) {
       FileRecord record = jpeg_record();
       record.result = code;
       write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "UP/harbor.jpg", false});
     }
   });
-  ASSERT_EQ(std::size(EveryResult), lines.objects.size());
+  ASSERT_EQ(std::size(EveryResultCode), lines.objects.size());
   for (std::size_t i = 0; i < lines.objects.size(); ++i) {
-    SCOPED_TRACE(int(EveryResult[i]));
+    SCOPED_TRACE(int(EveryResultCode[i]));
     const JsonObject& o = lines.objects[i];
     // The number the console shows after "error".
-    EXPECT_EQ(std::to_string(-int(EveryResult[i])), o.at("result"));
-    EXPECT_EQ(hex_of(result_text(EveryResult[i])), o.at("result_text"));
+    EXPECT_EQ(std::to_string(-int(EveryResultCode[i])), o.at("result"));
+    EXPECT_EQ(hex_of(result_text(EveryResultCode[i])), o.at("result_text"));
     EXPECT_NE(hex_of("unknown result"), o.at("result_text"));
     EXPECT_EQ(hex_of("harbor.jpg"), o.at("name"));
     EXPECT_EQ(hex_of("UP/harbor.jpg"), o.at("path"));

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/result_codes.h"
+
 TEST(MakeColorsText, ScalesToMegaAndKilo) {
   struct Case {
     std::int32_t colors;
@@ -46,40 +48,9 @@ TEST(FormatText, NamesEachFormatAndTreatsOthersAsUnknown) {
 }
 
 TEST(ResultText, EveryCodeHasItsOwnText) {
-  const ResultCode codes[] = {Passed,
-                              UnknownFormat,
-                              BelowMinimum,
-                              PrematureEnd,
-                              Gif87aUsesGif89aFields,
-                              GifBadImageDescriptor,
-                              GifNoImage,
-                              GifExtensionIn87a,
-                              GifLiteNotAllowed,
-                              JpegSecondSoi,
-                              JpegSecondJfif,
-                              JpegJfxxBeforeJfif,
-                              JpegSecondFrame,
-                              JpegBadFrameLength,
-                              JpegBadHuffmanTable,
-                              JpegBadLength,
-                              JpegScanTooEarly,
-                              JpegEoiBeforeScan,
-                              JpegBadQuantTable,
-                              JpegBadRestartInterval,
-                              JpegUnknownMarker,
-                              BmpBadHeaderSize,
-                              BmpBadPlanes,
-                              BmpBadCompression,
-                              BmpTooManyColors,
-                              PngBadHeader,
-                              PngBadCrc,
-                              PngChunkOrder,
-                              PngUnknownCritical,
-                              PngNoImageData,
-                              PngBadChunk};
-  for (ResultCode code : codes) {
+  for (ResultCode code : EveryResultCode) {
     EXPECT_STRNE(result_text(code), "unknown result") << int(code);
-    for (ResultCode other : codes) {
+    for (ResultCode other : EveryResultCode) {
       if (other != code) {
         EXPECT_STRNE(result_text(code), result_text(other)) << int(code);
       }
