@@ -22,12 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/crc32.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
-#ifdef PIXVET_BENCH_PNG
 #include "formats/png.h"
-#endif
 #include "platform/host/host.h"
 #include "platform/platform.h"
 #include "vocabulary/codes.h"
@@ -167,22 +166,13 @@ std::string make_small_gif() {
   return g;
 }
 
-#ifdef PIXVET_BENCH_PNG
-std::uint32_t crc32(const std::string& bytes, std::size_t from, std::size_t length) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = from; i < from + length; ++i) {
-    crc ^= std::uint8_t(bytes[i]);
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 void put_chunk(std::string* png, const char* type, const std::string& data) {
   put32be(png, std::uint32_t(data.size()));
   std::size_t start = png->size();
   *png += type;
   *png += data;
-  put32be(png, crc32(*png, start, png->size() - start));
+  put32be(png, crc32_update(0, reinterpret_cast<const std::uint8_t*>(png->data()) + start,
+                            std::int32_t(png->size() - start)));
 }
 
 // Signature, IHDR, IDAT chunks of 64 KiB up to data_bytes, IEND: what a
@@ -205,7 +195,6 @@ void write_png(const std::string& path, std::size_t data_bytes) {
   }
   put_chunk(&png, "IEND", "");
 }
-#endif
 
 Stream* open_or_die(const std::string& path) {
   Stream* s = open_shared(path.c_str(), "rb", DenyWrite);
@@ -256,9 +245,7 @@ void walk_bench(benchmark::State& state, const std::string& path, Walk walk) {
     } else if (walk == Walk::Gif) {
       result = check_gif(s, &record, options);
     } else {
-#ifdef PIXVET_BENCH_PNG
       result = check_png(s, &record, options);
-#endif
     }
     stream_close(s);
     if (result != Passed) {
@@ -361,20 +348,16 @@ void BM_ReadJpeg(benchmark::State& state) { read_file_bench(state, jpeg_path); }
 void BM_JpegWalk(benchmark::State& state) { walk_bench(state, jpeg_path, Walk::Jpeg); }
 void BM_ReadGif(benchmark::State& state) { read_file_bench(state, gif_path); }
 void BM_GifWalk(benchmark::State& state) { walk_bench(state, gif_path, Walk::Gif); }
-#ifdef PIXVET_BENCH_PNG
 void BM_ReadPng(benchmark::State& state) { read_file_bench(state, png_path); }
 void BM_PngWalk(benchmark::State& state) { walk_bench(state, png_path, Walk::Png); }
-#endif
 
 // Each walk right after its read, so that both meet the same cache state.
 BENCHMARK(BM_ReadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_JpegWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadGif)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GifWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef PIXVET_BENCH_PNG
 BENCHMARK(BM_ReadPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PngWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
 BENCHMARK(BM_ReadFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunWildcard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunOwnCase)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -427,9 +410,7 @@ int main(int argc, char** argv) {
   png_path = scratch + "/CHUNKS.PNG";
   write_jpeg(jpeg_path, PayloadBytes);
   write_gif(gif_path, PayloadBytes);
-#ifdef PIXVET_BENCH_PNG
   write_png(png_path, PayloadBytes);
-#endif
   make_folders();
   if (chdir(scratch.c_str()) != 0) return 2;
 
@@ -456,12 +437,10 @@ int main(int argc, char** argv) {
               long(host::StreamBufferSize / 1024));
   report_ratio(t, "JPEG walk / read() of 64 MiB", "BM_JpegWalk", "BM_ReadJpeg", 1.15);
   report_ratio(t, "GIF walk / read() of 64 MiB", "BM_GifWalk", "BM_ReadGif", 1.15);
-#ifdef PIXVET_BENCH_PNG
   // The PNG walk's own target: at least half the JPEG walk's speed, its CRC
   // being the only work per byte.
   report_ratio(t, "PNG walk / read() of 64 MiB", "BM_PngWalk", "BM_ReadPng", 0);
   report_ratio(t, "PNG walk / JPEG walk of 64 MiB", "BM_PngWalk", "BM_JpegWalk", 2.0);
-#endif
   report_ratio(t, "1,000 files: wildcard / own case", "BM_RunWildcard", "BM_RunOwnCase", 1.1);
   report_ratio(t, "1,000 files: wildcard / read() of them all", "BM_RunWildcard", "BM_ReadFolder",
                1.5);

@@ -17,15 +17,5 @@ foreach(program pixvet2 pixvet)
   target_compile_definitions(${program}_bench PRIVATE
     PIXVET_BENCH_PROGRAM="$<TARGET_FILE:${program}>"
     PIXVET_BENCH_NOTHING="$<TARGET_FILE:pixvet_bench_nothing>")
-  # The PNG walk's figure, once its checker is in the tree.
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/formats/png.h)
-    target_compile_definitions(${program}_bench PRIVATE PIXVET_BENCH_PNG=1)
-  endif()
   add_dependencies(${program}_bench ${program} pixvet_bench_nothing)
-endforeach()
-# The PNG walk against the JPEG walk on a file of the same size.
-foreach(program pixvet2 pixvet)
-  add_executable(${program}_png_bench bench/png_bench.cpp)
-  target_link_libraries(${program}_png_bench PRIVATE ${program}_logic ${program}_platform
-                        benchmark::benchmark)
 endforeach()
