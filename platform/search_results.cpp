@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/host/host.h"
+#include "platform/names.h"
 
 namespace {
 
@@ -42,6 +43,39 @@ void fill_record(SearchRecord* record, const SearchEntry& entry, std::int32_t na
   record->attributes = entry.attributes;
   record->write_date = entry.write_date;
   record->write_time = entry.write_time;
+}
+
+bool start_search(const char** spec, SearchRecord* record, std::int32_t max_path, char* directory,
+                  std::int32_t directory_size, const char** pattern, bool* here) {
+  if (record == nullptr) return false;
+  record->search = nullptr;
+  if (*spec == nullptr) return false;
+  if (injected_fault(FileOperation::Search)) return false;
+  while (**spec == ' ' || **spec == '\t') ++*spec;
+  std::size_t length = strnlen(*spec, std::size_t(max_path) + 1);
+  if (length == 0 || length > std::size_t(max_path)) return false;
+  *pattern = name_part(*spec);
+  if (**pattern == '\0') return false;
+  const std::size_t part = std::size_t(*pattern - *spec);
+  if (part >= std::size_t(directory_size)) return false;
+  std::memcpy(directory, *spec, part);
+  directory[part] = '\0';
+  *here = directory[0] == '\0' || (directory[1] == ':' && directory[2] == '\0');
+  return true;
+}
+
+Int hand_out_first(SearchState* state, SearchRecord* record, std::int32_t name_max) {
+  if (state == nullptr) return -1;
+  if (state->count == 0) {
+    std::free(state->entries);
+    std::free(state);
+    return -1;
+  }
+  sort_entries(state->entries, state->count);
+  fill_record(record, state->entries[0], name_max);
+  state->next = 1;
+  record->search = state;
+  return 0;
 }
 
 Int find_next(SearchRecord* record) {

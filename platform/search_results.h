@@ -40,6 +40,19 @@ void sort_entries(SearchEntry* entries, std::int32_t count);
 // Copies entry into record, its name cut to name_max characters.
 void fill_record(SearchRecord* record, const SearchEntry& entry, std::int32_t name_max);
 
+// The start of every find_first: clears record's search, passes *spec's
+// leading blanks, and splits it into its directory part as given ("" for
+// none; *here when that names the current directory) and *pattern, the
+// last component. false when the record or spec is none, spec is empty or
+// longer than max_path, its pattern is empty, or the test's seam fails the
+// search.
+bool start_search(const char** spec, SearchRecord* record, std::int32_t max_path, char* directory,
+                  std::int32_t directory_size, const char** pattern, bool* here);
+
+// The end of every find_first: sorts state's entries and hands out the
+// first through record. -1, with state let go, when it is none or empty.
+Int hand_out_first(SearchState* state, SearchRecord* record, std::int32_t name_max);
+
 }  // namespace host
 
 #endif  // PIXVET_PLATFORM_SEARCH_RESULTS_H_

@@ -22,7 +22,6 @@ namespace {
 
 using Entry = host::SearchEntry;
 using host::EntryNameMax;
-using host::fill_record;
 using host::fits_eight_dot_three;
 using host::SearchState;
 
@@ -375,22 +374,14 @@ namespace host {
 
 Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
                bool eight_dot_three) {
-  if (record == nullptr) return -1;
-  record->search = nullptr;
-  if (spec == nullptr) return -1;
-  if (injected_fault(FileOperation::Search)) return -1;
-  while (*spec == ' ' || *spec == '\t') ++spec;
-  size_t length = strnlen(spec, size_t(max_path) + 1);
-  if (length == 0 || length > size_t(max_path)) return -1;
-
-  const char* pattern = name_part(spec);
-  if (*pattern == '\0') return -1;
-
   char directory_part[HostPathMax + 1];
-  std::memcpy(directory_part, spec, size_t(pattern - spec));
-  directory_part[pattern - spec] = '\0';
+  const char* pattern = nullptr;
+  bool here = false;
+  if (!start_search(&spec, record, max_path, directory_part, sizeof directory_part, &pattern,
+                    &here)) {
+    return -1;
+  }
   char directory[HostPathMax + 1];
-  bool here = directory_part[0] == '\0' || (directory_part[1] == ':' && directory_part[2] == '\0');
   if (here) {
     std::memcpy(directory, ".", 2);
   } else if (resolve_path(directory_part, max_path, directory, sizeof directory, nullptr, 0) != 0) {
@@ -398,17 +389,10 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
   }
 
   SearchState* state = static_cast<SearchState*>(std::calloc(1, sizeof(SearchState)));
-  if (state == nullptr) return -1;
-  if (!list_matches(directory, pattern, name_max, eight_dot_three, state) || state->count == 0) {
-    std::free(state->entries);
-    std::free(state);
-    return -1;
+  if (state != nullptr && !list_matches(directory, pattern, name_max, eight_dot_three, state)) {
+    state->count = 0;
   }
-  sort_entries(state->entries, state->count);
-  fill_record(record, state->entries[0], name_max);
-  state->next = 1;
-  record->search = state;
-  return 0;
+  return hand_out_first(state, record, name_max);
 }
 
 bool find_listed(const char* directory, const char* component, std::int32_t length, char* found) {

@@ -17,7 +17,6 @@ namespace {
 
 using Entry = host::SearchEntry;
 using host::EntryNameMax;
-using host::fill_record;
 using host::fits_eight_dot_three;
 using host::SearchState;
 
@@ -66,20 +65,13 @@ namespace host {
 
 Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
                bool eight_dot_three) {
-  if (record == nullptr) return -1;
-  record->search = nullptr;
-  if (spec == nullptr) return -1;
-  if (injected_fault(FileOperation::Search)) return -1;
-  while (*spec == ' ' || *spec == '\t') ++spec;
-  std::size_t length = strnlen(spec, std::size_t(max_path) + 1);
-  if (length == 0 || length > std::size_t(max_path)) return -1;
-  const char* pattern = name_part(spec);
-  if (*pattern == '\0') return -1;
-  // The directory must be a plain path; the pattern is the system's.
   char directory[HostPathMax + 1];
-  std::memcpy(directory, spec, std::size_t(pattern - spec));
-  directory[pattern - spec] = '\0';
-  bool here = directory[0] == '\0' || (directory[1] == ':' && directory[2] == '\0');
+  const char* pattern = nullptr;
+  bool here = false;
+  if (!start_search(&spec, record, max_path, directory, sizeof directory, &pattern, &here)) {
+    return -1;
+  }
+  // The directory must be a plain path; the pattern is the system's.
   if (!here && win32::checked_path(directory, max_path) == nullptr) return -1;
 
   WIN32_FIND_DATAA found;
@@ -107,16 +99,8 @@ Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, st
     if (FindNextFileA(search, &found) == 0) break;
   }
   FindClose(search);
-  if (!ok || state->count == 0) {
-    if (state != nullptr) std::free(state->entries);
-    std::free(state);
-    return -1;
-  }
-  sort_entries(state->entries, state->count);
-  fill_record(record, state->entries[0], name_max);
-  state->next = 1;
-  record->search = state;
-  return 0;
+  if (!ok && state != nullptr) state->count = 0;
+  return hand_out_first(state, record, name_max);
 }
 
 }  // namespace host
