@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "report/report.h"
 #include "vocabulary/codes.h"
 
 namespace {
@@ -29,25 +30,9 @@ const std::uint16_t UpperHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  //
 };
 
-// The flag bits by the names the JSON gives them; a list shows them by bit,
-// lowest first.
-const struct {
-  std::uint16_t flag;
-  const char* name;
-} FlagNames[] = {
-    {FileFlag::Comment, "comment"},
-    {FileFlag::GifLite, "giflite"},
-    {FileFlag::Interlaced, "interlaced"},
-    {FileFlag::NoGlobalColorMap, "no_global_color_map"},
-    {FileFlag::LocalColorMap, "local_color_map"},
-    {FileFlag::JfifExtensions, "jfif_extensions"},
-    {FileFlag::Junk, "junk"},
-    {FileFlag::NoDescription, "no_description"},
-    {FileFlag::MetadataRemoved, "metadata_removed"},
-};
-
 const char* truth(bool value) { return value ? "true" : "false"; }
 
+// The flags by their names, lowest bit first.
 void write_flags(Stream* json, std::uint16_t flags) {
   stream_puts(json, "[");
   bool first = true;
@@ -56,8 +41,10 @@ void write_flags(Stream* json, std::uint16_t flags) {
     if (!first) stream_puts(json, ",");
     first = false;
     const char* name = nullptr;
-    for (const auto& entry : FlagNames) {
-      if (entry.flag == bit) name = entry.name;
+    Int count = 0;
+    const FlagText* texts = flag_texts(&count);
+    for (Int i = 0; i < count; ++i) {
+      if (texts[i].flag == bit) name = texts[i].name;
     }
     // A finding this writer has no name for yet still shows, by its bit.
     if (name != nullptr) {

@@ -6,6 +6,22 @@
 
 #include "vocabulary/codes.h"
 
+const FlagText* flag_texts(Int* count) {
+  static const FlagText Texts[] = {
+      {FileFlag::Comment, "         Comment detected...\n", "comment"},
+      {FileFlag::GifLite, "         GIFLITE compression detected...\n", "giflite"},
+      {FileFlag::Interlaced, "         Interlaced image...\n", "interlaced"},
+      {FileFlag::NoGlobalColorMap, "         No global color map...\n", "no_global_color_map"},
+      {FileFlag::LocalColorMap, "         Local color map...\n", "local_color_map"},
+      {FileFlag::JfifExtensions, "         JFIF extensions detected...\n", "jfif_extensions"},
+      {FileFlag::MetadataRemoved, "         Metadata removed...\n", "metadata_removed"},
+      {FileFlag::Junk, "         Junk detected in file...\n", "junk"},
+      {FileFlag::NoDescription, "         No description available...\n", "no_description"},
+  };
+  *count = Int(sizeof Texts / sizeof Texts[0]);
+  return Texts;
+}
+
 void report_file(const FileRecord* record, const ReportOptions& options) {
   char name[2 * RecordNameMax + 1];
   echo_message(false, "      %s:  %s ", printable_text(record->name, name, sizeof name),
@@ -34,22 +50,10 @@ void report_file(const FileRecord* record, const ReportOptions& options) {
   }
 
   if (record->flags != 0 && !options.info_only) {
-    static const struct {
-      std::uint16_t flag;
-      const char* line;
-    } FlagLines[] = {
-        {FileFlag::Comment, "         Comment detected...\n"},
-        {FileFlag::GifLite, "         GIFLITE compression detected...\n"},
-        {FileFlag::Interlaced, "         Interlaced image...\n"},
-        {FileFlag::NoGlobalColorMap, "         No global color map...\n"},
-        {FileFlag::LocalColorMap, "         Local color map...\n"},
-        {FileFlag::JfifExtensions, "         JFIF extensions detected...\n"},
-        {FileFlag::MetadataRemoved, "         Metadata removed...\n"},
-        {FileFlag::Junk, "         Junk detected in file...\n"},
-        {FileFlag::NoDescription, "         No description available...\n"},
-    };
-    for (const auto& entry : FlagLines) {
-      if ((record->flags & entry.flag) != 0) echo_message(true, "%s", entry.line);
+    Int count = 0;
+    const FlagText* texts = flag_texts(&count);
+    for (Int i = 0; i < count; ++i) {
+      if ((record->flags & texts[i].flag) != 0) echo_message(true, "%s", texts[i].line);
     }
   }
   if (record->image_count > 1) {

@@ -17,6 +17,16 @@ struct ReportOptions {
 // The lines that describe one checked file.
 void report_file(const FileRecord* record, const ReportOptions& options);
 
+// A finding's flag bit, its report line and its name in the JSON log.
+struct FlagText {
+  std::uint16_t flag;
+  const char* line;
+  const char* name;
+};
+
+// The findings in the order the report tells them; *count gets how many.
+const FlagText* flag_texts(Int* count);
+
 // What the line that opens a log tells.
 struct LogHeader {
   const char* run_date;  // "03-07-96"
