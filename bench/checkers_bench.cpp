@@ -27,7 +27,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "vocabulary/codes.h"
 

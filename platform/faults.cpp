@@ -2,7 +2,7 @@
 // The fault seam of the file operations: by default every call goes ahead.
 #include <cerrno>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

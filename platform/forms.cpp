@@ -2,7 +2,7 @@
 // The file, search and path services as both programs give them: each build's
 // limits (target.h: path length, name length, 8.3 only) over the system's
 // work, the same on every system.
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 Stream* open_shared(const char* path, const char* mode, ShareMode share) {

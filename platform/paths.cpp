@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/names.h"
 
 namespace {

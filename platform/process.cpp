@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/timing_services.h"
 

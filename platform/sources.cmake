@@ -11,11 +11,11 @@ set(PLATFORM_SHARED_SOURCES
 )
 set(PLATFORM_HOST_SOURCES
   ${PLATFORM_SHARED_SOURCES}
-  platform/host/file_host.cpp
-  platform/host/share_host.cpp
-  platform/host/path_host.cpp
-  platform/host/search_host.cpp
-  platform/host/process_host.cpp
+  platform/posix/file_posix.cpp
+  platform/posix/share_posix.cpp
+  platform/posix/path_posix.cpp
+  platform/posix/search_posix.cpp
+  platform/posix/process_posix.cpp
 )
 # pixvet2.exe: the same over the Win32 API.
 set(PLATFORM_WIN32_SOURCES

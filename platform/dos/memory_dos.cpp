@@ -1,7 +1,7 @@
 // (platform/dos/memory_dos.cpp)
 // DOS form of the memory services, in pixvet only: no block beyond the one
 // data segment. The host stand-in does the work on Linux.
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 // Every block comes from the program's one 64 KB data segment.

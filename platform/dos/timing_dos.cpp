@@ -3,8 +3,8 @@
 // tick counting over the PC services, and the program's real timing on the
 // host PC.
 #include "platform/dos/pc_services.h"
-#include "platform/host/host.h"
-#include "platform/host/pc_host.h"
+#include "platform/host.h"
+#include "platform/posix/pc_host.h"
 #include "platform/platform.h"
 #include "platform/timing_services.h"
 

@@ -1,7 +1,7 @@
 // (platform/os2/timing_os2.cpp)
 // pixvet2's environment, clock, pause and beep: the host clock, a sleep of
 // 55 ms per tick, the terminal bell for a beep.
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/timing_services.h"
 

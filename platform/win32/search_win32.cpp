@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/search_results.h"
 #include "platform/win32/win32.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "tests/support/image_builders.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // (tests/platform/pc_host_test.cpp)
 // The Linux PC under pixvet: what it answers, how its clock runs, where its
 // speaker rings.
-#include "platform/host/pc_host.h"
+#include "platform/posix/pc_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

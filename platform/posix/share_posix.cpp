@@ -1,4 +1,4 @@
-// (platform/host/share_host.cpp)
+// (platform/posix/share_posix.cpp)
 // DOS sharing modes between processes and within one: open-file-description
 // locks on bytes far beyond any file's data, tested and taken under a short
 // flock so that two openers cannot both pass the test.
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,8 +1,10 @@
-// (platform/host/host.h)
-// The Linux stand-in under both forms: what a DOS or OS/2 file system would
-// do, with the build's limits passed in by the form that calls it.
-#ifndef PIXVET_PLATFORM_HOST_HOST_H_
-#define PIXVET_PLATFORM_HOST_HOST_H_
+// (platform/host.h)
+// The system under both forms, as each form implements it (platform/posix/
+// for Linux and any POSIX system, platform/win32/ for Windows): what a DOS or
+// OS/2 file system would do, with the build's limits passed in by the form
+// that calls it.
+#ifndef PIXVET_PLATFORM_HOST_H_
+#define PIXVET_PLATFORM_HOST_H_
 
 #include <cstdint>
 
@@ -157,4 +159,4 @@ void release_block(void* block);
 
 }  // namespace host
 
-#endif  // PIXVET_PLATFORM_HOST_HOST_H_
+#endif  // PIXVET_PLATFORM_HOST_H_

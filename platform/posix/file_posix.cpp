@@ -1,4 +1,4 @@
-// (platform/host/file_host.cpp)
+// (platform/posix/file_posix.cpp)
 // The system calls under a stream on the host: opening a regular file with
 // the sharing taken, positioned reads and writes, length, cut, sync, stamp
 // and identity of the open file.
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// (platform/host/pc_host.h)
+// (platform/posix/pc_host.h)
 // The PC that pixvet finds on Linux: plain DOS 5 without a multitasker, a
 // tick count from the monotonic clock, and the speaker as the terminal bell.
 #ifndef PIXVET_PLATFORM_HOST_PC_HOST_H_

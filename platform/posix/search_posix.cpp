@@ -1,4 +1,4 @@
-// (platform/host/search_host.cpp)
+// (platform/posix/search_posix.cpp)
 // Directory search: the matching ordinary files of one directory, taken in
 // one listing, sorted so that every run sees them in the same order; and the
 // listings the run keeps for finding names whatever their case.
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 #include "platform/search_results.h"
 

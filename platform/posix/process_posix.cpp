@@ -1,4 +1,4 @@
-// (platform/host/process_host.cpp)
+// (platform/posix/process_posix.cpp)
 // Clock, stamps, sleep, bell and memory on the host.
 #include <time.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-// (platform/host/path_host.cpp)
+// (platform/posix/path_posix.cpp)
 // Program paths on the host: drive letters dropped, both separators, names
 // found case-insensitively but kept as spelled on disk; and the file
 // services that take a path (attribute test, rename, delete, directories).
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/host/host.h"
+#include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {

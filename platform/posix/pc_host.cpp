@@ -1,6 +1,6 @@
-// (platform/host/pc_host.cpp)
+// (platform/posix/pc_host.cpp)
 // The Linux PC under pixvet's environment detection, pause and beep.
-#include "platform/host/pc_host.h"
+#include "platform/posix/pc_host.h"
 
 #include <time.h>
 #include <unistd.h>
