@@ -1,5 +1,4 @@
 set(COMMENTS_SOURCES
   comments/templates.cpp
   comments/comment.cpp
-  comments/metadata.cpp
 )

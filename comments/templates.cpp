@@ -1,5 +1,5 @@
 // (comments/templates.cpp)
-// Loading the two comment template files at start-up.
+// Loading the comment template files at start-up.
 #include "comments/templates.h"
 
 #include <cstring>
@@ -43,43 +43,28 @@ Int load_template(const char* path, char* template_text) {
 
 Int load_comment_templates(const Settings& settings, CommentTemplates* out) {
   out->comment_buffer = nullptr;
-  out->gif_template = nullptr;
-  out->jpeg_template = nullptr;
-  out->png_template = nullptr;
-  // Without PNG_CHECK no file is a PNG, so its template is not even opened.
-  const bool png_wanted = settings.png_check != 0 && settings.png_cmt_tpl[0] != 0;
-  if (settings.gif_cmt_tpl[0] == 0 && settings.jpeg_cmt_tpl[0] == 0 && !png_wanted) return 0;
+  bool any = false;
+  for (Int slot = 0; slot < TemplateSlots; ++slot) {
+    out->templates[slot] = nullptr;
+    if (template_path(settings, slot)[0] != 0) any = true;
+  }
+  if (!any) return 0;
 
   out->comment_buffer = static_cast<char*>(allocate_block(CommentBufferSize));
-  out->gif_template = static_cast<char*>(allocate_block(TemplateSize));
-  out->jpeg_template = static_cast<char*>(allocate_block(TemplateSize));
-  if (out->comment_buffer == nullptr || out->gif_template == nullptr ||
-      out->jpeg_template == nullptr) {
+  if (out->comment_buffer == nullptr) {
     error_report(Severity::Error, "Insufficient memory (comment template buffers)");
     return ExitNoMemory;
   }
-
-  if (settings.gif_cmt_tpl[0] != 0) {
-    Int code = load_template(settings.gif_cmt_tpl, out->gif_template);
-    if (code != 0) return code;
-  } else {
-    release_block(out->gif_template);
-    out->gif_template = nullptr;
-  }
-  if (settings.jpeg_cmt_tpl[0] != 0) {
-    Int code = load_template(settings.jpeg_cmt_tpl, out->jpeg_template);
-    if (code != 0) return code;
-  } else {
-    release_block(out->jpeg_template);
-    out->jpeg_template = nullptr;
-  }
-  if (png_wanted) {
-    out->png_template = static_cast<char*>(allocate_block(TemplateSize));
-    if (out->png_template == nullptr) {
+  for (Int slot = 0; slot < TemplateSlots; ++slot) {
+    const char* path = template_path(settings, slot);
+    if (path[0] == 0) continue;
+    out->templates[slot] = static_cast<char*>(allocate_block(TemplateSize));
+    if (out->templates[slot] == nullptr) {
       error_report(Severity::Error, "Insufficient memory (comment template buffers)");
       return ExitNoMemory;
     }
-    return load_template(settings.png_cmt_tpl, out->png_template);
+    Int code = load_template(path, out->templates[slot]);
+    if (code != 0) return code;
   }
   return 0;
 }

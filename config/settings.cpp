@@ -281,3 +281,10 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
   }
   return code;
 }
+
+void turn_off_strips(Settings* settings) {
+  settings->gif_strip_cmt = 0;
+  settings->jpeg_strip_cmt = 0;
+  settings->png_strip_cmt = 0;
+  settings->jpeg_strip_meta = 0;
+}

@@ -57,6 +57,10 @@ struct Settings {
   Int bmp_modern;       // V4/V5 headers, bit fields, and BMPs of any size
 };
 
+// The read-only rule's part of the settings: no comment or metadata strip
+// for the rest of the run.
+void turn_off_strips(Settings* settings);
+
 // Where the configuration is looked for, and where the path that opened
 // is kept.
 struct ConfigurationFile {

@@ -126,8 +126,7 @@ Int write_info_line(const DescribeContext& context, Stream* out, const FileRecor
                     bool with_lead_in) {
   char line[InfoLineMax + 1];
   std::size_t length = with_lead_in ? make_lead_in(context.settings, line, sizeof line) : 0;
-  std::snprintf(scratch, sizeof scratch, "%s",
-                information_format(context.settings, record->format));
+  std::snprintf(scratch, sizeof scratch, "%s", context.settings.info_fmt);
   expand_variables(context.variables, record, scratch, std::int32_t(sizeof scratch));
   std::size_t text = std::strlen(scratch);
   if (text > sizeof line - 1 - length) text = sizeof line - 1 - length;
@@ -236,22 +235,6 @@ Int back_to_start(const DescribeContext& context, Int code) {
 }
 
 }  // namespace
-
-const char* information_format(const DescribeSettings& settings, ImageFormat format) {
-  switch (format) {
-    case ImageFormat::GIF87a:
-    case ImageFormat::GIF89a:
-      return settings.gif_info_fmt;
-    case ImageFormat::JPEG:
-      return settings.jpeg_info_fmt;
-    case ImageFormat::BMP:
-      return settings.bmp_info_fmt;
-    case ImageFormat::PNG:
-      return settings.png_info_fmt != nullptr ? settings.png_info_fmt : "";
-    default:
-      return "";
-  }
-}
 
 LineKind classify_line(const char* line, char sec_desc_char) {
   if (line[0] == ' ') {

@@ -15,13 +15,10 @@ enum class LineKind : Int {
 
 // The settings of the description update, as the configuration gave them.
 struct DescribeSettings {
-  Int sec_desc_col;           // SEC_DESC_COL: the column of the continuation character
-  char sec_desc_char;         // SEC_DESC_CHAR
-  const char* gif_info_fmt;   // GIF_INFO_FMT; "" for none, as the two below
-  const char* jpeg_info_fmt;  // JPEG_INFO_FMT
-  const char* bmp_info_fmt;   // BMP_INFO_FMT
-  const char* png_info_fmt;   // PNG_INFO_FMT
-  Int info_pos;               // INFO_POS: 1, the information on the entry's first line
+  Int sec_desc_col;      // SEC_DESC_COL: the column of the continuation character
+  char sec_desc_char;    // SEC_DESC_CHAR
+  const char* info_fmt;  // the information format of the file's format; "" for none
+  Int info_pos;          // INFO_POS: 1, the information on the entry's first line
 };
 
 // What the description update applies to one file.
@@ -36,11 +33,6 @@ struct DescribeContext {
   const char* graphic_path;
   FileId graphic_id;
 };
-
-// The information format (GIF_INFO_FMT, JPEG_INFO_FMT, BMP_INFO_FMT,
-// PNG_INFO_FMT) of a file of format; "" for an unknown one. An empty one
-// means no update.
-const char* information_format(const DescribeSettings& settings, ImageFormat format);
 
 // Rewrites every entry of the file in the description file, holding the
 // file (denying all others) until the new one stands in its place; sets

@@ -15,7 +15,16 @@ const Int WindowsHeaderSize = 40;
 const Int NewHeaderSize = 64;  // the 64-byte OS/2 2.x header
 const Int V4HeaderSize = 108;  // BITMAPV4HEADER
 const Int V5HeaderSize = 124;  // BITMAPV5HEADER
+const Int FileSizeOffset = 2;
 const Int HeaderSizeOffset = 14;
+
+// Whether the header-size field holds one of the information header sizes
+// (12, 40, 64, 108, 124).
+bool is_header_size(std::uint32_t size) {
+  return size == std::uint32_t(OldHeaderSize) || size == std::uint32_t(WindowsHeaderSize) ||
+         size == std::uint32_t(NewHeaderSize) || size == std::uint32_t(V4HeaderSize) ||
+         size == std::uint32_t(V5HeaderSize);
+}
 
 // Little-endian fields of the information header. A field the file does not
 // have reads as zero and marks the header as cut short.
@@ -27,8 +36,7 @@ struct HeaderReader {
 std::uint32_t read_le(HeaderReader* reader, Int bytes) {
   std::uint8_t raw[4] = {};
   if (stream_read(reader->stream, raw, bytes) != bytes) reader->ended = true;
-  return std::uint32_t(raw[0]) | (std::uint32_t(raw[1]) << 8) | (std::uint32_t(raw[2]) << 16) |
-         (std::uint32_t(raw[3]) << 24);
+  return le32_at(raw);
 }
 
 // The colour count of bits per pixel. Under BMP_MODERN 32 bits are 24 bits
@@ -40,20 +48,29 @@ std::int32_t pixel_colors(std::int32_t bits, const CheckOptions& options) {
 
 }  // namespace
 
+bool detect_bmp(const std::uint8_t* head, std::int32_t got, Stream* stream,
+                const DetectSwitches& switches) {
+  if (!bytes_are(head, got, 0, "BM", 2)) return false;
+  // Byte 5 is the top byte of the file-size field: a file that declares
+  // 16 MB or more is not taken for a BMP, unless BMP_MODERN tells it from
+  // text that begins "BM" by its header-size field.
+  if (got > 5 && head[5] == 0) return true;
+  if (!switches.modern_bmp) return false;
+  std::uint8_t field[4] = {};
+  if (stream_seek(stream, HeaderSizeOffset, SeekStart) != 0 || stream_read(stream, field, 4) != 4) {
+    return false;
+  }
+  return is_header_size(le32_at(field));
+}
+
 ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& options) {
   ResultCode result = Passed;
   std::uint8_t head[FileHeaderBytes] = {};
-  std::int32_t got = 0;
-  if (stream_seek(stream, 0, SeekStart) == 0) {
-    got = stream_read(stream, head, FileHeaderBytes);
-  }
+  const std::int32_t got = read_head(stream, head, FileHeaderBytes);
   // Without its header-size field the file has no variant to judge by.
   if (got < FileHeaderBytes) return PrematureEnd;
-  std::int32_t file_size =
-      std::int32_t(head[2] | (head[3] << 8) | (head[4] << 16) | (std::uint32_t(head[5]) << 24));
-  std::uint32_t header_size = std::uint32_t(head[HeaderSizeOffset]) |
-                              (std::uint32_t(head[15]) << 8) | (std::uint32_t(head[16]) << 16) |
-                              (std::uint32_t(head[17]) << 24);
+  std::int32_t file_size = std::int32_t(le32_at(head + FileSizeOffset));
+  std::uint32_t header_size = le32_at(head + HeaderSizeOffset);
 
   // The V4 and V5 headers extend the 40-byte one; read alike, under
   // BMP_MODERN only.
@@ -107,4 +124,9 @@ ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& opt
   if (result != Passed) return result;
   if (below_minimum(&options.minimum, record)) return BelowMinimum;
   return Passed;
+}
+
+Int rewrite_bmp(const RewriteJob& job, Stream* graphic, Stream* work) {
+  if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
+  return copy_span(graphic, work, WholeFile, job.buffer);
 }

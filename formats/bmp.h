@@ -1,14 +1,27 @@
 // (formats/bmp.h)
-// The BMP checker: file header and the start of the information header.
+// The BMP home: recognition and the checker of the file header and the
+// start of the information header. A BMP has no comment block.
 #ifndef PIXVET_FORMATS_BMP_H_
 #define PIXVET_FORMATS_BMP_H_
 
+#include <cstdint>
+
 #include "formats/detect.h"
+#include "formats/parts.h"
 #include "platform/platform.h"
 #include "vocabulary/record.h"
+
+// Whether the file begins "BM" and declares less than 16 MB, or under
+// BMP_MODERN holds a known information header size.
+bool detect_bmp(const std::uint8_t* head, std::int32_t got, Stream* stream,
+                const DetectSwitches& switches);
 
 // Reads the headers, fills variant, width, height and colors of *record.
 // Returns 0 or a negative ResultCode.
 ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& options);
+
+// A BMP has no comment block, yet shares the GIF template: the rewrite
+// that template asks for copies the file as it is.
+Int rewrite_bmp(const RewriteJob& job, Stream* graphic, Stream* work);
 
 #endif  // PIXVET_FORMATS_BMP_H_

@@ -1,57 +1,37 @@
 // (formats/detect.cpp)
-// Format detection by signature, and the byte readers shared by the
-// checkers and the comment steps.
+// Format detection through the format table, and the byte readers shared
+// by the checkers and the comment parts.
 #include "formats/detect.h"
 
 #include <cstdint>
 #include <cstring>
 
+#include "formats/format_table.h"
 #include "formats/stream_cursor.h"
 
 namespace {
 
 const Int SignatureBytes = 10;  // read at once; the first six tested, eight for PNG
 
-// Whether the length bytes at offset at are those of text. A byte the file
-// does not have matches nothing, so a short file is judged on what it has.
+}  // namespace
+
+std::int32_t read_head(Stream* stream, std::uint8_t* head, Int count) {
+  if (stream_seek(stream, 0, SeekStart) != 0) return 0;
+  return stream_read(stream, head, count);
+}
+
 bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at, const char* text, Int length) {
   if (at + length > got) return false;
   return std::memcmp(head + at, text, std::size_t(length)) == 0;
 }
 
-// Whether the header-size field at offset 14 holds one of the information
-// header sizes (12, 40, 64, 108, 124): a BMP too large for the byte-5 rule
-// is told from text that begins "BM" by it.
-bool has_bmp_header_size(Stream* stream) {
-  std::uint8_t field[4] = {};
-  if (stream_seek(stream, 14, SeekStart) != 0 || stream_read(stream, field, 4) != 4) return false;
-  std::uint32_t size = std::uint32_t(field[0]) | (std::uint32_t(field[1]) << 8) |
-                       (std::uint32_t(field[2]) << 16) | (std::uint32_t(field[3]) << 24);
-  return size == 12 || size == 40 || size == 64 || size == 108 || size == 124;
-}
-
-}  // namespace
-
 ImageFormat detect_format(Stream* stream, bool png_check, bool modern_bmp) {
   std::uint8_t head[SignatureBytes] = {};
-  std::int32_t got = 0;
-  if (stream_seek(stream, 0, SeekStart) == 0) {
-    got = stream_read(stream, head, SignatureBytes);
-  }
-  if (bytes_are(head, got, 0, "GIF8", 4)) {
-    if (bytes_are(head, got, 4, "7a", 2)) return ImageFormat::GIF87a;
-    if (bytes_are(head, got, 4, "9a", 2)) return ImageFormat::GIF89a;
-    return ImageFormat::Unknown;
-  }
-  if (bytes_are(head, got, 0, "\xFF\xD8\xFF", 3)) return ImageFormat::JPEG;
-  // Byte 5 is the top byte of the BMP file-size field: a file that declares
-  // 16 MB or more is not taken for a BMP.
-  if (bytes_are(head, got, 0, "BM", 2) && got > 5 && head[5] == 0) return ImageFormat::BMP;
-  // The PNG signature (PNG, section 5.2): its CR LF, LF and 1Ah catch a
-  // file mangled by a text-mode transfer.
-  if (png_check && bytes_are(head, got, 0, "\x89PNG\r\n\x1A\n", 8)) return ImageFormat::PNG;
-  if (modern_bmp && bytes_are(head, got, 0, "BM", 2) && has_bmp_header_size(stream)) {
-    return ImageFormat::BMP;
+  const std::int32_t got = read_head(stream, head, SignatureBytes);
+  const DetectSwitches switches = {png_check, modern_bmp};
+  for (Int f = 0; f < ImageFormatCount; ++f) {
+    const FormatParts* parts = format_parts(ImageFormat(f));
+    if (parts != nullptr && parts->detect(head, got, stream, switches)) return parts->format;
   }
   return ImageFormat::Unknown;
 }

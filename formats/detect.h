@@ -23,11 +23,36 @@ struct CheckOptions {
   bool bmp_modern;        // V4/V5 headers, bit fields, 32 bits as 16M (BMP only)
 };
 
-// Reads the first bytes from offset 0 and names the format; a PNG only
-// when png_check (PNG_CHECK) is on, else it stays Unknown. With modern_bmp
-// (BMP_MODERN) a "BM" file whose header-size field holds a known size is a
-// BMP whatever its size says.
+// The switches that widen recognition.
+struct DetectSwitches {
+  bool png_check;   // PNG_CHECK: PNG files are recognised
+  bool modern_bmp;  // BMP_MODERN: a "BM" file with a known header size is a BMP
+};
+
+// Reads the first bytes from offset 0 and names the format by the first
+// row of the format table that takes them; a PNG only when png_check
+// (PNG_CHECK) is on, else it stays Unknown. With modern_bmp (BMP_MODERN) a
+// "BM" file whose header-size field holds a known size is a BMP whatever
+// its size says.
 ImageFormat detect_format(Stream* stream, bool png_check = false, bool modern_bmp = false);
+
+// Reads up to count bytes from offset 0 into head; the number read (0 when
+// the seek failed).
+std::int32_t read_head(Stream* stream, std::uint8_t* head, Int count);
+
+// Whether the length bytes at offset at of head (got bytes long) are those
+// of text. A byte the file does not have matches nothing, so a short file
+// is judged on what it has.
+bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at, const char* text, Int length);
+
+// Little-endian fields.
+inline std::uint16_t le16_at(const std::uint8_t* bytes) {
+  return std::uint16_t(bytes[0] | (bytes[1] << 8));
+}
+inline std::uint32_t le32_at(const std::uint8_t* bytes) {
+  return std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
+         (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+}
 
 // Reads one data sub-block into buffer (at least 256 bytes) and
 // zero-terminates it; returns the number of data bytes, 0 for the

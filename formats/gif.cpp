@@ -22,10 +22,6 @@ const Int GraphicControlLabel = 0xF9;
 const Int CommentLabel = 0xFE;
 const Int ApplicationLabel = 0xFF;
 
-std::uint16_t le16_at(const std::uint8_t* bytes) {
-  return std::uint16_t(bytes[0] | (bytes[1] << 8));
-}
-
 // The labels that GIF89a added (GIF89a, sections 23 to 26).
 bool is_gif89a_label(Int label) {
   return label == PlainTextLabel || label == GraphicControlLabel || label == CommentLabel ||
@@ -86,13 +82,18 @@ void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen,
 
 }  // namespace
 
+bool detect_gif87a(const std::uint8_t* head, std::int32_t got, Stream*, const DetectSwitches&) {
+  return bytes_are(head, got, 0, "GIF87a", 6);
+}
+
+bool detect_gif89a(const std::uint8_t* head, std::int32_t got, Stream*, const DetectSwitches&) {
+  return bytes_are(head, got, 0, "GIF89a", 6);
+}
+
 ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& options) {
   ResultCode result = Passed;
   std::uint8_t screen[ScreenBytes] = {};
-  std::int32_t got = 0;
-  if (stream_seek(stream, 0, SeekStart) == 0) {
-    got = stream_read(stream, screen, ScreenBytes);
-  }
+  const std::int32_t got = read_head(stream, screen, ScreenBytes);
   // Without the whole screen descriptor there is nothing to measure.
   if (got < ScreenBytes) return PrematureEnd;
 
@@ -112,6 +113,7 @@ ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& opt
     record->flags |= FileFlag::NoGlobalColorMap;
   }
   // A new comment extension goes here, after the global colour table.
+  record->insert_at = stream_tell(stream);
   if (options.insertion_mode) return result;
 
   std::int32_t junk = 0;

@@ -1,16 +1,39 @@
 // (formats/gif.h)
-// The GIF87a and GIF89a checker.
+// The GIF87a and GIF89a home: the checker and the comment parts.
 #ifndef PIXVET_FORMATS_GIF_H_
 #define PIXVET_FORMATS_GIF_H_
 
+#include <cstdint>
+
 #include "formats/detect.h"
+#include "formats/parts.h"
 #include "platform/platform.h"
 #include "vocabulary/record.h"
 
+// Whether the file begins "GIF87a", "GIF89a" (GIF89a, section 17).
+bool detect_gif87a(const std::uint8_t* head, std::int32_t got, Stream* stream,
+                   const DetectSwitches& switches);
+bool detect_gif89a(const std::uint8_t* head, std::int32_t got, Stream* stream,
+                   const DetectSwitches& switches);
+
 // Walks the file block by block and fills the measurements, flags, comment
-// offsets and junk_bytes of *record. Returns 0 or a negative ResultCode. In
-// insertion mode it stops after the global colour table, where a new
-// comment extension belongs.
+// offsets, insertion point and junk_bytes of *record. Returns 0 or a
+// negative ResultCode. In insertion mode it stops after the global colour
+// table, where a new comment extension belongs.
 ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& options);
+
+// Writes the data sub-blocks of the comment extension at
+// record->comment_start to the comment log through buffer (at least 256
+// bytes).
+void extract_gif_comment(Stream* stream, const FileRecord* record, Stream* log, char* buffer);
+
+// Writes text as a comment extension; 0, or -1 when the target took fewer
+// bytes.
+Int write_gif_comment(Stream* target, const char* text);
+
+// Writes the new GIF into work: the old comment extension left out, or the
+// new one written after the global colour table (a GIF87a becoming 89a).
+// 0, or -1 as soon as a seek, read or write fails.
+Int rewrite_gif(const RewriteJob& job, Stream* graphic, Stream* work);
 
 #endif  // PIXVET_FORMATS_GIF_H_

@@ -8,36 +8,16 @@
 #include <cstring>
 
 #include "formats/detect.h"
+#include "formats/jpeg_markers.h"
 #include "formats/stream_cursor.h"
 
-namespace {
+using namespace jpeg;
 
-// Marker codes after their 0xFF (T.81, table B.1).
-const Int MarkerPrefix = 0xFF;
-const Int Dht = 0xC4;
-const Int Jpg = 0xC8;
-const Int Dac = 0xCC;
-const Int Rst0 = 0xD0;
-const Int Rst7 = 0xD7;
-const Int Soi = 0xD8;
-const Int Eoi = 0xD9;
-const Int Sos = 0xDA;
-const Int Dqt = 0xDB;
-const Int Dnl = 0xDC;
-const Int Dri = 0xDD;
-const Int Dhp = 0xDE;
-const Int Exp = 0xDF;
-const Int App0 = 0xE0;
-const Int App1 = 0xE1;
-const Int App15 = 0xEF;
-const Int Jpg0 = 0xF0;
-const Int Jpg13 = 0xFD;
-const Int Com = 0xFE;
+namespace {
 
 const Int HuffmanCounts = 16;  // code counts of one table (T.81 B.2.4.2)
 const Int App0IdentifierBytes = 5;
 const Int JfifMinimumPayload = 14;  // identifier, version, units, densities, thumbnail size
-const Int ExifIdentifierBytes = 6;  // "Exif" and two zero bytes (Exif 2.3, 4.5.4)
 
 struct WalkState {
   ResultCode result;
@@ -59,10 +39,6 @@ void skip_payload(Stream* stream, UInt count, ResultCode* result) {
   // pixvet2 passes a count of 2^31 or more on as negative, which reads to
   // the end; in pixvet a count is at most 65535.
   if (skip_bytes(stream, std::int32_t(count)) != 0) *result = PrematureEnd;
-}
-
-bool is_frame_marker(Int marker) {
-  return marker >= 0xC0 && marker <= 0xCF && marker != Dht && marker != Jpg && marker != Dac;
 }
 
 // JPG, DAC, DNL, DHP, EXP, APP1-APP15, JPG0, JPG13: passed over whole.
@@ -90,7 +66,7 @@ void read_app1(Stream* stream, WalkState* walk) {
       walk->result = PrematureEnd;
     }
     // Only a segment before the first scan is the picture's header.
-    bool exif = std::memcmp(identifier, "Exif\0\0", ExifIdentifierBytes) == 0;
+    bool exif = std::memcmp(identifier, ExifIdentifier, ExifIdentifierBytes) == 0;
     if (exif && !walk->scan_seen) walk->exif_seen = true;
     rest = UInt(rest - ExifIdentifierBytes);
   }
@@ -233,7 +209,7 @@ void pass_scan(Stream* stream, WalkState* walk, Int header_rule) {
       if (cursor.next + 1 < cursor.end) {
         Int after = cursor.next[1];
         cursor.next += 2;
-        if (after != 0x00 && (after < Rst0 || after > Rst7)) break;
+        if (ends_scan(after)) break;
         continue;
       }
     }
@@ -243,7 +219,7 @@ void pass_scan(Stream* stream, WalkState* walk, Int header_rule) {
       walk->result = PrematureEnd;
       return;
     }
-    if (previous == MarkerPrefix && byte != 0x00 && (byte < Rst0 || byte > Rst7)) break;
+    if (previous == MarkerPrefix && ends_scan(byte)) break;
     previous = byte;
   }
   release_cursor(&cursor);
@@ -259,6 +235,10 @@ void note_header(const WalkState& walk, bool look_for_exif, FileRecord* record) 
 }
 
 }  // namespace
+
+bool detect_jpeg(const std::uint8_t* head, std::int32_t got, Stream*, const DetectSwitches&) {
+  return bytes_are(head, got, 0, "\xFF\xD8\xFF", 3);  // SOI and the next marker's 0xFF
+}
 
 UInt read_be16(Stream* stream, ResultCode* result) {
   Int high = segment_byte(stream, result);
@@ -293,8 +273,11 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
     }
 
     if (is_frame_marker(marker)) {
+      bool first = walk.frame_marker == 0;
       read_frame_header(stream, marker, record, &walk);
-      // Measured: -I wants no more, and a new comment goes right here.
+      // A new comment goes right after the first frame header.
+      if (first) record->insert_at = stream_tell(stream);
+      // Measured: -I wants no more.
       if (options.info_only || options.insertion_mode) {
         note_header(walk, look_for_exif, record);
         return walk.result;
@@ -317,8 +300,7 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
       walk.result = JpegBadLength;  // a restart marker outside scan data
     } else if (marker == Soi) {
       walk.result = JpegSecondSoi;
-    } else if (marker == Jpg || marker == Dac || marker == Dnl || marker == Dhp || marker == Exp ||
-               (marker > App0 && marker <= App15) || marker == Jpg0 || marker == Jpg13) {
+    } else if (is_passed_over(marker)) {
       skip_by_length(stream, &walk.result);
     } else {
       walk.result = JpegUnknownMarker;  // 0x00-0xBF, JPG1-JPG12

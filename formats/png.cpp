@@ -265,6 +265,13 @@ void pass_text_chunk(Stream* stream, const PngChunkHead& head, FileRecord* recor
 
 }  // namespace
 
+bool detect_png(const std::uint8_t* head, std::int32_t got, Stream*,
+                const DetectSwitches& switches) {
+  // The PNG signature (PNG, section 5.2): its CR LF, LF and 1Ah catch a
+  // file mangled by a text-mode transfer.
+  return switches.png_check && bytes_are(head, got, 0, "\x89PNG\r\n\x1A\n", 8);
+}
+
 bool is_comment_keyword(const std::uint8_t* data, std::int32_t got) {
   return got == PngKeywordRead && std::memcmp(data, "Comment", PngKeywordRead) == 0;
 }
@@ -313,7 +320,9 @@ ResultCode check_png(Stream* stream, FileRecord* record, const CheckOptions& opt
       }
       judge_header(data, record, &walk);
       if (walk.result == Passed) walk.result = judge_crc(stream, crc);
-      // Measured: -I wants no more, and a new comment goes right here.
+      // A new comment chunk goes right after IHDR.
+      record->insert_at = stream_tell(stream);
+      // Measured: -I wants no more.
       if (options.info_only || options.insertion_mode) return walk.result;
       continue;
     }

@@ -1,11 +1,12 @@
 // (formats/png.h)
-// The PNG checker.
+// The PNG home: the checker and the comment parts.
 #ifndef PIXVET_FORMATS_PNG_H_
 #define PIXVET_FORMATS_PNG_H_
 
 #include <cstdint>
 
 #include "formats/detect.h"
+#include "formats/parts.h"
 #include "platform/platform.h"
 #include "vocabulary/record.h"
 
@@ -14,10 +15,15 @@ const Int PngChunkHeadBytes = 8;  // length and type
 const Int PngCrcBytes = 4;
 const Int PngKeywordRead = 8;  // "Comment" and the zero that ends a keyword
 
+// Whether the file begins with the PNG signature, under PNG_CHECK only.
+bool detect_png(const std::uint8_t* head, std::int32_t got, Stream* stream,
+                const DetectSwitches& switches);
+
 // Walks the file chunk by chunk, testing each CRC, and fills the
 // measurements, flags, comment offsets (the first "Comment" text chunk to
-// the end of the last) and junk_bytes of *record. Returns 0 or a negative
-// ResultCode. -I and insertion mode stop right after IHDR.
+// the end of the last), insertion point (after IHDR) and junk_bytes of
+// *record. Returns 0 or a negative ResultCode. -I and insertion mode stop
+// right after IHDR.
 ResultCode check_png(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 // One chunk's length and type as the file has them.
@@ -35,5 +41,18 @@ bool is_comment_keyword(const std::uint8_t* data, std::int32_t got);
 
 // Whether head is a tEXt, zTXt or iTXt chunk.
 bool is_text_chunk(const PngChunkHead& head);
+
+// Writes every "Comment" text chunk from comment_start to comment_end to
+// the comment log, the others passed over; the texts one after another, a
+// line end between two. A compressed text is not inflated, only noted.
+void extract_png_comments(Stream* stream, const FileRecord* record, Stream* log, char* buffer);
+
+// Writes text as a tEXt "Comment" chunk; 0, or -1 when the target took
+// fewer bytes.
+Int write_png_comment(Stream* target, const char* text);
+
+// Writes the new PNG into work: the new chunk after IHDR, the old comments
+// left out when stripping. 0, or -1 as soon as a seek, read or write fails.
+Int rewrite_png(const RewriteJob& job, Stream* graphic, Stream* work);
 
 #endif  // PIXVET_FORMATS_PNG_H_

@@ -1,9 +1,15 @@
 set(FORMATS_SOURCES
   formats/detect.cpp
+  formats/parts.cpp
+  formats/format_table.cpp
   formats/gif.cpp
+  formats/gif_comment.cpp
   formats/jpeg.cpp
+  formats/jpeg_comment.cpp
+  formats/jpeg_metadata.cpp
   formats/bmp.cpp
   formats/png.cpp
+  formats/png_comment.cpp
   formats/crc32.cpp
   formats/check.cpp
 )

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "formats/format_table.h"
 #include "vocabulary/codes.h"
 
 const FlagText* flag_texts(Int* count) {
@@ -28,12 +29,14 @@ void report_file(const FileRecord* record, const ReportOptions& options) {
                format_text(record->format));
   char variant[VariantTextSize];
   variant_text(record, variant, sizeof variant);
-  if (record->format == ImageFormat::JPEG) {
+  const FormatParts* parts = format_parts(record->format);
+  const VariantShown shown = (parts != nullptr) ? parts->variant_shown : VariantShown::None;
+  if (shown == VariantShown::Bare) {
     echo_message(false, "%s ", variant);
-  } else if (record->format == ImageFormat::BMP) {
+  } else if (shown == VariantShown::Parenthesised) {
     echo_message(false, "(%s) ", variant);
   }
-  if (record->format != ImageFormat::Unknown) {
+  if (parts != nullptr) {
     echo_message(false, " %dx%dx%s ", int(record->width), int(record->height), record->colors_text);
   }
 

@@ -2,6 +2,7 @@
 // The contexts of the logic rooms, built from the run state in one place.
 #include "run/contexts.h"
 
+#include "formats/format_table.h"
 #include "run/run_state.h"
 
 VariableValues variable_values() {
@@ -15,40 +16,34 @@ VariableValues variable_values() {
 }
 
 CommentContext comment_context(ImageFormat format) {
+  const FormatSettings these = format_settings(run_state.settings, format);
   CommentContext context;
   context.comment_log = run_state.comment_log_stream;
   context.disk_buffer = run_state.disk_buffer;
   context.comment_buffer = run_state.comment_buffer;
-  context.gif_template = run_state.gif_template;
-  context.jpeg_template = run_state.jpeg_template;
-  context.png_template = run_state.png_template;
-  context.gif_strip = run_state.settings.gif_strip_cmt != 0;
-  context.jpeg_strip = run_state.settings.jpeg_strip_cmt != 0;
-  context.png_strip = run_state.settings.png_strip_cmt != 0;
-  context.metadata_strip = run_state.settings.jpeg_strip_meta != 0;
+  context.template_text =
+      (these.template_slot >= 0) ? run_state.templates[these.template_slot] : nullptr;
+  context.strip = these.strip_comment;
+  context.metadata_strip = these.strip_metadata;
   context.retain_dates = run_state.options.retain_dates;
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();
-  context.insertion_check = checker_options(format, true);
   return context;
 }
 
-DescribeSettings describe_settings() {
+DescribeSettings describe_settings(ImageFormat format) {
   const Settings& settings = run_state.settings;
   DescribeSettings describe;
   describe.sec_desc_col = settings.sec_desc_col;
   describe.sec_desc_char = settings.sec_desc_char;
-  describe.gif_info_fmt = settings.gif_info_fmt;
-  describe.jpeg_info_fmt = settings.jpeg_info_fmt;
-  describe.bmp_info_fmt = settings.bmp_info_fmt;
-  describe.png_info_fmt = settings.png_info_fmt;
+  describe.info_fmt = format_settings(settings, format).info_format;
   describe.info_pos = settings.info_pos;
   return describe;
 }
 
-DescribeContext describe_context() {
+DescribeContext describe_context(ImageFormat format) {
   DescribeContext context;
-  context.settings = describe_settings();
+  context.settings = describe_settings(format);
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();
   context.graphic_path = nullptr;
@@ -56,20 +51,7 @@ DescribeContext describe_context() {
   return context;
 }
 
-CheckOptions checker_options(ImageFormat format, bool insertion_mode) {
-  const Settings& settings = run_state.settings;
-  CheckOptions options = {};
-  options.info_only = run_state.options.info_only;
-  options.insertion_mode = insertion_mode;
-  options.trim = settings.trim_eof != 0;
-  if (format == ImageFormat::GIF87a || format == ImageFormat::GIF89a)
-    options.minimum = settings.gif_min_res;
-  if (format == ImageFormat::JPEG) options.minimum = settings.jpeg_min_res;
-  if (format == ImageFormat::BMP) options.minimum = settings.bmp_min_res;
-  if (format == ImageFormat::PNG) options.minimum = settings.png_min_res;
-  options.allow_giflite = settings.allow_giflite != 0;
-  options.work_buffer = run_state.disk_buffer;
-  options.jpeg_header = settings.jpeg_header;
-  options.bmp_modern = settings.bmp_modern != 0;
-  return options;
+CheckOptions checker_options(ImageFormat format) {
+  return check_options(run_state.settings, format, run_state.options.info_only,
+                       run_state.disk_buffer);
 }

@@ -9,23 +9,22 @@
 #include "formats/detect.h"
 #include "variables/expand.h"
 
-// What the checker of format applies in this run; in insertion mode it
-// stops where a new comment belongs.
-CheckOptions checker_options(ImageFormat format, bool insertion_mode);
+// What the checker of format applies in this run.
+CheckOptions checker_options(ImageFormat format);
 
 // The board's and the operator's names, the run's date and time, and the
 // disk buffer to expand in.
 VariableValues variable_values();
 
-// The comment log, buffers, templates and switches of the comment steps for
-// a file of format; its insertion check walks as the checker of format does.
+// The comment log, buffers, template and switches of the comment steps for
+// a file of format.
 CommentContext comment_context(ImageFormat format);
 
-// The continuation lead-in, information formats and INFO_POS of the
-// description update.
-DescribeSettings describe_settings();
+// The continuation lead-in, the information format of a file of format
+// and INFO_POS of the description update.
+DescribeSettings describe_settings(ImageFormat format);
 
 // Those settings, the start directory and the @-variable values.
-DescribeContext describe_context();
+DescribeContext describe_context(ImageFormat format);
 
 #endif  // PIXVET_RUN_CONTEXTS_H_

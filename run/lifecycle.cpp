@@ -146,12 +146,12 @@ Stream* open_json_log(const char* path) {
 JsonMoment moment_now() { return JsonMoment{get_date(), get_time(), utc_offset_minutes()}; }
 
 void release_buffers() {
-  char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer, &run_state.gif_template,
-                     &run_state.jpeg_template, &run_state.png_template};
+  char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer};
   for (char** block : blocks) {
     if (*block != nullptr) release_block(*block);
     *block = nullptr;
   }
+  release_templates();
 }
 
 // Messages go where the run state says, as far as it knows by now.
@@ -259,9 +259,8 @@ Int start_up(const char* program_path_text, const char* config_path) {
   CommentTemplates templates;
   code = load_comment_templates(run_state.settings, &templates);
   run_state.comment_buffer = templates.comment_buffer;
-  run_state.gif_template = templates.gif_template;
-  run_state.jpeg_template = templates.jpeg_template;
-  run_state.png_template = templates.png_template;
+  for (Int slot = 0; slot < TemplateSlots; ++slot)
+    run_state.templates[slot] = templates.templates[slot];
   return code;
 }
 

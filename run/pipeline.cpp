@@ -12,6 +12,7 @@
 #include "describe/describe.h"
 #include "formats/check.h"
 #include "formats/detect.h"
+#include "formats/format_table.h"
 #include "report/json_report.h"
 #include "report/report.h"
 #include "run/contexts.h"
@@ -44,16 +45,8 @@ struct SpecState {
 void disable_rewriting() {
   run_state.options.retain_dates = false;
   run_state.settings.trim_eof = 0;
-  run_state.settings.gif_strip_cmt = 0;
-  run_state.settings.jpeg_strip_cmt = 0;
-  run_state.settings.png_strip_cmt = 0;
-  run_state.settings.jpeg_strip_meta = 0;
-  if (run_state.gif_template != nullptr) release_block(run_state.gif_template);
-  if (run_state.jpeg_template != nullptr) release_block(run_state.jpeg_template);
-  if (run_state.png_template != nullptr) release_block(run_state.png_template);
-  run_state.gif_template = nullptr;
-  run_state.jpeg_template = nullptr;
-  run_state.png_template = nullptr;
+  turn_off_strips(&run_state.settings);
+  release_templates();
 }
 
 void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed + 1); }
@@ -71,16 +64,16 @@ bool is_work_file(const char* name) {
 void note_board_files(const char* target_spec, const char* description_path) {
   const Settings* settings = &run_state.settings;
   const char* list_path = target_spec[0] == '@' ? target_spec + 1 : nullptr;
-  const char* all[BoardFileMax] = {
-      description_path,       settings->log_file,
-      settings->cmt_log_file, settings->gif_cmt_tpl,
-      settings->jpeg_cmt_tpl, settings->png_check != 0 ? settings->png_cmt_tpl : nullptr,
-      run_state.config_file,  list_path,
-      settings->json_log};
+  const char* all[] = {description_path,      settings->log_file, settings->cmt_log_file,
+                       run_state.config_file, list_path,          settings->json_log};
   BoardFiles* board = &run_state.board_files;
   board->path_count = 0;
   for (const char* path : all) {
     if (path != nullptr && path[0] != 0) board->paths[board->path_count++] = path;
+  }
+  for (Int slot = 0; slot < TemplateSlots; ++slot) {
+    const char* path = template_path(*settings, slot);
+    if (path[0] != 0) board->paths[board->path_count++] = path;
   }
 }
 
@@ -103,9 +96,9 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   if (run_state.options.retain_dates) {
     get_file_stamp(stream, &record->stamp_date, &record->stamp_time);
   }
-  record->format =
-      detect_format(stream, run_state.settings.png_check != 0, run_state.settings.bmp_modern != 0);
-  const CheckOptions options = checker_options(record->format, false);
+  const DetectSwitches switches = detect_switches(run_state.settings);
+  record->format = detect_format(stream, switches.png_check, switches.modern_bmp);
+  const CheckOptions options = checker_options(record->format);
   record->result = check_by_format(stream, record, options);
   if (record->result == UnknownFormat) {
     record->format = ImageFormat::Unknown;
@@ -352,8 +345,8 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   snprintf(now_at, sizeof now_at, "%s", full_path);
   if (record.result != Passed) dispose_of(state, found->name, full_path, &record, now_at);
   if (description_path != nullptr && record.format != ImageFormat::Unknown &&
-      information_format(describe_settings(), record.format)[0] != 0) {
-    DescribeContext context = describe_context();
+      describe_settings(record.format).info_fmt[0] != 0) {
+    DescribeContext context = describe_context(record.format);
     char graphic[HeldDirectoryMax + MaxPath + 2];
     if (known && record.disposed != DeleteFailed && from_start(now_at, graphic, sizeof graphic)) {
       context.graphic_path = graphic;

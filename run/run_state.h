@@ -5,6 +5,7 @@
 #define PIXVET_RUN_RUN_STATE_H_
 
 #include "config/settings.h"
+#include "formats/format_table.h"
 #include "platform/platform.h"
 #include "vocabulary/codes.h"
 
@@ -27,7 +28,7 @@ struct RunCounters {
 // The board's own files (description file, log, comment log, the
 // templates, the configuration, the list file, the JSON log), which the run must never
 // take for uploads.
-const Int BoardFileMax = 9;
+const Int BoardFileMax = 6 + TemplateSlots;
 struct BoardFiles {
   const char* paths[BoardFileMax];  // those that are set
   Int path_count;
@@ -47,16 +48,17 @@ struct RunState {
   std::int32_t start_utc_offset;  // minutes ahead of UTC then
   Stream* log_stream;
   Stream* comment_log_stream;
-  Stream* json_stream;   // JSON_LOG; none when not set or it would not open
-  char* disk_buffer;     // DiskBufferSize, shared scratch
-  char* comment_buffer;  // CommentBufferSize, or none
-  char* gif_template;    // TemplateSize, or none
-  char* jpeg_template;   // TemplateSize, or none
-  char* png_template;    // TemplateSize, or none
+  Stream* json_stream;             // JSON_LOG; none when not set or it would not open
+  char* disk_buffer;               // DiskBufferSize, shared scratch
+  char* comment_buffer;            // CommentBufferSize, or none
+  char* templates[TemplateSlots];  // TemplateSize each, or none
   RunCounters counters;
   BoardFiles board_files;  // taken once the run has started up
 };
 
 extern RunState run_state;
+
+// Releases the loaded comment templates; none is left.
+void release_templates();
 
 #endif  // PIXVET_RUN_RUN_STATE_H_

@@ -16,6 +16,7 @@ enum class ImageFormat : Int {
   BMP = 4,
   PNG = 5,  // detected only under PNG_CHECK
 };
+const Int ImageFormatCount = 6;
 
 // Findings of the checkers and of the description update, as bits of
 // FileRecord::flags.
@@ -117,6 +118,7 @@ struct FileRecord {
   Int variant;              // JPEG: JFIF version; BMP: header variant; PNG: colour type
   std::int32_t comment_start;
   std::int32_t comment_end;
+  std::int32_t insert_at;      // where a new comment block goes, as the walk found it
   Int disposed;                // what was done with a failed file: a Disposition
   std::uint8_t comment_steps;  // CommentStep bits
   bool description_updated;    // an entry of the file in the description file was rewritten

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_table.h"
 #include "tests/run/run_harness.h"
 #include "tests/support/bytes.h"
 #include "tests/support/child_holder.h"
@@ -147,27 +148,35 @@ class CommentTest : public ::testing::Test {
     context_.variables.run_date = "";
     context_.variables.run_time = "";
     context_.variables.work_buffer = disk_;
-    context_.insertion_check.insertion_mode = true;
-    context_.insertion_check.work_buffer = disk_;
   }
   void TearDown() override {
     if (context_.comment_log != nullptr) stream_close(context_.comment_log);
   }
 
-  void use_template(char* buffer, const char** slot, const std::string& text) {
+  void use_template(char* buffer, Int slot, const std::string& text) {
     std::memset(buffer, 0, TemplateSize);
     std::memcpy(buffer, text.data(), text.size());
-    *slot = buffer;
+    templates_[slot] = buffer;
   }
-  void gif_template(const std::string& text) {
-    use_template(gif_template_, &context_.gif_template, text);
-  }
-  void jpeg_template(const std::string& text) {
-    use_template(jpeg_template_, &context_.jpeg_template, text);
+  void gif_template(const std::string& text) { use_template(gif_template_, GifTemplate, text); }
+  void jpeg_template(const std::string& text) { use_template(jpeg_template_, JpegTemplate, text); }
+
+  // The context the run gives a file of format: its strip setting and its
+  // template, chosen by the format table.
+  const CommentContext& for_format(ImageFormat format) {
+    Settings settings = {};
+    settings.gif_strip_cmt = gif_strip_ ? 1 : 0;
+    settings.jpeg_strip_cmt = jpeg_strip_ ? 1 : 0;
+    const FormatSettings these = format_settings(settings, format);
+    context_.strip = these.strip_comment;
+    context_.template_text = these.template_slot >= 0 ? templates_[these.template_slot] : nullptr;
+    return context_;
   }
 
+  // A record as the walk leaves it; a new block goes where the fixtures of
+  // this file have it unless insert says otherwise.
   FileRecord record_of(ImageFormat format, std::uint16_t flags = 0, std::size_t start = 0,
-                       std::size_t end = 0) {
+                       std::size_t end = 0, std::int32_t insert = -1) {
     FileRecord record;
     std::memset(&record, 0, sizeof record);
     snprintf(record.name, sizeof record.name, "SUNSET.GIF");
@@ -175,8 +184,17 @@ class CommentTest : public ::testing::Test {
     record.flags = flags;
     record.comment_start = std::int32_t(start);
     record.comment_end = std::int32_t(end);
+    if (format == ImageFormat::JPEG) record.insert_at = std::int32_t(JpegFrameEnd);
+    if (format == ImageFormat::GIF87a || format == ImageFormat::GIF89a) {
+      record.insert_at = std::int32_t(GifTableEnd);
+    }
+    if (insert >= 0) record.insert_at = insert;
     return record;
   }
+
+  bool gif_strip_ = false;
+  bool jpeg_strip_ = false;
+  const char* templates_[TemplateSlots] = {};
 
   char disk_[DiskBufferSize];
   char comment_[CommentBufferSize];
@@ -419,7 +437,7 @@ class ReplaceComment : public CommentTest {
     Stream* held = open_graphic(path);
     if (held == nullptr) return -1;
     record->new_size = std::int32_t(size);
-    Int code = replace_comment(context_, &held, path.c_str(), record);
+    Int code = replace_comment(for_format(record->format), &held, path.c_str(), record);
     stream_close(held);
     return code;
   }
@@ -505,7 +523,7 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
        nullptr, Bytes(gif87_89).append(gif_comment(t10)).append(gif_image()).u8(0x3B),
        CommentStep::Inserted},
       {"GIF87a without a global table", gif_screen("87a", 0x00).append(gif_image()).u8(0x3B),
-       record_of(ImageFormat::GIF87a), 0, 0, "x", nullptr,
+       record_of(ImageFormat::GIF87a, 0, 0, 0, 13), 0, 0, "x", nullptr,
        gif_screen("89a", 0x00).append(gif_comment("x")).append(gif_image()).u8(0x3B),
        CommentStep::Inserted},
       {"JPEG gaining a 300-byte comment", jpeg, record_of(ImageFormat::JPEG), 0, 0, nullptr,
@@ -532,10 +550,10 @@ TEST_F(ReplaceComment, RewritesTheFileByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    context_.gif_strip = c.gif_strip != 0;
-    context_.jpeg_strip = c.jpeg_strip != 0;
-    context_.gif_template = nullptr;
-    context_.jpeg_template = nullptr;
+    gif_strip_ = c.gif_strip != 0;
+    jpeg_strip_ = c.jpeg_strip != 0;
+    templates_[GifTemplate] = nullptr;
+    templates_[JpegTemplate] = nullptr;
     if (c.gif_text != nullptr) gif_template(c.gif_text);
     if (c.jpeg_text != nullptr) jpeg_template(c.jpeg_text);
     FileRecord record = c.record;
@@ -765,11 +783,11 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    context_.gif_strip = c.strip != 0;
-    context_.jpeg_strip = c.strip != 0;
+    gif_strip_ = c.strip != 0;
+    jpeg_strip_ = c.strip != 0;
     context_.retain_dates = c.retain_dates;
-    context_.gif_template = nullptr;
-    context_.jpeg_template = nullptr;
+    templates_[GifTemplate] = nullptr;
+    templates_[JpegTemplate] = nullptr;
     if (c.text != nullptr) {
       if (c.record.format == ImageFormat::JPEG) {
         jpeg_template(c.text);
@@ -786,7 +804,8 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
       ASSERT_NE(nullptr, held);
       record.new_size = std::int32_t(c.file.size());
       FaultPlan plan;
-      ASSERT_EQ(0, replace_comment(context_, &held, dir_.file("sunset.gif").c_str(), &record));
+      ASSERT_EQ(0, replace_comment(for_format(record.format), &held,
+                                   dir_.file("sunset.gif").c_str(), &record));
       count = plan.calls();
       stream_close(held);
       ASSERT_EQ("", first_difference(c.want.data, graphic()));
@@ -804,7 +823,8 @@ TEST_F(ReplaceComment, AnyFailingCallLeavesTheOldOrTheNewGraphicWhole) {
         {
           FaultPlan plan;
           plan.fail_call(n, error);
-          code = replace_comment(context_, &held, dir_.file("sunset.gif").c_str(), &record);
+          code = replace_comment(for_format(record.format), &held, dir_.file("sunset.gif").c_str(),
+                                 &record);
           EXPECT_TRUE(plan.fired());
         }
         stream_close(held);
@@ -929,7 +949,8 @@ TEST_F(ReplaceComment, FailedWriteGivesTheGraphicBack) {
       WatchingTiming watch(dir_.path());
       Stream* held = open_shared(dir_.file("sunset.gif").c_str(), "r+b", DenyReadWrite);
       if (held == nullptr) _exit(94);
-      Int code = replace_comment(context_, &held, dir_.file("sunset.gif").c_str(), &record);
+      Int code = replace_comment(for_format(record.format), &held, dir_.file("sunset.gif").c_str(),
+                                 &record);
       stream_close(held);
       if (current_directory() != start_) _exit(91);
       if (record.new_size != std::int32_t(gif87.size())) _exit(92);

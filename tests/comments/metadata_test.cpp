@@ -1,8 +1,6 @@
 // (tests/comments/metadata_test.cpp)
 // Copying a JPEG without its Exif and XMP segments, and the rewrite of a
 // graphic that takes them out, failures and hostile lengths included.
-#include "comments/metadata.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "comments/comment.h"
+#include "formats/jpeg.h"
 #include "tests/support/bytes.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/fake_timing.h"
@@ -279,8 +278,6 @@ class StripMetadata : public ::testing::Test {
     context_.variables.run_date = "";
     context_.variables.run_time = "";
     context_.variables.work_buffer = disk_;
-    context_.insertion_check.insertion_mode = true;
-    context_.insertion_check.work_buffer = disk_;
   }
   FileRecord record_of(const Bytes& file) {
     FileRecord record;
@@ -507,14 +504,16 @@ TEST_F(StripMetadata, CommentRewriteTakesTheMetadataWithIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    context_.jpeg_strip = c.strip;
-    context_.jpeg_template = nullptr;
+    context_.strip = c.strip;
+    context_.template_text = nullptr;
     if (c.text != nullptr) {
       std::memset(template_, 0, sizeof template_);
       std::memcpy(template_, c.text, std::strlen(c.text));
-      context_.jpeg_template = template_;
+      context_.template_text = template_;
     }
     FileRecord record = record_of(c.file);
+    // Where the walk found a new comment's place.
+    record.insert_at = CheckerSetup().check(c.file).record.insert_at;
     if (c.strip) record.flags |= FileFlag::Comment;
     record.comment_start = c.comment_start;
     record.comment_end = c.comment_end;

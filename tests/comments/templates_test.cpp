@@ -24,8 +24,8 @@ class LoadCommentTemplates : public ::testing::Test {
   // What a failed load left is the caller's to release.
   void release() {
     release_block(got_.comment_buffer);
-    release_block(got_.gif_template);
-    release_block(got_.jpeg_template);
+    release_block(got_.templates[GifTemplate]);
+    release_block(got_.templates[JpegTemplate]);
     got_ = CommentTemplates{};
   }
 
@@ -39,8 +39,8 @@ class LoadCommentTemplates : public ::testing::Test {
 TEST_F(LoadCommentTemplates, NoTemplatesConfiguredAllocatesNothing) {
   EXPECT_EQ(0, load());
   EXPECT_EQ(nullptr, got_.comment_buffer);
-  EXPECT_EQ(nullptr, got_.gif_template);
-  EXPECT_EQ(nullptr, got_.jpeg_template);
+  EXPECT_EQ(nullptr, got_.templates[GifTemplate]);
+  EXPECT_EQ(nullptr, got_.templates[JpegTemplate]);
 }
 
 TEST_F(LoadCommentTemplates, GifTemplateAloneIsLoadedLineByLine) {
@@ -48,9 +48,9 @@ TEST_F(LoadCommentTemplates, GifTemplateAloneIsLoadedLineByLine) {
   set(settings_.gif_cmt_tpl, "GIF.TPL");
   EXPECT_EQ(0, load());
   ASSERT_NE(nullptr, got_.comment_buffer);
-  ASSERT_NE(nullptr, got_.gif_template);
-  EXPECT_EQ(nullptr, got_.jpeg_template);
-  EXPECT_STREQ("Line one\nLine two\nLine three\n", got_.gif_template);
+  ASSERT_NE(nullptr, got_.templates[GifTemplate]);
+  EXPECT_EQ(nullptr, got_.templates[JpegTemplate]);
+  EXPECT_STREQ("Line one\nLine two\nLine three\n", got_.templates[GifTemplate]);
   EXPECT_TRUE(timing_.pauses.empty());
 }
 
@@ -62,9 +62,9 @@ TEST_F(LoadCommentTemplates, LongTemplateIsCutToFitItsBuffer) {
   write_file(dir_.file("jpeg.tpl"), text);
   set(settings_.jpeg_cmt_tpl, "JPEG.TPL");
   EXPECT_EQ(0, load());
-  EXPECT_EQ(nullptr, got_.gif_template);
-  ASSERT_NE(nullptr, got_.jpeg_template);
-  EXPECT_EQ(text.substr(0, TemplateSize - 1), std::string(got_.jpeg_template));
+  EXPECT_EQ(nullptr, got_.templates[GifTemplate]);
+  ASSERT_NE(nullptr, got_.templates[JpegTemplate]);
+  EXPECT_EQ(text.substr(0, TemplateSize - 1), std::string(got_.templates[JpegTemplate]));
 }
 
 TEST_F(LoadCommentTemplates, MissingFileEndsWith162AfterTheRetries) {

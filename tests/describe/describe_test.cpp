@@ -64,9 +64,7 @@ class UpdateDescription : public ::testing::Test {
     context_ = DescribeContext{};
     context_.settings.sec_desc_col = 32;
     context_.settings.sec_desc_char = '|';
-    context_.settings.gif_info_fmt = "(@WID@x@HGT@x@SCOL@)";
-    context_.settings.jpeg_info_fmt = "";
-    context_.settings.bmp_info_fmt = "";
+    context_.settings.info_fmt = "(@WID@x@HGT@x@SCOL@)";
     context_.variables.board_name = "";
     context_.variables.sysop_name = "";
     context_.variables.run_date = "";
@@ -289,7 +287,7 @@ TEST_F(UpdateDescription, ContinuationColumn) {
 
 TEST_F(UpdateDescription, InformationLineIsCutToItsLine) {
   // 200 columns of lead-in and 9 x 10 characters of name do not fit 255.
-  context_.settings.gif_info_fmt =
+  context_.settings.info_fmt =
       "@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@@FILENAME@";
   context_.settings.sec_desc_col = 200;
   const std::string got = update("SUNSET.GIF 1 05-17-96\r\n");

@@ -1,35 +1,18 @@
-// (comments/metadata.cpp)
+// (formats/jpeg_metadata.cpp)
 // Copying a JPEG without its Exif and XMP segments: a walk marker by marker
 // that passes every other byte through unchanged.
-#include "comments/metadata.h"
-
 #include <cstdint>
 #include <cstring>
 
+#include "formats/jpeg.h"
+#include "formats/jpeg_markers.h"
 #include "formats/stream_cursor.h"
 #include "vocabulary/codes.h"
 
+using namespace jpeg;
+
 namespace {
 
-// Marker codes after their 0xFF (T.81, table B.1).
-const Int MarkerPrefix = 0xFF;
-const Int Tem = 0x01;
-const Int Rst0 = 0xD0;
-const Int Rst7 = 0xD7;
-const Int Soi = 0xD8;
-const Int Eoi = 0xD9;
-const Int Sos = 0xDA;
-const Int App1 = 0xE1;
-
-// APP1 identifiers, their terminating zero bytes included: Exif 2.3
-// (4.5.4), and the XMP storage rules for JPEG: the main packet and its
-// extension.
-const char ExifIdentifier[] = "Exif\0";  // and the array's own zero
-const Int ExifIdentifierBytes = 6;
-const char XmpIdentifier[] = "http://ns.adobe.com/xap/1.0/";
-const Int XmpIdentifierBytes = 29;
-const char XmpExtensionIdentifier[] = "http://ns.adobe.com/xmp/extension/";
-const Int XmpExtensionIdentifierBytes = 35;
 const Int IdentifierMax = XmpExtensionIdentifierBytes;
 
 // The copy in progress: bytes for the target gather in buffer.
@@ -122,7 +105,7 @@ bool copy_scan(Copy* copy) {
       return false;
     }
     if (previous == MarkerPrefix) {
-      if (byte != 0x00 && (byte < Rst0 || byte > Rst7)) break;
+      if (ends_scan(byte)) break;
       put_byte(copy, MarkerPrefix);  // a stuffed zero or a restart marker
       put_byte(copy, byte);
     } else if (byte != MarkerPrefix) {
@@ -159,7 +142,7 @@ bool marker_follows(Stream* source) {
     return false;
   }
   stream_seek(source, -2, SeekCurrent);
-  return code != 0x00 && (code < Rst0 || code > Rst7);
+  return ends_scan(code);
 }
 
 // Whether the walk has come to its limit (never, when it is negative).
@@ -216,7 +199,7 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
       pass_bytes(copy, -1, true);
       return 0;
     }
-    if (marker == 0x00 || marker == Tem || (marker >= Rst0 && marker <= Soi)) {
+    if (stands_alone(marker)) {
       put_marker(copy, fills, marker);  // no length follows these
       continue;
     }

@@ -1,0 +1,88 @@
+// (formats/format_table.cpp)
+// The one format table, and the settings of each format's files: a new
+// format adds its row here and its home beside the others.
+#include "formats/format_table.h"
+
+#include "formats/bmp.h"
+#include "formats/gif.h"
+#include "formats/jpeg.h"
+#include "formats/png.h"
+
+namespace {
+
+FormatSettings gif_settings(const Settings& s) {
+  return FormatSettings{s.gif_min_res, s.gif_info_fmt, s.gif_strip_cmt != 0, GifTemplate, false};
+}
+
+FormatSettings jpeg_settings(const Settings& s) {
+  return FormatSettings{s.jpeg_min_res, s.jpeg_info_fmt, s.jpeg_strip_cmt != 0, JpegTemplate,
+                        s.jpeg_strip_meta != 0};
+}
+
+FormatSettings bmp_settings(const Settings& s) {
+  return FormatSettings{s.bmp_min_res, s.bmp_info_fmt, false, GifTemplate, false};
+}
+
+FormatSettings png_settings(const Settings& s) {
+  return FormatSettings{s.png_min_res, s.png_info_fmt, s.png_strip_cmt != 0, PngTemplate, false};
+}
+
+const FormatParts Table[] = {
+    {ImageFormat::GIF87a, detect_gif87a, check_gif, gif_settings, VariantShown::None,
+     extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
+    {ImageFormat::GIF89a, detect_gif89a, check_gif, gif_settings, VariantShown::None,
+     extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
+    {ImageFormat::JPEG, detect_jpeg, check_jpeg, jpeg_settings, VariantShown::Bare,
+     extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_without_metadata},
+    {ImageFormat::BMP, detect_bmp, check_bmp, bmp_settings, VariantShown::Parenthesised, nullptr,
+     nullptr, rewrite_bmp, nullptr},
+    {ImageFormat::PNG, detect_png, check_png, png_settings, VariantShown::None,
+     extract_png_comments, write_png_comment, rewrite_png, nullptr},
+};
+
+}  // namespace
+
+const FormatParts* format_parts(ImageFormat format) {
+  for (const FormatParts& row : Table) {
+    if (row.format == format) return &row;
+  }
+  return nullptr;
+}
+
+const char* template_path(const Settings& settings, Int slot) {
+  switch (slot) {
+    case GifTemplate:
+      return settings.gif_cmt_tpl;
+    case JpegTemplate:
+      return settings.jpeg_cmt_tpl;
+    case PngTemplate:
+      // Without PNG_CHECK no file is a PNG, so its template is not even opened.
+      return settings.png_check != 0 ? settings.png_cmt_tpl : "";
+    default:
+      return "";
+  }
+}
+
+FormatSettings format_settings(const Settings& settings, ImageFormat format) {
+  const FormatParts* parts = format_parts(format);
+  if (parts == nullptr) return FormatSettings{MinResolution{}, "", false, -1, false};
+  return parts->settings(settings);
+}
+
+CheckOptions check_options(const Settings& settings, ImageFormat format, bool info_only,
+                           char* work_buffer) {
+  CheckOptions options = {};
+  options.info_only = info_only;
+  options.insertion_mode = false;
+  options.trim = settings.trim_eof != 0;
+  options.minimum = format_settings(settings, format).minimum;
+  options.allow_giflite = settings.allow_giflite != 0;
+  options.work_buffer = work_buffer;
+  options.jpeg_header = settings.jpeg_header;
+  options.bmp_modern = settings.bmp_modern != 0;
+  return options;
+}
+
+DetectSwitches detect_switches(const Settings& settings) {
+  return DetectSwitches{settings.png_check != 0, settings.bmp_modern != 0};
+}
