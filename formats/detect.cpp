@@ -25,10 +25,9 @@ bool bytes_are(const std::uint8_t* head, std::int32_t got, Int at, const char* t
   return std::memcmp(head + at, text, std::size_t(length)) == 0;
 }
 
-ImageFormat detect_format(Stream* stream, bool png_check, bool modern_bmp) {
+ImageFormat detect_format(Stream* stream, const DetectSwitches& switches) {
   std::uint8_t head[SignatureBytes] = {};
   const std::int32_t got = read_head(stream, head, SignatureBytes);
-  const DetectSwitches switches = {png_check, modern_bmp};
   for (Int f = 0; f < ImageFormatCount; ++f) {
     const FormatParts* parts = format_parts(ImageFormat(f));
     if (parts != nullptr && parts->detect(head, got, stream, switches)) return parts->format;

@@ -34,7 +34,10 @@ struct DetectSwitches {
 // (PNG_CHECK) is on, else it stays Unknown. With modern_bmp (BMP_MODERN) a
 // "BM" file whose header-size field holds a known size is a BMP whatever
 // its size says.
-ImageFormat detect_format(Stream* stream, bool png_check = false, bool modern_bmp = false);
+ImageFormat detect_format(Stream* stream, const DetectSwitches& switches);
+inline ImageFormat detect_format(Stream* stream, bool png_check = false, bool modern_bmp = false) {
+  return detect_format(stream, DetectSwitches{png_check, modern_bmp});
+}
 
 // Reads up to count bytes from offset 0 into head; the number read (0 when
 // the seek failed).

@@ -96,8 +96,7 @@ CheckOutcome check_open_file(Stream* stream, const SearchRecord* found, FileReco
   if (run_state.options.retain_dates) {
     get_file_stamp(stream, &record->stamp_date, &record->stamp_time);
   }
-  const DetectSwitches switches = detect_switches(run_state.settings);
-  record->format = detect_format(stream, switches.png_check, switches.modern_bmp);
+  record->format = detect_format(stream, detect_switches(run_state.settings));
   const CheckOptions options = checker_options(record->format);
   record->result = check_by_format(stream, record, options);
   if (record->result == UnknownFormat) {

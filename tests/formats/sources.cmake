@@ -5,4 +5,5 @@ set(TEST_formats_SOURCES
   tests/formats/bmp_test.cpp
   tests/formats/png_test.cpp
   tests/formats/samples_test.cpp
+  tests/formats/format_table_test.cpp
 )
