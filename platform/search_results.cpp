@@ -1,6 +1,6 @@
 // (platform/search_results.cpp)
-// The matches of a search handed out and let go of, the same on every
-// system.
+// A search started, its matches collected, handed out and let go of, the
+// same on every system; only the listing is each form's own.
 #include "platform/search_results.h"
 
 #include <cstdlib>
@@ -16,10 +16,8 @@ int by_name(const void* a, const void* b) {
                      static_cast<const host::SearchEntry*>(b)->name);
 }
 
-}  // namespace
-
-namespace host {
-
+// Whether name fits 8.3: one to eight characters, then at most a dot and
+// up to three.
 bool fits_eight_dot_three(const char* name) {
   const char* dot = std::strchr(name, '.');
   std::size_t length = std::strlen(name);
@@ -29,11 +27,13 @@ bool fits_eight_dot_three(const char* name) {
   return base >= 1 && base <= 8 && ext <= 3 && std::strchr(dot + 1, '.') == nullptr;
 }
 
-void sort_entries(SearchEntry* entries, std::int32_t count) {
-  if (count > 1) std::qsort(entries, std::size_t(count), sizeof(SearchEntry), by_name);
+// Sorts the entries by name, byte by byte.
+void sort_entries(host::SearchEntry* entries, std::int32_t count) {
+  if (count > 1) std::qsort(entries, std::size_t(count), sizeof(host::SearchEntry), by_name);
 }
 
-void fill_record(SearchRecord* record, const SearchEntry& entry, std::int32_t name_max) {
+// Copies entry into record, its name cut to name_max characters.
+void fill_record(SearchRecord* record, const host::SearchEntry& entry, std::int32_t name_max) {
   std::size_t length = std::strlen(entry.name);
   if (length > std::size_t(name_max)) length = std::size_t(name_max);
   std::memcpy(record->name, entry.name, length);
@@ -45,12 +45,18 @@ void fill_record(SearchRecord* record, const SearchEntry& entry, std::int32_t na
   record->write_time = entry.write_time;
 }
 
+// The start of every find_first: clears record's search, passes *spec's
+// leading blanks, and splits it into its directory part as given ("" for
+// none; *here when that names the current directory) and *pattern, the
+// last component. false when the record or spec is none, spec is empty or
+// longer than max_path, its pattern is empty, or the test's seam fails the
+// search.
 bool start_search(const char** spec, SearchRecord* record, std::int32_t max_path, char* directory,
                   std::int32_t directory_size, const char** pattern, bool* here) {
   if (record == nullptr) return false;
   record->search = nullptr;
   if (*spec == nullptr) return false;
-  if (injected_fault(FileOperation::Search)) return false;
+  if (host::injected_fault(FileOperation::Search)) return false;
   while (**spec == ' ' || **spec == '\t') ++*spec;
   std::size_t length = strnlen(*spec, std::size_t(max_path) + 1);
   if (length == 0 || length > std::size_t(max_path)) return false;
@@ -64,7 +70,9 @@ bool start_search(const char** spec, SearchRecord* record, std::int32_t max_path
   return true;
 }
 
-Int hand_out_first(SearchState* state, SearchRecord* record, std::int32_t name_max) {
+// The end of every find_first: sorts state's entries and hands out the
+// first through record. -1, with state let go, when it is none or empty.
+Int hand_out_first(host::SearchState* state, SearchRecord* record, std::int32_t name_max) {
   if (state == nullptr) return -1;
   if (state->count == 0) {
     std::free(state->entries);
@@ -76,6 +84,50 @@ Int hand_out_first(SearchState* state, SearchRecord* record, std::int32_t name_m
   state->next = 1;
   record->search = state;
   return 0;
+}
+
+}  // namespace
+
+namespace host {
+
+bool may_hand_out(const char* name, std::size_t length, std::int32_t name_max,
+                  bool eight_dot_three) {
+  if (length > std::size_t(name_max) || length > std::size_t(EntryNameMax)) return false;
+  if (name[0] == ' ' || name[0] == '\t') return false;
+  return !eight_dot_three || fits_eight_dot_three(name);
+}
+
+SearchEntry* room_for_entry(SearchState* state) {
+  if (state->count == state->capacity) {
+    std::int32_t grown = state->capacity == 0 ? 16 : state->capacity * 2;
+    SearchEntry* more = static_cast<SearchEntry*>(
+        std::realloc(state->entries, sizeof(SearchEntry) * std::size_t(grown)));
+    if (more == nullptr) return nullptr;
+    state->entries = more;
+    state->capacity = grown;
+  }
+  return &state->entries[state->count];
+}
+
+void drop_entries(SearchState* state) {
+  std::free(state->entries);
+  state->entries = nullptr;
+  state->count = 0;
+  state->capacity = 0;
+}
+
+Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
+               bool eight_dot_three) {
+  char directory[HostPathMax + 1];
+  SearchRequest request = {nullptr, directory, nullptr, false, max_path, name_max, eight_dot_three};
+  if (!start_search(&spec, record, max_path, directory, sizeof directory, &request.pattern,
+                    &request.here)) {
+    return -1;
+  }
+  request.spec = spec;
+  SearchState* state = static_cast<SearchState*>(std::calloc(1, sizeof(SearchState)));
+  if (state != nullptr && !list_matches(request, state)) state->count = 0;
+  return hand_out_first(state, record, name_max);
 }
 
 Int find_next(SearchRecord* record) {

@@ -1,10 +1,12 @@
 // (platform/search_results.h)
 // What a directory search hands out one by one: the matches of one listing,
-// sorted by name so that every run sees them in the same order. Shared by
-// the searches of every system.
+// sorted by name so that every run sees them in the same order. find_first,
+// find_next and find_close are shared by every system; each form lists the
+// matches with its own system calls.
 #ifndef PIXVET_PLATFORM_SEARCH_RESULTS_H_
 #define PIXVET_PLATFORM_SEARCH_RESULTS_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -27,31 +29,41 @@ struct SearchEntry {
 struct SearchState {
   SearchEntry* entries;
   std::int32_t count;
-  std::int32_t next;  // the entry find_next gives
+  std::int32_t capacity;  // the entries the block has room for
+  std::int32_t next;      // the entry find_next gives
 };
 
-// Whether name fits 8.3: one to eight characters, then at most a dot and
-// up to three.
-bool fits_eight_dot_three(const char* name);
+// What find_first asks of a form: the matches of pattern in the directory
+// that spec names.
+struct SearchRequest {
+  const char* spec;       // past its leading blanks
+  const char* directory;  // spec up to its last component, as given; "" for none
+  const char* pattern;    // spec's last component, within spec
+  bool here;              // directory names the current one
+  std::int32_t max_path;
+  std::int32_t name_max;  // the longest name the record can take
+  bool eight_dot_three;   // only names of up to 8 characters, a dot and 3
+};
 
-// Sorts the entries by name, byte by byte.
-void sort_entries(SearchEntry* entries, std::int32_t count);
+// Each form's part of find_first, its system calls: collects into *state,
+// through room_for_entry, the ordinary files that request matches and that
+// may_hand_out lets through. False on failure, and find_first then hands
+// out nothing.
+bool list_matches(const SearchRequest& request, SearchState* state);
 
-// Copies entry into record, its name cut to name_max characters.
-void fill_record(SearchRecord* record, const SearchEntry& entry, std::int32_t name_max);
+// The slot after state's entries, the block grown when full; none when
+// memory is short. The caller counts the slot once it has filled it.
+SearchEntry* room_for_entry(SearchState* state);
 
-// The start of every find_first: clears record's search, passes *spec's
-// leading blanks, and splits it into its directory part as given ("" for
-// none; *here when that names the current directory) and *pattern, the
-// last component. false when the record or spec is none, spec is empty or
-// longer than max_path, its pattern is empty, or the test's seam fails the
-// search.
-bool start_search(const char** spec, SearchRecord* record, std::int32_t max_path, char* directory,
-                  std::int32_t directory_size, const char** pattern, bool* here);
+// Lets go of every entry collected so far.
+void drop_entries(SearchState* state);
 
-// The end of every find_first: sorts state's entries and hands out the
-// first through record. -1, with state let go, when it is none or empty.
-Int hand_out_first(SearchState* state, SearchRecord* record, std::int32_t name_max);
+// Whether a search of every system hands out name (length characters): it
+// fits name_max and a kept entry, it has no leading blank or tab (which
+// every path operation skips, so the name would lead the program to another
+// file), and it fits 8.3 where eight_dot_three asks for that.
+bool may_hand_out(const char* name, std::size_t length, std::int32_t name_max,
+                  bool eight_dot_three);
 
 }  // namespace host
 

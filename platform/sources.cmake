@@ -1,5 +1,5 @@
-# What every system shares, the system calls of each (the Linux stand-in,
-# or Windows for pixvet2.exe), and each program's own form.
+# What every system shares, the system calls of each (the POSIX form, or
+# the Windows form for pixvet2.exe), and each program's own target.
 set(PLATFORM_SHARED_SOURCES
   platform/names.cpp
   platform/paths.cpp

@@ -1,6 +1,6 @@
 // (platform/dos/memory_dos.cpp)
 // DOS form of the memory services, in pixvet only: no block beyond the one
-// data segment. The host stand-in does the work on Linux.
+// data segment. The POSIX form does the work.
 #include "platform/host.h"
 #include "platform/platform.h"
 

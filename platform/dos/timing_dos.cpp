@@ -1,10 +1,9 @@
 // (platform/dos/timing_dos.cpp)
 // DOS form of the environment, pause and beep, in pixvet only: detection and
 // tick counting over the PC services, and the program's real timing on the
-// host PC.
-#include "platform/dos/pc_services.h"
+// PC the host gives.
 #include "platform/host.h"
-#include "platform/posix/pc_host.h"
+#include "platform/pc_services.h"
 #include "platform/platform.h"
 #include "platform/timing_services.h"
 

@@ -1,7 +1,8 @@
 // (platform/posix/search_posix.cpp)
-// Directory search: the matching ordinary files of one directory, taken in
-// one listing, sorted so that every run sees them in the same order; and the
-// listings the run keeps for finding names whatever their case.
+// Directory search in the POSIX form: the matching ordinary files of one
+// directory, taken in one listing (their order and hand-out are every
+// system's, platform/search_results.cpp); and the listings the run keeps
+// for finding names whatever their case.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -21,8 +22,6 @@
 namespace {
 
 using Entry = host::SearchEntry;
-using host::EntryNameMax;
-using host::fits_eight_dot_three;
 using host::SearchState;
 
 // ---------------------------------------------------------------- listings
@@ -285,7 +284,6 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
   if (folder < 0) return CollectFailed;
   struct statvfs volume;
   bool read_only_volume = fstatvfs(folder, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
-  std::int32_t capacity = 0;
   Collected outcome = CollectedAll;
   // A pattern without wildcards matches only names that begin with it,
   // ignoring case, but for a last dot that a name without one need not
@@ -302,13 +300,11 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
     if (key > 0 && compare_folded(name, pattern, key) != 0) break;
     size_t length = std::strlen(name);
     // Dot-files are the host's hidden files.
-    if (name[0] == '.' || length > size_t(name_max) || length > size_t(EntryNameMax)) continue;
-    // A name the program could not give back as a path ("a\\b", "C:X", or
-    // " X", whose blank or tab every path operation skips) would lead it to
-    // another file. Other control characters are names like any: such an
-    // upload is checked, and the reports show them in caret form.
-    if (std::strpbrk(name, "\\:") != nullptr || name[0] == ' ' || name[0] == '\t') continue;
-    if (eight_dot_three && !fits_eight_dot_three(name)) continue;
+    if (name[0] == '.' || !host::may_hand_out(name, length, name_max, eight_dot_three)) continue;
+    // A name the program could not give back as a path ("a\\b", "C:X")
+    // would lead it to another file. Other control characters are names like
+    // any: such an upload is checked, and the reports show them in caret form.
+    if (std::strpbrk(name, "\\:") != nullptr) continue;
     if (!matches(pattern, name, std::strchr(name, '.') != nullptr)) continue;
     struct stat info;
     // Not following links: only files that really are in this directory.
@@ -317,18 +313,12 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
       continue;
     }
     if (!S_ISREG(info.st_mode)) continue;
-    if (state->count == capacity) {
-      std::int32_t grown = capacity == 0 ? 16 : capacity * 2;
-      Entry* more =
-          static_cast<Entry*>(std::realloc(state->entries, sizeof(Entry) * size_t(grown)));
-      if (more == nullptr) {
-        outcome = CollectFailed;
-        break;
-      }
-      state->entries = more;
-      capacity = grown;
+    Entry* entry = host::room_for_entry(state);
+    if (entry == nullptr) {
+      outcome = CollectFailed;
+      break;
     }
-    Entry* entry = &state->entries[state->count++];
+    ++state->count;
     std::memcpy(entry->name, name, length + 1);
     entry->id.volume = std::uint64_t(info.st_dev);
     entry->id.number = std::uint64_t(info.st_ino);
@@ -341,58 +331,38 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
   return outcome;
 }
 
-// Collects the matches of pattern in directory; false on failure. A
-// pattern without wildcards, as a list file names each upload, is answered
-// from the kept listing when that holds a match still there; any other
-// answer, a miss above all, comes from a fresh listing, which is kept.
-bool list_matches(const char* directory, const char* pattern, std::int32_t name_max,
-                  bool eight_dot_three, SearchState* state) {
-  if (std::strpbrk(pattern, "*?") == nullptr) {
-    const Listing* listing = kept_listing(directory);
-    if (listing != nullptr &&
-        collect_matches(directory, listing, pattern, name_max, eight_dot_three, true, state) ==
-            CollectedAll &&
-        state->count > 0) {
-      return true;
-    }
-    std::free(state->entries);
-    state->entries = nullptr;
-    state->count = 0;
-  }
-  Listing fresh;
-  bool keepable = false;
-  if (!take_listing(directory, &fresh, &keepable)) return false;
-  bool ok = collect_matches(directory, &fresh, pattern, name_max, eight_dot_three, false, state) !=
-            CollectFailed;
-  keep_listing(&fresh, keepable);
-  return ok;
-}
-
 }  // namespace
 
 namespace host {
 
-Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
-               bool eight_dot_three) {
-  char directory_part[HostPathMax + 1];
-  const char* pattern = nullptr;
-  bool here = false;
-  if (!start_search(&spec, record, max_path, directory_part, sizeof directory_part, &pattern,
-                    &here)) {
-    return -1;
-  }
+// A pattern without wildcards, as a list file names each upload, is
+// answered from the kept listing when that holds a match still there; any
+// other answer, a miss above all, comes from a fresh listing, which is kept.
+bool list_matches(const SearchRequest& request, SearchState* state) {
   char directory[HostPathMax + 1];
-  if (here) {
+  if (request.here) {
     std::memcpy(directory, ".", 2);
-  } else if (resolve_path(directory_part, max_path, directory, sizeof directory, nullptr, 0) != 0) {
-    return -1;
+  } else if (resolve_path(request.directory, request.max_path, directory, sizeof directory, nullptr,
+                          0) != 0) {
+    return false;
   }
-
-  SearchState* state = static_cast<SearchState*>(std::calloc(1, sizeof(SearchState)));
-  if (state != nullptr && !list_matches(directory, pattern, name_max, eight_dot_three, state)) {
-    state->count = 0;
+  if (std::strpbrk(request.pattern, "*?") == nullptr) {
+    const Listing* listing = kept_listing(directory);
+    if (listing != nullptr &&
+        collect_matches(directory, listing, request.pattern, request.name_max,
+                        request.eight_dot_three, true, state) == CollectedAll &&
+        state->count > 0) {
+      return true;
+    }
+    drop_entries(state);
   }
-  return hand_out_first(state, record, name_max);
+  Listing fresh;
+  bool keepable = false;
+  if (!take_listing(directory, &fresh, &keepable)) return false;
+  bool ok = collect_matches(directory, &fresh, request.pattern, request.name_max,
+                            request.eight_dot_three, false, state) != CollectFailed;
+  keep_listing(&fresh, keepable);
+  return ok;
 }
 
 bool find_listed(const char* directory, const char* component, std::int32_t length, char* found) {

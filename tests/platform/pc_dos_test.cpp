@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/pc_services.h"
+#include "platform/pc_services.h"
 #include "tests/support/scripted_pc.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/pc_services.h"
+#include "platform/pc_services.h"
 
 class ScriptedPc : public PcServices {
  public:

@@ -1,6 +1,6 @@
-// (platform/posix/pc_host.cpp)
-// The Linux PC under pixvet's environment detection, pause and beep.
-#include "platform/posix/pc_host.h"
+// (platform/posix/pc_posix.cpp)
+// The POSIX form's PC under pixvet's environment detection, pause and beep.
+#include "platform/posix/pc_posix.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -55,7 +55,7 @@ std::uint16_t ax_with_al(std::uint16_t ax, std::uint8_t al) {
 
 }  // namespace
 
-HostPc::HostPc(int bell_fd)
+PosixPc::PosixPc(int bell_fd)
     : bell_fd_(bell_fd),
       start_tick_(monotonic_ticks()),
       midnight_tick_(ticks_since_local_midnight()),
@@ -63,17 +63,17 @@ HostPc::HostPc(int bell_fd)
       last_peek_(0),
       port_61_(0x30) {}
 
-std::uint64_t HostPc::ticks_since_start() const { return monotonic_ticks() - start_tick_; }
+std::uint64_t PosixPc::ticks_since_start() const { return monotonic_ticks() - start_tick_; }
 
-std::uint64_t HostPc::count() const { return midnight_tick_ + ticks_since_start(); }
+std::uint64_t PosixPc::count() const { return midnight_tick_ + ticks_since_start(); }
 
-void HostPc::sleep_to_next_tick() const {
+void PosixPc::sleep_to_next_tick() const {
   const timespec at = monotonic_start_of(monotonic_ticks() + 1);
   // A signal may wake us early; the caller reads the clock and asks again.
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
 }
 
-void HostPc::interrupt(std::uint8_t number, PcRegisters* r) {
+void PosixPc::interrupt(std::uint8_t number, PcRegisters* r) {
   const std::uint8_t ah = high_byte(r->ax);
   switch (number) {
     case DosInterrupt:
@@ -112,7 +112,7 @@ void HostPc::interrupt(std::uint8_t number, PcRegisters* r) {
   }
 }
 
-std::uint16_t HostPc::peek_word(std::uint16_t segment, std::uint16_t offset) {
+std::uint16_t PosixPc::peek_word(std::uint16_t segment, std::uint16_t offset) {
   if (segment != BiosDataSegment || offset != BiosTickOffset) return 0;
   std::uint16_t word = tick_word();
   // Reading the same word again means someone is polling for the next tick
@@ -127,13 +127,13 @@ std::uint16_t HostPc::peek_word(std::uint16_t segment, std::uint16_t offset) {
   return word;
 }
 
-std::uint16_t HostPc::tick_word() const { return std::uint16_t((count() % TicksPerDay) & 0xFFFF); }
+std::uint16_t PosixPc::tick_word() const { return std::uint16_t((count() % TicksPerDay) & 0xFFFF); }
 
-std::uint8_t HostPc::in_port(std::uint16_t port) {
+std::uint8_t PosixPc::in_port(std::uint16_t port) {
   return (port == SystemControlPort) ? port_61_ : 0xFF;
 }
 
-void HostPc::out_port(std::uint16_t port, std::uint8_t value) {
+void PosixPc::out_port(std::uint16_t port, std::uint8_t value) {
   if (port != SystemControlPort) return;
   const bool was_on = (port_61_ & SpeakerGateBits) == SpeakerGateBits;
   const bool is_on = (value & SpeakerGateBits) == SpeakerGateBits;
@@ -148,7 +148,7 @@ void HostPc::out_port(std::uint16_t port, std::uint8_t value) {
 }
 
 PcServices* pc() {
-  static HostPc the_pc(STDERR_FILENO);
+  static PosixPc the_pc(STDERR_FILENO);
   return &the_pc;
 }
 

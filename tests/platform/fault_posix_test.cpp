@@ -1,4 +1,4 @@
-// (tests/platform/fault_host_test.cpp)
+// (tests/platform/fault_posix_test.cpp)
 // The fault seam: each file operation is counted by the call it names, and
 // failing it fails that call as the system would, leaving the file as it
 // was. The console is never counted.

@@ -1,7 +1,7 @@
-// (tests/platform/pc_host_test.cpp)
-// The Linux PC under pixvet: what it answers, how its clock runs, where its
-// speaker rings.
-#include "platform/posix/pc_host.h"
+// (tests/platform/pc_posix_test.cpp)
+// The POSIX form's PC under pixvet: what it answers, how its clock runs,
+// where its speaker rings.
+#include "platform/posix/pc_posix.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/dos/pc_services.h"
+#include "platform/pc_services.h"
 #include "platform/platform.h"
 #include "platform/timing_services.h"
 
@@ -40,8 +40,8 @@ std::string drain(int fd) {
 
 }  // namespace
 
-TEST(HostPc, AnswersAsPlainDos5) {
-  host::HostPc pc(-1);
+TEST(PosixPc, AnswersAsPlainDos5) {
+  host::PosixPc pc(-1);
   EXPECT_EQ(EnvironmentKind::Dos5Plus, detect_environment(&pc));
   // What the program itself finds, and prints in its log headers.
   EXPECT_EQ(EnvironmentKind::Dos5Plus, environment_kind());
@@ -50,13 +50,13 @@ TEST(HostPc, AnswersAsPlainDos5) {
 
 // Under a zone 13 hours east of UTC, so that a count from UTC midnight or
 // from the start of the process is far off.
-TEST(HostPc, TickWordIsTheLowWordOfTheCountSinceLocalMidnight) {
+TEST(PosixPc, TickWordIsTheLowWordOfTheCountSinceLocalMidnight) {
   const char* old_zone = getenv("TZ");
   const std::string saved = (old_zone != nullptr) ? old_zone : "";
   setenv("TZ", "PXV-13", 1);
   tzset();
 
-  host::HostPc pc(-1);
+  host::PosixPc pc(-1);
   PcRegisters r = {0x0000, 0, 0, 0};
   pc.interrupt(ClockInterrupt, &r);
   const std::uint32_t count = (std::uint32_t(r.cx) << 16) | r.dx;
@@ -87,23 +87,23 @@ TEST(HostPc, TickWordIsTheLowWordOfTheCountSinceLocalMidnight) {
 
 // About 330 ms of real time: the one place where the host's clock, its
 // release call and its tick word are seen working together.
-TEST(HostPc, WaitsForTicksWithoutKeepingTheProcessorBusy) {
+TEST(PosixPc, WaitsForTicksWithoutKeepingTheProcessorBusy) {
   const double tick = 65536.0 / 1193182.0;
   struct Case {
     const char* what;
-    void (*wait)(host::HostPc* pc);
+    void (*wait)(host::PosixPc* pc);
     double least, most;  // ticks of real time
   };
   const Case cases[] = {
       {"pause of 2 ticks",
-       [](host::HostPc* pc) { pc_pause_ticks(pc, EnvironmentKind::Dos5Plus, 2); }, 1, 2},
-      {"2 tick changes", [](host::HostPc* pc) { wait_tick_changes(pc, 2); }, 1, 2},
+       [](host::PosixPc* pc) { pc_pause_ticks(pc, EnvironmentKind::Dos5Plus, 2); }, 1, 2},
+      {"2 tick changes", [](host::PosixPc* pc) { wait_tick_changes(pc, 2); }, 1, 2},
       {"the program's own pause of 2 ticks",
-       [](host::HostPc*) { real_timing()->pause(environment_kind(), 2); }, 1, 2},
+       [](host::PosixPc*) { real_timing()->pause(environment_kind(), 2); }, 1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host::HostPc pc(-1);
+    host::PosixPc pc(-1);
     const double wall = seconds(CLOCK_MONOTONIC);
     const double cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
     c.wait(&pc);
@@ -115,7 +115,7 @@ TEST(HostPc, WaitsForTicksWithoutKeepingTheProcessorBusy) {
   }
 }
 
-TEST(HostPc, SpeakerRingsTheBellOnATerminalOnly) {
+TEST(PosixPc, SpeakerRingsTheBellOnATerminalOnly) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ASSERT_EQ(0, grantpt(master));
@@ -123,7 +123,7 @@ TEST(HostPc, SpeakerRingsTheBellOnATerminalOnly) {
   const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
 
-  host::HostPc pc(terminal);
+  host::PosixPc pc(terminal);
   const std::uint8_t v = pc.in_port(SystemControlPort);
   pc_sound_beep(&pc, 1200, 0);
   pc.out_port(SystemControlPort, std::uint8_t(v | 0x01));  // gate alone: silent
@@ -137,7 +137,7 @@ TEST(HostPc, SpeakerRingsTheBellOnATerminalOnly) {
 
   int pipe_ends[2];
   ASSERT_EQ(0, pipe(pipe_ends));
-  host::HostPc piped(pipe_ends[1]);
+  host::PosixPc piped(pipe_ends[1]);
   pc_sound_beep(&piped, 1200, 0);
   EXPECT_EQ(v, piped.in_port(SystemControlPort));
   EXPECT_EQ("", drain(pipe_ends[0]));

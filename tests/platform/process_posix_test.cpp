@@ -1,4 +1,4 @@
-// (tests/platform/process_host_test.cpp)
+// (tests/platform/process_posix_test.cpp)
 // Clock, pause, beep and their replacement; the environment; memory blocks;
 // the end of the process.
 #include <gtest/gtest.h>

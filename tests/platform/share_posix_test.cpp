@@ -1,4 +1,4 @@
-// (tests/platform/share_host_test.cpp)
+// (tests/platform/share_posix_test.cpp)
 // Sharing modes: a second open is let in or refused by the first one's
 // access and denials, whether the first is held in this process or another;
 // the locks are always on the file the name stands for.

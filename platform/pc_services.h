@@ -1,9 +1,9 @@
-// (platform/dos/pc_services.h)
+// (platform/pc_services.h)
 // The PC services pixvet talks to directly (DOS and BIOS interrupts, the BIOS
-// tick word, the timer and speaker ports), and the environment detection,
-// pause and beep written over them.
-#ifndef PIXVET_PLATFORM_DOS_PC_SERVICES_H_
-#define PIXVET_PLATFORM_DOS_PC_SERVICES_H_
+// tick word, the timer and speaker ports): pixvet's environment detection,
+// pause and beep over them (platform/dos/), and the PC the POSIX form gives.
+#ifndef PIXVET_PLATFORM_PC_SERVICES_H_
+#define PIXVET_PLATFORM_PC_SERVICES_H_
 
 #include <cstdint>
 
@@ -38,8 +38,8 @@ const std::uint16_t TimerControlPort = 0x43;
 const std::uint16_t SystemControlPort = 0x61;
 const std::uint8_t SpeakerGateBits = 0x03;  // bit 0 gates channel 2, bit 1 feeds the speaker
 
-// The PC as pixvet sees it: one real implementation on the host, a scripted
-// one in the tests.
+// The PC as pixvet sees it: one real implementation in the POSIX form
+// (platform/posix/pc_posix.h), a scripted one in the tests.
 class PcServices {
  public:
   virtual ~PcServices() {}
@@ -67,4 +67,11 @@ void pc_sound_beep(PcServices* pc, std::uint16_t tone, std::uint16_t ticks);
 // Returns after the BIOS tick word has changed n times; gives up no slices.
 void wait_tick_changes(PcServices* pc, std::uint16_t n);
 
-#endif  // PIXVET_PLATFORM_DOS_PC_SERVICES_H_
+namespace host {
+
+// The one PC of the running program, ringing on standard error.
+PcServices* pc();
+
+}  // namespace host
+
+#endif  // PIXVET_PLATFORM_PC_SERVICES_H_

@@ -1,5 +1,5 @@
-// (tests/platform/path_host_test.cpp)
-// Program paths on the host: case-insensitive and case-preserving names,
+// (tests/platform/path_posix_test.cpp)
+// Program paths in the POSIX form: case-insensitive and case-preserving names,
 // both separators, the drive letter, the read-only attribute, rename,
 // delete and replace, file identities, the current directory, split_path
 // and the program's own path.

@@ -1,4 +1,4 @@
-// (tests/platform/stream_host_test.cpp)
+// (tests/platform/streams_test.cpp)
 // Streams on real files: the six open modes, text translation both ways,
 // positions in text mode, switching between reading and writing.
 #ifdef _WIN32

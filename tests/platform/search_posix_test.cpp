@@ -1,4 +1,4 @@
-// (tests/platform/search_host_test.cpp)
+// (tests/platform/search_posix_test.cpp)
 // Directory search: wildcards ignoring case, only ordinary files, a stable
 // order, names as on disk, 8.3 names only in pixvet.
 #include <fcntl.h>

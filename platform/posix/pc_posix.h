@@ -1,12 +1,13 @@
-// (platform/posix/pc_host.h)
-// The PC that pixvet finds on Linux: plain DOS 5 without a multitasker, a
-// tick count from the monotonic clock, and the speaker as the terminal bell.
-#ifndef PIXVET_PLATFORM_HOST_PC_HOST_H_
-#define PIXVET_PLATFORM_HOST_PC_HOST_H_
+// (platform/posix/pc_posix.h)
+// The PC that pixvet finds on a POSIX system: plain DOS 5 without a
+// multitasker, a tick count from the monotonic clock, and the speaker as the
+// terminal bell.
+#ifndef PIXVET_PLATFORM_POSIX_PC_POSIX_H_
+#define PIXVET_PLATFORM_POSIX_PC_POSIX_H_
 
 #include <cstdint>
 
-#include "platform/dos/pc_services.h"
+#include "platform/pc_services.h"
 
 namespace host {
 
@@ -15,10 +16,10 @@ const std::uint32_t TimerInputHz = 1193182;
 const std::uint32_t TimerTickDivisor = 65536;
 const std::uint32_t TicksPerDay = 0x1800B0;  // the BIOS count goes back to 0 here
 
-class HostPc : public PcServices {
+class PosixPc : public PcServices {
  public:
   // bell_fd: where the speaker rings as "\a", and only when it is a terminal.
-  explicit HostPc(int bell_fd);
+  explicit PosixPc(int bell_fd);
 
   // INT 21h 30h (DOS 5.0), 2Bh (refuses the date: AL FFh); INT 1Ah 00h (the
   // count since midnight); INT 28h, INT 15h 1000h and INT 2Fh 1680h sleep
@@ -47,9 +48,6 @@ class HostPc : public PcServices {
   std::uint8_t port_61_;
 };
 
-// The one PC of the running program, ringing on standard error.
-PcServices* pc();
-
 }  // namespace host
 
-#endif  // PIXVET_PLATFORM_HOST_PC_HOST_H_
+#endif  // PIXVET_PLATFORM_POSIX_PC_POSIX_H_
