@@ -5,6 +5,7 @@ set(TEST_SUPPORT_SOURCES
   tests/support/fake_timing.cpp
   tests/support/console_capture.cpp
   tests/support/image_builders.cpp
+  tests/support/damage.cpp
   tests/support/file_faults.cpp
   tests/support/log_channel.cpp
   tests/support/json_lines.cpp
@@ -13,7 +14,7 @@ set(TEST_FOLDERS vocabulary run config formats variables comments describe repor
 if(WIN32)
   # Left out of the Windows run, each for what it needs of Linux:
   # robust: the sweeps fork and kill runs. (tests/platform keeps only what
-  # is not the Linux stand-in's own there.)
+  # is not the POSIX form's own there.)
   list(REMOVE_ITEM TEST_FOLDERS robust)
   # The Windows form's own: sharing, device names, the rewrite's last step.
   list(APPEND TEST_FOLDERS win32)

@@ -76,7 +76,9 @@ TEST(FormatTable, WalkRecordsWhereANewCommentGoes) {
     ASSERT_EQ(Passed, whole.result);
     const Checked stopped = setup.check(c.file, true);
     EXPECT_EQ(stopped.position, whole.record.insert_at);
-    if (c.want >= 0) EXPECT_EQ(c.want, whole.record.insert_at);
+    if (c.want >= 0) {
+      EXPECT_EQ(c.want, whole.record.insert_at);
+    }
   }
 }
 
