@@ -10,13 +10,14 @@
 #include <cstring>
 #include <string>
 
-#include "comments/metadata.h"
 #include "formats/bmp.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
+#include "formats/parts.h"
 #include "formats/png.h"
 #include "platform/platform.h"
+#include "tests/support/result_codes.h"
 #include "vocabulary/codes.h"
 
 namespace {
@@ -61,58 +62,21 @@ void write_scratch(const std::uint8_t* data, std::size_t size) {
   close(fd);
 }
 
-bool is_one_of(ResultCode code, const ResultCode* codes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    if (codes[i] == code) return true;
-  }
-  return false;
-}
-
 void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, std::int32_t size) {
-  static const ResultCode gif_codes[] = {Passed,
-                                         BelowMinimum,
-                                         PrematureEnd,
-                                         Gif87aUsesGif89aFields,
-                                         GifBadImageDescriptor,
-                                         GifNoImage,
-                                         GifExtensionIn87a,
-                                         GifLiteNotAllowed};
-  static const ResultCode jpeg_codes[] = {Passed,
-                                          BelowMinimum,
-                                          PrematureEnd,
-                                          JpegSecondSoi,
-                                          JpegSecondJfif,
-                                          JpegJfxxBeforeJfif,
-                                          JpegSecondFrame,
-                                          JpegBadFrameLength,
-                                          JpegBadHuffmanTable,
-                                          JpegBadLength,
-                                          JpegScanTooEarly,
-                                          JpegEoiBeforeScan,
-                                          JpegBadQuantTable,
-                                          JpegBadRestartInterval,
-                                          JpegUnknownMarker};
-  static const ResultCode bmp_codes[] = {Passed,           BelowMinimum, PrematureEnd,
-                                         BmpBadHeaderSize, BmpBadPlanes, BmpBadCompression,
-                                         BmpTooManyColors};
-  static const ResultCode png_codes[] = {
-      Passed,        BelowMinimum,       PrematureEnd,   PngBadHeader, PngBadCrc,
-      PngChunkOrder, PngUnknownCritical, PngNoImageData, PngBadChunk};
   switch (checker) {
     case FuzzChecker::Png:
-      require(is_one_of(result, png_codes, sizeof png_codes / sizeof png_codes[0]), "a PNG code");
+      require(checker_may_return(CodeSource::Png, result), "a PNG code");
       require((r.flags & ~(FileFlag::Comment | FileFlag::Interlaced)) == 0, "only PNG findings");
       require(r.image_count == 0 || r.image_count == 1, "one PNG image");
       break;
     case FuzzChecker::Gif:
-      require(is_one_of(result, gif_codes, sizeof gif_codes / sizeof gif_codes[0]), "a GIF code");
+      require(checker_may_return(CodeSource::Gif, result), "a GIF code");
       break;
     case FuzzChecker::Jpeg:
-      require(is_one_of(result, jpeg_codes, sizeof jpeg_codes / sizeof jpeg_codes[0]),
-              "a JPEG code");
+      require(checker_may_return(CodeSource::Jpeg, result), "a JPEG code");
       break;
     case FuzzChecker::Bmp:
-      require(is_one_of(result, bmp_codes, sizeof bmp_codes / sizeof bmp_codes[0]), "a BMP code");
+      require(checker_may_return(CodeSource::Bmp, result), "a BMP code");
       require(r.variant >= 0 && r.variant <= 4, "a BMP variant");
       require(r.flags == 0 && r.junk_bytes == 0, "no BMP findings");
       break;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 
 namespace {
@@ -150,8 +151,8 @@ TEST(CheckBmp, InformationOnlyKeepsHeaderFaultsAndSkipsTheLaterTests) {
   CheckerSetup setup;
   setup.options.info_only = true;
   setup.options.minimum = {1000, 1000, 0};
-  BmpFields odd = fields_of(108, 4, 4, 8);
-  EXPECT_EQ(BmpBadHeaderSize, setup.check(bmp_file(odd)).result);
+  BmpFields header_of_108 = fields_of(108, 4, 4, 8);
+  EXPECT_EQ(BmpBadHeaderSize, setup.check(bmp_file(header_of_108)).result);
   BmpFields wrong_size = fields_of(40, 4, 4, 8);
   wrong_size.file_size = 99;
   Checked got = setup.check(bmp_file(wrong_size));
@@ -159,7 +160,8 @@ TEST(CheckBmp, InformationOnlyKeepsHeaderFaultsAndSkipsTheLaterTests) {
   EXPECT_EQ(4, got.record.width);
   EXPECT_EQ(256, got.record.colors);
   // The header itself still has to be there.
-  EXPECT_EQ(PrematureEnd, setup.check(bmp_file(wrong_size).prefix(30)).result);
+  Bytes cut_inside_the_header = cut_at(bmp_file(wrong_size), BmpCompressionOffset);
+  EXPECT_EQ(PrematureEnd, setup.check(cut_inside_the_header).result);
 }
 
 TEST(CheckBmp, WideBitmapsKeepTheLow16BitsInPixvet) {
@@ -183,7 +185,7 @@ TEST(CheckBmp, FileEndingInsideItsHeaderFailsWith3) {
       Checked got = setup.check(sound.prefix(length));
       if (length < 6) {
         EXPECT_EQ(ImageFormat::Unknown, got.format);
-      } else if (length < 14 + header_size) {
+      } else if (length < BmpFileHeaderSize + header_size) {
         EXPECT_EQ(PrematureEnd, got.result);
       } else {
         // Past the header only the Windows file-size field notices the cut.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -91,8 +92,9 @@ TEST(DetectFormat, BmpModernTakesAnyKnownHeaderSizeWhateverTheFileSize) {
       {"small, header 56", bm(1000, 56), ImageFormat::BMP, ImageFormat::BMP},
       {"text beginning BM", Bytes("BMW drivers wanted: call the board at night\r\n"),
        ImageFormat::Unknown, ImageFormat::Unknown},
-      {"16 MB, cut inside the header-size field", bm(0x01000000, 40).prefix(17),
-       ImageFormat::Unknown, ImageFormat::Unknown},
+      {"16 MB, cut inside the header-size field",
+       cut_at(bm(0x01000000, 40), BmpHeaderSizeOffset + 3), ImageFormat::Unknown,
+       ImageFormat::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -70,7 +71,7 @@ TEST(CheckGif, SoundFilesPassWithTheirMeasurements) {
            .append(gif_image(0, 0, 2, 2, 0x20))
            .u8(Trailer),
        2, 2, 2, 1, 0},
-      {"without a trailer", small_gif("89a").prefix(small_gif("89a").size() - 1), 2, 2, 2, 1, 0},
+      {"without a trailer", cut_last(small_gif("89a"), 1), 2, 2, 2, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,6 +93,7 @@ TEST(CheckGif, EachFaultGivesItsCode) {
   const Bytes head89 = gif_screen("89a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
   const Bytes head87 = gif_screen("87a", 4, 4, GlobalTableOf2).append(gif_color_table(2));
   const Bytes image = gif_image(0, 0, 4, 4);
+  const Bytes sound87 = Bytes(head87).append(image).u8(Trailer);
   struct Case {
     const char* what;
     Bytes file;
@@ -103,20 +105,11 @@ TEST(CheckGif, EachFaultGivesItsCode) {
        PrematureEnd},
       {"end inside a local table",
        Bytes(head89).u8(0x2C).le16(0).le16(0).le16(4).le16(4).u8(0x81).fill(5, 0), PrematureEnd},
-      {"end inside image data", Bytes(head89).append(image.prefix(image.size() - 2)), PrematureEnd},
+      {"end inside image data", Bytes(head89).append(cut_last(image, 2)), PrematureEnd},
       {"end after an extension introducer", Bytes(head89).append(image).u8(0x21), PrematureEnd},
       {"end after an extension label", Bytes(head89).append(image).u8(0x21).u8(0xFE), PrematureEnd},
-      {"GIF87a with pixel aspect",
-       gif_screen("87a", 4, 4, GlobalTableOf2, 49)
-           .append(gif_color_table(2))
-           .append(image)
-           .u8(Trailer),
-       Gif87aUsesGif89aFields},
-      {"GIF87a with sort flag",
-       gif_screen("87a", 4, 4, GlobalTableOf2 | 0x08)
-           .append(gif_color_table(2))
-           .append(image)
-           .u8(Trailer),
+      {"GIF87a with pixel aspect", set_byte(sound87, GifAspectOffset, 49), Gif87aUsesGif89aFields},
+      {"GIF87a with sort flag", or_byte(sound87, GifPackedOffset, GifSortFlag),
        Gif87aUsesGif89aFields},
       {"image one pixel right of the screen",
        Bytes(head89).append(gif_image(1, 0, 4, 4)).u8(Trailer), GifBadImageDescriptor},
@@ -198,7 +191,8 @@ TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
       {"small, no image", Bytes(head89).u8(Trailer), GifNoImage},
       {"small", Bytes(head89).append(gif_image(0, 0, 4, 4)).u8(Trailer), BelowMinimum},
       // A structural failure keeps its code: the later tests do not run.
-      {"GIF87a fields, no image", gif_screen("87a", 4, 4, 0x08).u8(Trailer),
+      {"GIF87a fields, no image",
+       or_byte(gif_screen("87a", 4, 4, NoGlobalTable).u8(Trailer), GifPackedOffset, GifSortFlag),
        Gif87aUsesGif89aFields},
       {"GIF89a extension in GIF87a, no image",
        Bytes(head87).append(gif_graphic_control()).u8(Trailer), GifExtensionIn87a},
@@ -207,7 +201,8 @@ TEST(CheckGif, LaterTestsDecideInTheirOrderAndOnlyAfterASoundWalk) {
        Bytes(head87).u8(0x2C).le16(0).le16(0).le16(4).le16(4).u8(0xA0 | 0x01).fill(3, 0),
        PrematureEnd},
       {"GIF87a aspect, then the end inside the global table",
-       gif_screen("87a", 4, 4, GlobalTableOf16, 1).fill(10, 0), PrematureEnd},
+       set_byte(gif_screen("87a", 4, 4, GlobalTableOf16).fill(10, 0), GifAspectOffset, 1),
+       PrematureEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -278,8 +273,8 @@ TEST(CheckGif, StrayBytesBetweenBlocksAreJunkButBytesAfterTheTrailerAreCut) {
   EXPECT_EQ(15, got.record.junk_bytes);
 
   // Not after a structural failure.
-  Bytes bad = Bytes(head).append(gif_image(1, 0, 4, 4)).u8(Trailer).text("tail");
-  EXPECT_EQ(0, setup.check(bad).record.junk_bytes);
+  Bytes image_past_the_edge = Bytes(head).append(gif_image(1, 0, 4, 4)).u8(Trailer).text("tail");
+  EXPECT_EQ(0, setup.check(image_past_the_edge).record.junk_bytes);
 }
 
 TEST(CheckGif, CommentOffsetsBoundTheLastCommentExtension) {
@@ -371,8 +366,10 @@ TEST(CheckGif, InformationOnlyReturnsAfterTheScreenDescriptor) {
   CheckerSetup setup;
   setup.options.info_only = true;
   setup.options.minimum = {1000, 1000, 0};
-  Bytes damaged = gif_screen("87a", 320, 240, GlobalTableOf256 | 0x08, 7).text("rubbish");
-  Checked got = setup.check(damaged);
+  const Bytes screen = gif_screen("87a", 320, 240, GlobalTableOf256).text("rubbish");
+  Bytes gif89a_fields_then_rubbish =
+      set_byte(or_byte(screen, GifPackedOffset, GifSortFlag), GifAspectOffset, 7);
+  Checked got = setup.check(gif89a_fields_then_rubbish);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(320, got.record.width);
   EXPECT_EQ(240, got.record.height);

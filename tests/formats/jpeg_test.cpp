@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/host.h"
+#include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 
 namespace {
 
 const unsigned Sof0 = 0xC0;
 const unsigned Sof2 = 0xC2;
+const unsigned Dht = 0xC4;
 
 // SOI, JFIF, DQT and a baseline greyscale frame of 16 x 8: what precedes
 // the tables and the scan in most fixtures.
@@ -98,6 +100,7 @@ TEST(CheckJpeg, SoundFilesPassWithTheirMeasurements) {
 TEST(CheckJpeg, EachFaultGivesItsCode) {
   CheckerSetup setup;
   const std::string table = jpeg_huffman_table(0x00, {1});
+  const Bytes with_table = jpeg_start().append(jpeg_dht(table));
   struct Case {
     const char* what;
     Bytes file;
@@ -132,7 +135,7 @@ TEST(CheckJpeg, EachFaultGivesItsCode) {
        jpeg_start().append(jpeg_dht(jpeg_huffman_table(0x00, std::vector<unsigned>(16, 17)))),
        JpegBadHuffmanTable},
       {"DHT counts above the segment",
-       jpeg_start().append(jpeg_dht(table, int(table.size() + 2 - 1))), JpegBadHuffmanTable},
+       grow_segment_length(with_table, jpeg_segment_at(with_table, Dht), -1), JpegBadHuffmanTable},
       {"length of 1", jpeg_start().u8(0xFF).u8(0xE1).be16(1).append(jpeg_rest()), JpegBadLength},
       {"length of 0", jpeg_start().u8(0xFF).u8(0xDC).be16(0).append(jpeg_rest()), JpegBadLength},
       {"restart marker between segments", jpeg_start().append(marker(0xD3)).append(jpeg_rest()),
@@ -247,8 +250,8 @@ TEST(CheckJpeg, RubbishBetweenSegmentsIsJunkButBytesAfterEoiAreCut) {
   EXPECT_EQ(BelowMinimum, got.result);
   EXPECT_EQ(100, got.record.junk_bytes);
   setup.options.minimum = {};
-  Bytes faulty = jpeg_start().append(jpeg_dqt(5)).append(jpeg_rest()).fill(100, 0x55);
-  EXPECT_EQ(0, setup.check(faulty).record.junk_bytes);
+  Bytes dqt_identifier_5 = jpeg_start().append(jpeg_dqt(5)).append(jpeg_rest()).fill(100, 0x55);
+  EXPECT_EQ(0, setup.check(dqt_identifier_5).record.junk_bytes);
 }
 
 TEST(CheckJpeg, MinimumResolutionFailsOnAnyOfItsThreeValues) {
@@ -325,6 +328,7 @@ TEST(CheckJpeg, QuantisationTableLengthMustMatchItsTables) {
   CheckerSetup setup;
   // An 8-bit and a 16-bit table in one segment.
   const Bytes tables = Bytes().u8(0x00).fill(64, 1).u8(0x11).fill(128, 1);
+  const Bytes two_tables = Bytes().u8(0xFF).u8(0xDB).be16(2 + 65 + 129).append(tables);
   struct Case {
     const char* what;
     Bytes segment;
@@ -332,13 +336,12 @@ TEST(CheckJpeg, QuantisationTableLengthMustMatchItsTables) {
     ResultCode want;
   };
   const Case cases[] = {
-      {"two tables", Bytes().u8(0xFF).u8(0xDB).be16(2 + 65 + 129).append(tables), false, Passed},
+      {"two tables", two_tables, false, Passed},
       {"empty", Bytes().u8(0xFF).u8(0xDB).be16(2), false, Passed},
       // The following marker's 0xFF is read as a table identifier.
-      {"one byte too long", Bytes().u8(0xFF).u8(0xDB).be16(2 + 65 + 129 + 1).append(tables), false,
-       JpegBadQuantTable},
-      {"one byte too long at the end of the file",
-       Bytes().u8(0xFF).u8(0xDB).be16(2 + 65 + 129 + 1).append(tables), true, PrematureEnd},
+      {"one byte too long", grow_segment_length(two_tables, 0, 1), false, JpegBadQuantTable},
+      {"one byte too long at the end of the file", grow_segment_length(two_tables, 0, 1), true,
+       PrematureEnd},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,11 +7,12 @@
 #include <string>
 
 #include "platform/host.h"
+#include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 
 namespace {
 
-const std::uint32_t WrongCrc = 0x00010000;  // XORed into a chunk's CRC
+const std::uint32_t WrongCrc = 0x00010000;  // a mask for flip_crc
 
 // Signature and an RGB IHDR of 4 x 2: what precedes the other chunks in
 // most fixtures.
@@ -118,6 +119,10 @@ TEST(CheckPng, EachFaultGivesItsCode) {
   CheckerSetup setup;
   const Bytes sig = png_signature();
   const Bytes idat = png_idat(4, 2, 8, 2);
+  const Bytes sound = png_start().append(png_rest());
+  const std::size_t ihdr = png_chunk_at(sound, "IHDR");
+  const std::size_t idat_at = png_chunk_at(sound, "IDAT");
+  const std::size_t iend = png_chunk_at(sound, "IEND");
   struct Case {
     const char* what;
     Bytes file;
@@ -126,8 +131,8 @@ TEST(CheckPng, EachFaultGivesItsCode) {
   const Case cases[] = {
       {"signature only", Bytes(sig), PrematureEnd},
       {"end inside a chunk head", png_start().append(idat.prefix(5)), PrematureEnd},
-      {"end inside the data", png_start().append(idat.prefix(idat.size() - 6)), PrematureEnd},
-      {"end inside a CRC", png_start().append(idat.prefix(idat.size() - 2)), PrematureEnd},
+      {"end inside the data", png_start().append(cut_last(idat, 6)), PrematureEnd},
+      {"end inside a CRC", png_start().append(cut_last(idat, 2)), PrematureEnd},
       {"no IEND", png_start().append(idat), PrematureEnd},
       {"a length that runs past the end", png_start().append(chunk_head(1000, "IDAT")).fill(20, 0),
        PrematureEnd},
@@ -145,7 +150,7 @@ TEST(CheckPng, EachFaultGivesItsCode) {
       {"IHDR of length 14",
        Bytes(sig).append(png_chunk("IHDR", png_ihdr_data(4, 2, 8, 2) + "x")).append(png_rest()),
        PngBadHeader},
-      {"IHDR cut short", Bytes(sig).append(png_ihdr(4, 2, 8, 2).prefix(8 + 13 - 1)), PrematureEnd},
+      {"IHDR cut short", cut_at(sound, png_crc_at(sound, ihdr) - 1), PrematureEnd},
       {"width 0", Bytes(sig).append(png_ihdr(0, 2, 8, 2)).append(png_rest()), PngBadHeader},
       {"height 0", Bytes(sig).append(png_ihdr(4, 0, 8, 2)).append(png_rest()), PngBadHeader},
       {"width 2^31", Bytes(sig).append(png_ihdr(0x80000000u, 2, 8, 2)).append(png_rest()),
@@ -162,30 +167,24 @@ TEST(CheckPng, EachFaultGivesItsCode) {
       {"colour type 1", Bytes(sig).append(png_ihdr(4, 2, 8, 1)).append(png_rest()), PngBadHeader},
       {"colour type 5", Bytes(sig).append(png_ihdr(4, 2, 8, 5)).append(png_rest()), PngBadHeader},
       {"colour type 7", Bytes(sig).append(png_ihdr(4, 2, 8, 7)).append(png_rest()), PngBadHeader},
-      {"compression 1",
-       Bytes(sig)
-           .append(png_chunk("IHDR", png_ihdr_data(4, 2, 8, 2).replace(10, 1, "\1")))
-           .append(png_rest()),
-       PngBadHeader},
-      {"filter 1",
-       Bytes(sig)
-           .append(png_chunk("IHDR", png_ihdr_data(4, 2, 8, 2).replace(11, 1, "\1")))
-           .append(png_rest()),
-       PngBadHeader},
+      {"compression 1", set_chunk_byte(sound, ihdr, IhdrCompressionOffset, 1), PngBadHeader},
+      {"filter 1", set_chunk_byte(sound, ihdr, IhdrFilterOffset, 1), PngBadHeader},
       {"interlace 2", Bytes(sig).append(png_ihdr(4, 2, 8, 2, 2)).append(png_rest()), PngBadHeader},
 
-      {"IHDR CRC",
-       Bytes(sig).append(png_chunk("IHDR", png_ihdr_data(4, 2, 8, 2), WrongCrc)).append(png_rest()),
-       PngBadCrc},
-      {"IDAT CRC", png_start().append(png_chunk("IDAT", "data", 1)).append(png_iend()), PngBadCrc},
-      {"IEND CRC", png_start().append(idat).append(png_chunk("IEND", "", 0x80000000u)), PngBadCrc},
-      {"text chunk CRC",
+      {"IHDR CRC flipped", flip_crc(sound, ihdr, WrongCrc), PngBadCrc},
+      {"IDAT CRC flipped",
+       png_start().append(flip_crc(png_chunk("IDAT", "data"), 0)).append(png_iend()), PngBadCrc},
+      {"IEND CRC flipped", flip_crc(sound, iend, 0x80000000u), PngBadCrc},
+      {"text chunk CRC flipped",
        png_start()
-           .append(png_chunk("tEXt", std::string("Comment\0x", 9), WrongCrc))
+           .append(flip_crc(png_chunk("tEXt", std::string("Comment\0x", 9)), 0, WrongCrc))
            .append(png_rest()),
        PngBadCrc},
-      {"unknown ancillary chunk CRC",
-       png_start().append(png_chunk("prVt", "x", 0xFFFFFFFFu)).append(png_rest()), PngBadCrc},
+      {"unknown ancillary chunk CRC flipped",
+       png_start().append(flip_crc(png_chunk("prVt", "x"), 0, 0xFFFFFFFFu)).append(png_rest()),
+       PngBadCrc},
+      // The walk then takes a byte of the CRC for data and misreads the CRC.
+      {"IDAT length one over", grow_chunk_length(sound, idat_at, 1), PngBadCrc},
 
       {"second IHDR", png_start().append(png_ihdr(4, 2, 8, 2)).append(png_rest()), PngChunkOrder},
       {"second PLTE", png_start().append(png_plte(2)).append(png_plte(2)).append(png_rest()),
@@ -330,25 +329,23 @@ TEST(CheckPng, TheFirstFaultInTheFileDecides) {
     ResultCode want;
   };
   const Case cases[] = {
-      {"IHDR CRC, then an unknown critical chunk",
+      {"IHDR CRC flipped, then an unknown critical chunk",
        Bytes(sig)
-           .append(png_chunk("IHDR", png_ihdr_data(4, 2, 8, 2), WrongCrc))
+           .append(flip_crc(png_ihdr(4, 2, 8, 2), 0, WrongCrc))
            .append(png_chunk("ABCD", ""))
            .append(png_rest()),
        PngBadCrc},
-      {"unknown critical chunk, then a CRC",
+      {"unknown critical chunk, then a CRC flipped",
        png_start()
            .append(png_chunk("ABCD", ""))
-           .append(png_chunk("IDAT", "x", 1))
+           .append(flip_crc(png_chunk("IDAT", "x"), 0))
            .append(png_iend()),
        PngUnknownCritical},
       {"a bad IHDR field with a bad CRC",
-       Bytes(sig).append(png_chunk("IHDR", png_ihdr_data(0, 2, 8, 2), WrongCrc)).append(png_rest()),
+       Bytes(sig).append(flip_crc(png_ihdr(0, 2, 8, 2), 0, WrongCrc)).append(png_rest()),
        PngBadHeader},
       {"an out-of-place chunk with a bad CRC",
-       png_start()
-           .append(png_chunk("IHDR", png_ihdr_data(4, 2, 8, 2), WrongCrc))
-           .append(png_rest()),
+       png_start().append(flip_crc(png_ihdr(4, 2, 8, 2), 0, WrongCrc)).append(png_rest()),
        PngChunkOrder},
       {"an out-of-place chunk whose data runs past the end",
        png_start().append(png_chunk("gAMA", "1234")).append(chunk_head(100, "gAMA")).fill(4, 0),
@@ -358,8 +355,8 @@ TEST(CheckPng, TheFirstFaultInTheFileDecides) {
        PrematureEnd},
       {"an out-of-place chunk in a file cut inside it",
        png_start().append(png_plte(2)).append(png_plte(2).prefix(12)), PngChunkOrder},
-      {"a CRC fault before an IEND without IDAT",
-       png_start().append(png_chunk("gAMA", "1234", 1)).append(png_iend()), PngBadCrc},
+      {"a CRC flipped before an IEND without IDAT",
+       png_start().append(flip_crc(png_chunk("gAMA", "1234"), 0)).append(png_iend()), PngBadCrc},
       {"a bad palette length before a second IHDR",
        png_start(3).append(png_chunk("PLTE", "12")).append(png_ihdr(4, 2, 8, 3)), PngBadChunk},
       {"a bad type before an unknown critical chunk",
@@ -392,7 +389,8 @@ TEST(CheckPng, BytesAfterIendAreJunkToCut) {
 
   // Chunks after IEND are not looked at: a sound-looking IDAT and a broken
   // one are junk alike.
-  Bytes chunks = Bytes(sound).append(png_idat(4, 2, 8, 2)).append(png_chunk("ABCD", "x", 1));
+  Bytes chunks =
+      Bytes(sound).append(png_idat(4, 2, 8, 2)).append(flip_crc(png_chunk("ABCD", "x"), 0));
   got = setup.check(chunks);
   EXPECT_EQ(Passed, got.result);
   EXPECT_EQ(std::int32_t(chunks.size() - sound.size()), got.record.junk_bytes);
@@ -403,8 +401,9 @@ TEST(CheckPng, BytesAfterIendAreJunkToCut) {
   EXPECT_EQ(BelowMinimum, got.result);
   EXPECT_EQ(100, got.record.junk_bytes);
   setup.options.minimum = {};
-  Bytes faulty = png_start().append(png_chunk("IDAT", "x", 1)).append(png_iend()).fill(100, 0x55);
-  got = setup.check(faulty);
+  Bytes idat_crc_flipped =
+      png_start().append(flip_crc(png_chunk("IDAT", "x"), 0)).append(png_iend()).fill(100, 0x55);
+  got = setup.check(idat_crc_flipped);
   EXPECT_EQ(PngBadCrc, got.result);
   EXPECT_EQ(0, got.record.junk_bytes);
 }
@@ -479,8 +478,8 @@ TEST(CheckPng, InformationOnlyAndInsertionModeStopAfterTheHeader) {
   EXPECT_EQ(3, got.record.variant);
 
   // A fault of IHDR itself is still told.
-  Bytes bad = png_signature().append(png_chunk("IHDR", png_ihdr_data(64, 48, 8, 2), WrongCrc));
-  EXPECT_EQ(PngBadCrc, setup.check(bad).result);
+  Bytes ihdr_crc_flipped = png_signature().append(flip_crc(png_ihdr(64, 48, 8, 2), 0, WrongCrc));
+  EXPECT_EQ(PngBadCrc, setup.check(ihdr_crc_flipped).result);
 }
 
 TEST(CheckPng, CommentChunksSetTheFlagAndBoundTheirSpan) {
@@ -580,11 +579,11 @@ TEST(CheckPng, ChunksAcrossABufferRefillAreReadWhole) {
       EXPECT_EQ(8, got.record.junk_bytes);
 
       // A CRC fault in the chunk across the boundary is still seen.
-      Bytes broken = Bytes(head)
-                         .append(png_chunk("IDAT", std::string(first_data, '\x5A')))
-                         .append(png_chunk("IDAT", "across", 0x01000000))
-                         .append(png_iend());
-      EXPECT_EQ(PngBadCrc, setup.check(broken).result);
+      Bytes across_crc_flipped = Bytes(head)
+                                     .append(png_chunk("IDAT", std::string(first_data, '\x5A')))
+                                     .append(flip_crc(png_chunk("IDAT", "across"), 0, 0x01000000))
+                                     .append(png_iend());
+      EXPECT_EQ(PngBadCrc, setup.check(across_crc_flipped).result);
     }
   }
 }
@@ -601,8 +600,8 @@ TEST(CheckPng, ThousandsOfTinyChunksAreWalkedThrough) {
   EXPECT_EQ(std::int32_t(file.size()), got.position);
 
   // One wrong CRC among them is found.
-  file.data[png_start().size() + 12 * 12345 + 11] ^= 0x01;
-  EXPECT_EQ(PngBadCrc, setup.check(file).result);
+  const Bytes one_crc_flipped = flip_crc(file, png_chunk_at(file, "tiNy", 12345));
+  EXPECT_EQ(PngBadCrc, setup.check(one_crc_flipped).result);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/temp_dir.h"
 
@@ -162,13 +163,12 @@ std::vector<Sample> upload_samples() {
   const Bytes sunset = gif_screen("89a", 32, 16, GlobalTableOf16)
                            .append(gif_color_table(16))
                            .append(gif_extension(0xFE, "Sunset from the lighthouse pier.\r\n"))
-                           .append(Bytes(sample_gif().data.substr(13 + 48)));
+                           .append(Bytes(sample_gif().data.substr(GifScreenSize + 16 * 3)));
   samples.push_back({"SUNSET.GIF", sunset, ImageFormat::GIF89a, Passed, 0});
   samples.push_back({"HARBOR.JPG", jpeg, ImageFormat::JPEG, Passed, 0});
   // A transfer protocol padded the last block with Ctrl-Z.
   samples.push_back({"PADDED.GIF", sample_gif().fill(100, 0x1A), ImageFormat::GIF89a, Passed, 100});
-  samples.push_back(
-      {"PARTIAL.JPG", jpeg.prefix(jpeg.size() - 3), ImageFormat::JPEG, PrematureEnd, 0});
+  samples.push_back({"PARTIAL.JPG", cut_last(jpeg, 3), ImageFormat::JPEG, PrematureEnd, 0});
   samples.push_back({"LOGO.BMP",
                      [] {
                        BmpFields f;
