@@ -308,6 +308,8 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
   }
 
   note_header(walk, look_for_exif, record);
+  // A file without a frame header takes a new comment where its walk ended.
+  if (walk.frame_marker == 0) record->insert_at = stream_tell(stream);
   if (walk.result == Passed) record->junk_bytes = junk_after_image(stream, record, options.trim);
   if (walk.result != Passed) return walk.result;
   if (below_minimum(&options.minimum, record)) return BelowMinimum;

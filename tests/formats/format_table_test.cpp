@@ -54,7 +54,8 @@ TEST(FormatTable, EachRowDetectsItsOwnFilesOnly) {
 }
 
 // The whole walk notes where the walk in insertion mode stops: after the
-// global colour table, the first frame header, IHDR; a BMP has no place.
+// global colour table, the first frame header (the end of a JPEG that has
+// none), IHDR; a BMP has no place.
 TEST(FormatTable, WalkRecordsWhereANewCommentGoes) {
   struct Case {
     const char* what;
@@ -66,6 +67,9 @@ TEST(FormatTable, WalkRecordsWhereANewCommentGoes) {
       {"GIF without one", gif_screen("89a", 2, 2, 0x00).append(gif_image(0, 0, 2, 2)).u8(0x3B), 13},
       {"JPEG", sound_jpeg(), -1},
       {"JPEG with Exif before its frame", exif_jpeg(), -1},
+      // It passes, having no EOI to end it: a new comment goes at its end.
+      {"JPEG ending before any frame header", jpeg_soi().append(jpeg_jfif()),
+       std::int32_t(jpeg_soi().append(jpeg_jfif()).data.size())},
       {"PNG", sound_png(), 8 + 25},
   };
   CheckerSetup setup;
