@@ -3,6 +3,7 @@
 # with --windows, builds pixvet2.exe and runs that under Wine instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 windows=false
 case "${1:-}" in
   --windows) windows=true ;;
@@ -11,22 +12,15 @@ case "${1:-}" in
 esac
 bash tools/setup.sh
 if $windows; then
-  # Wine makes its prefix at its first start (about ten seconds), once.
-  WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init
-  cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build-windows -j"$(nproc)" --target pixvet2
-  program=(env WINEDEBUG=-all /usr/lib/wine/wine64 ../build-windows/pixvet2.exe)
+  wine_start
+  configure_windows "$PWD" build-windows
+  cmake --build build-windows -j"$jobs" --target pixvet2
+  program=(run_wine "$PWD/build-windows/pixvet2.exe")
 else
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build -j"$(nproc)" --target pixvet2
-  program=(../build/pixvet2)
+  configure_linux "$PWD" build
+  cmake --build build -j"$jobs" --target pixvet2
+  program=("$PWD/build/pixvet2")
 fi
-rm -rf scratch
-cp -r examples scratch
-cd scratch
-set +e
-"${program[@]}" -Cpixvet.cfg -Fupload/*.* -Dfiles.bbs
-code=$?
-set -e
+code=0
+run_examples examples scratch "${program[@]}" || code=$?
 echo "(exit code $code; see scratch/PIXVET.LOG, scratch/PIXVET.JSN, scratch/COMMENTS.LOG and the rewritten scratch/files.bbs)"

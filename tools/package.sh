@@ -5,12 +5,13 @@
 # checks what `cmake --install` puts where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 build=build-package
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPIXVET_TESTS=OFF -DPIXVET_WERROR=ON
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"$jobs"
 
 # What cmake --install lays out.
 cmake --install "$build" --prefix "$scratch/prefix"
@@ -44,12 +45,10 @@ dpkg --root="$root" -s pixvet | grep -q "Status: install ok installed"
 
 for program in pixvet2 pixvet; do
   work="$scratch/run-$program"
-  cp -r "$root/usr/share/doc/pixvet/examples" "$work"
   groff -ww -z -man "$root/usr/share/man/man1/$program.1"
-  set +e
-  (cd "$work" && "$root/usr/bin/$program" -Cpixvet.cfg '-Fupload/*.*' -Dfiles.bbs -Q)
-  code=$?
-  set -e
+  code=0
+  run_examples "$root/usr/share/doc/pixvet/examples" "$work" "$root/usr/bin/$program" -- -Q ||
+    code=$?
   # PARTIAL.JPG is cut short: the run ends with FAIL_ERRLEV.
   [ "$code" -eq 1 ] || { echo "$program on the examples: exit code $code"; exit 1; }
   [ -f "$work/upload/PARTIAL.BAD" ] || { echo "$program: PARTIAL.JPG not renamed"; exit 1; }

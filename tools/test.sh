@@ -2,7 +2,8 @@
 # Builds both programs and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/lib.sh
 bash tools/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+configure_linux "$PWD" build
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
