@@ -14,7 +14,6 @@
 // settings of the checked file's format.
 struct CheckOptions {
   bool info_only;         // measure only, judge nothing (-I)
-  bool insertion_mode;    // stop where a new comment block belongs
   bool trim;              // bytes after the image end are junk to cut (TRIM_EOF)
   MinResolution minimum;  // the format's minimum resolution
   bool allow_giflite;     // GIFLITE compression passes (GIF only)

@@ -73,7 +73,6 @@ CheckOptions check_options(const Settings& settings, ImageFormat format, bool in
                            char* work_buffer) {
   CheckOptions options = {};
   options.info_only = info_only;
-  options.insertion_mode = false;
   options.trim = settings.trim_eof != 0;
   options.minimum = format_settings(settings, format).minimum;
   options.allow_giflite = settings.allow_giflite != 0;

@@ -114,7 +114,6 @@ ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& opt
   }
   // A new comment extension goes here, after the global colour table.
   record->insert_at = stream_tell(stream);
-  if (options.insertion_mode) return result;
 
   std::int32_t junk = 0;
   while (result == Passed) {

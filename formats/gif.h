@@ -17,9 +17,9 @@ bool detect_gif89a(const std::uint8_t* head, std::int32_t got, Stream* stream,
                    const DetectSwitches& switches);
 
 // Walks the file block by block and fills the measurements, flags, comment
-// offsets, insertion point and junk_bytes of *record. Returns 0 or a
-// negative ResultCode. In insertion mode it stops after the global colour
-// table, where a new comment extension belongs.
+// offsets, insertion point (after the global colour table, where a new
+// comment extension belongs) and junk_bytes of *record. Returns 0 or a
+// negative ResultCode.
 ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 // Writes the data sub-blocks of the comment extension at

@@ -278,7 +278,7 @@ ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& op
       // A new comment goes right after the first frame header.
       if (first) record->insert_at = stream_tell(stream);
       // Measured: -I wants no more.
-      if (options.info_only || options.insertion_mode) {
+      if (options.info_only) {
         note_header(walk, look_for_exif, record);
         return walk.result;
       }

@@ -17,9 +17,9 @@ bool detect_jpeg(const std::uint8_t* head, std::int32_t got, Stream* stream,
                  const DetectSwitches& switches);
 
 // Walks the file marker by marker and fills the measurements, flags, comment
-// offsets, insertion point and junk_bytes of *record. Returns 0 or a
-// negative ResultCode. In insertion mode it stops after the first frame
-// header, where a new comment goes.
+// offsets, insertion point (after the first frame header, where a new
+// comment goes; the walk's end in a file without one) and junk_bytes of
+// *record. Returns 0 or a negative ResultCode.
 ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 // Reads a big-endian 16-bit number; each byte that meets the end of the file

@@ -323,7 +323,7 @@ ResultCode check_png(Stream* stream, FileRecord* record, const CheckOptions& opt
       // A new comment chunk goes right after IHDR.
       record->insert_at = stream_tell(stream);
       // Measured: -I wants no more.
-      if (options.info_only || options.insertion_mode) return walk.result;
+      if (options.info_only) return walk.result;
       continue;
     }
     if (chunk == Text || chunk == Ztxt || chunk == Itxt) {

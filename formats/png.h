@@ -22,8 +22,7 @@ bool detect_png(const std::uint8_t* head, std::int32_t got, Stream* stream,
 // Walks the file chunk by chunk, testing each CRC, and fills the
 // measurements, flags, comment offsets (the first "Comment" text chunk to
 // the end of the last), insertion point (after IHDR) and junk_bytes of
-// *record. Returns 0 or a negative ResultCode. -I and insertion mode stop
-// right after IHDR.
+// *record. Returns 0 or a negative ResultCode. -I stops right after IHDR.
 ResultCode check_png(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 // One chunk's length and type as the file has them.

@@ -91,11 +91,13 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, s
     require(r.comment_start >= 0 && r.comment_start < r.comment_end && r.comment_end <= size,
             "comment offsets inside the file");
   }
+  // Where a rewrite puts a new comment, and copies up to.
+  if (result == Passed && checker != FuzzChecker::Bmp) {
+    require(r.insert_at >= 0 && r.insert_at <= size, "insertion point inside the file");
+  }
 }
 
-void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool insertion_mode,
-              bool info_only) {
-  options.insertion_mode = insertion_mode;
+void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool info_only) {
   options.info_only = info_only;
   Stream* stream = open_shared(scratch_path, "rb", DenyWrite);
   require(stream != nullptr, "the scratch file opens as a stream");
@@ -203,8 +205,7 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   options.jpeg_header = Int((pick >> 4) % 3);
   options.bmp_modern = (pick & 64) != 0;
   const std::int32_t length = std::int32_t(size);
-  run_once(checker, length, options, false, false);
-  run_once(checker, length, options, true, false);
-  run_once(checker, length, options, false, true);
+  run_once(checker, length, options, false);
+  run_once(checker, length, options, true);
   if (checker == FuzzChecker::Jpeg) check_metadata_copy(length);
 }

@@ -10,7 +10,7 @@
 enum class FuzzChecker { Gif, Jpeg, Bmp, Png };
 
 // Writes the bytes to this process's scratch file and runs the checker on
-// them three times: a normal check, insertion mode and -I.
+// them twice: a normal check and -I.
 void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size);
 
 #endif  // PIXVET_FUZZ_FUZZ_SUPPORT_H_

@@ -5,9 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 
 namespace {
+
+// The offset right after the first SOF0 segment of file.
+std::int32_t frame_end(const Bytes& file) {
+  const std::size_t at = jpeg_segment_at(file, 0xC0);
+  const auto length = static_cast<unsigned char>(file.data[at + 2]) * 256u +
+                      static_cast<unsigned char>(file.data[at + 3]);
+  return std::int32_t(at + 2 + length);
+}
 
 TEST(FormatTable, EveryKnownFormatHasItsRowAndUnknownNone) {
   EXPECT_EQ(nullptr, format_parts(ImageFormat::Unknown));
@@ -53,9 +62,8 @@ TEST(FormatTable, EachRowDetectsItsOwnFilesOnly) {
   }
 }
 
-// The whole walk notes where the walk in insertion mode stops: after the
-// global colour table, the first frame header (the end of a JPEG that has
-// none), IHDR; a BMP has no place.
+// The walk notes where a new comment goes: after the global colour table,
+// the first frame header (the end of a JPEG that has none), IHDR.
 TEST(FormatTable, WalkRecordsWhereANewCommentGoes) {
   struct Case {
     const char* what;
@@ -65,8 +73,8 @@ TEST(FormatTable, WalkRecordsWhereANewCommentGoes) {
   const Case cases[] = {
       {"GIF with a global table", sound_gif(), 13 + 3 * 4},
       {"GIF without one", gif_screen("89a", 2, 2, 0x00).append(gif_image(0, 0, 2, 2)).u8(0x3B), 13},
-      {"JPEG", sound_jpeg(), -1},
-      {"JPEG with Exif before its frame", exif_jpeg(), -1},
+      {"JPEG", sound_jpeg(), frame_end(sound_jpeg())},
+      {"JPEG with Exif before its frame", exif_jpeg(), frame_end(exif_jpeg())},
       // It passes, having no EOI to end it: a new comment goes at its end.
       {"JPEG ending before any frame header", jpeg_soi().append(jpeg_jfif()),
        std::int32_t(jpeg_soi().append(jpeg_jfif()).data.size())},
@@ -78,11 +86,7 @@ TEST(FormatTable, WalkRecordsWhereANewCommentGoes) {
     SCOPED_TRACE(c.what);
     const Checked whole = setup.check(c.file);
     ASSERT_EQ(Passed, whole.result);
-    const Checked stopped = setup.check(c.file, true);
-    EXPECT_EQ(stopped.position, whole.record.insert_at);
-    if (c.want >= 0) {
-      EXPECT_EQ(c.want, whole.record.insert_at);
-    }
+    EXPECT_EQ(c.want, whole.record.insert_at);
   }
 }
 

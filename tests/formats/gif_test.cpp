@@ -346,19 +346,19 @@ TEST(CheckGif, GifLiteIsFoundOnlyWholeInsideOneSubBlockText) {
   EXPECT_EQ(0, setup.check(in_image).record.flags & FileFlag::GifLite);
 }
 
-TEST(CheckGif, InsertionModeStopsAfterTheGlobalColourTable) {
+TEST(CheckGif, ANewCommentGoesAfterTheGlobalColourTable) {
   CheckerSetup setup;
   Bytes with_table = gif_screen("89a", 4, 4, GlobalTableOf16)
                          .append(gif_color_table(16))
-                         .u8(Trailer);  // no image: the walk would fail it
-  Checked got = setup.check(with_table, true);
-  EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(13 + 48, got.position);
+                         .u8(Trailer);  // no image: the walk fails it, the place is noted first
+  Checked got = setup.check(with_table);
+  EXPECT_EQ(GifNoImage, got.result);
+  EXPECT_EQ(13 + 48, got.record.insert_at);
   EXPECT_EQ(0, got.record.image_count);
 
-  got = setup.check(gif_screen("89a", 4, 4, NoGlobalTable).u8(Trailer), true);
-  EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(13, got.position);
+  got = setup.check(gif_screen("89a", 4, 4, NoGlobalTable).u8(Trailer));
+  EXPECT_EQ(GifNoImage, got.result);
+  EXPECT_EQ(13, got.record.insert_at);
   EXPECT_EQ(FileFlag::NoGlobalColorMap, got.record.flags);
 }
 

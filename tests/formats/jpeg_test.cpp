@@ -357,7 +357,7 @@ TEST(CheckJpeg, QuantisationTableLengthMustMatchItsTables) {
   }
 }
 
-TEST(CheckJpeg, InformationOnlyAndInsertionModeStopAfterTheFrameHeader) {
+TEST(CheckJpeg, InformationOnlyStopsAfterTheFrameHeaderWhereANewCommentGoes) {
   CheckerSetup setup;
   setup.options.minimum = {1000, 1000, 0};
   // What follows the frame header would fail the file.
@@ -366,9 +366,9 @@ TEST(CheckJpeg, InformationOnlyAndInsertionModeStopAfterTheFrameHeader) {
                    .append(jpeg_comment("old"))
                    .append(jpeg_sof(Sof0, 8, 48, 64, 3));
   Bytes file = Bytes(head).append(jpeg_dqt(9)).append(jpeg_eoi());
-  Checked got = setup.check(file, true);
-  EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(std::int32_t(head.size()), got.position);
+  Checked got = setup.check(file);
+  EXPECT_EQ(JpegBadQuantTable, got.result);
+  EXPECT_EQ(std::int32_t(head.size()), got.record.insert_at);
   EXPECT_EQ(FileFlag::Comment, got.record.flags);
 
   setup.options.info_only = true;

@@ -457,16 +457,16 @@ TEST(CheckPng, WidthsAndHeightsAbove32767AsEachBuildHoldsThem) {
   EXPECT_EQ((IntBits == 16) ? BelowMinimum : Passed, setup.check(wide).result);
 }
 
-TEST(CheckPng, InformationOnlyAndInsertionModeStopAfterTheHeader) {
+TEST(CheckPng, InformationOnlyStopsAfterTheHeaderWhereANewCommentGoes) {
   CheckerSetup setup;
   setup.options.minimum = {1000, 1000, 0};
-  // What follows IHDR would fail the file.
+  // What follows IHDR fails the file; the place after it is noted first.
   Bytes head = png_signature().append(png_ihdr(64, 48, 4, 3));
   Bytes file = Bytes(head).append(png_chunk("ABCD", "")).append(png_iend());
-  Checked got = setup.check(file, true);
-  EXPECT_EQ(Passed, got.result);
-  EXPECT_EQ(std::int32_t(head.size()), got.position);
-  EXPECT_EQ(33, got.position);
+  Checked got = setup.check(file);
+  EXPECT_EQ(PngUnknownCritical, got.result);
+  EXPECT_EQ(std::int32_t(head.size()), got.record.insert_at);
+  EXPECT_EQ(33, got.record.insert_at);
 
   setup.options.info_only = true;
   got = setup.check(file);

@@ -406,11 +406,7 @@ CheckerSetup::CheckerSetup() : options(), work_buffer_(DiskBufferSize) {
   options.work_buffer = work_buffer_.data();
 }
 
-Checked CheckerSetup::check(const Bytes& file, bool insertion_mode) const {
-  CheckOptions these = options;
-  these.insertion_mode = insertion_mode;
-  return check_bytes(file, these);
-}
+Checked CheckerSetup::check(const Bytes& file) const { return check_bytes(file, options); }
 
 Checked check_bytes(const Bytes& file, const CheckOptions& options) {
   static TempDir directory;

@@ -169,8 +169,8 @@ class CheckerSetup {
   CheckerSetup(const CheckerSetup&) = delete;
   CheckerSetup& operator=(const CheckerSetup&) = delete;
 
-  // check_bytes with these options, in insertion mode when asked.
-  Checked check(const Bytes& file, bool insertion_mode = false) const;
+  // check_bytes with these options.
+  Checked check(const Bytes& file) const;
 
   CheckOptions options;
 
