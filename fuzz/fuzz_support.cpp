@@ -91,10 +91,6 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, s
     require(r.comment_start >= 0 && r.comment_start < r.comment_end && r.comment_end <= size,
             "comment offsets inside the file");
   }
-  // Where a rewrite puts a new comment, and copies up to.
-  if (result == Passed && checker != FuzzChecker::Bmp) {
-    require(r.insert_at >= 0 && r.insert_at <= size, "insertion point inside the file");
-  }
 }
 
 void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool info_only) {
@@ -134,6 +130,10 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
   if (checker == FuzzChecker::Jpeg && size < 2) end = 2;
   if (checker == FuzzChecker::Png && size < PngSignatureBytes) end = PngSignatureBytes;
   require(position >= 0 && position <= end, "the walk stays inside the file");
+  // Where a rewrite puts a new comment, and copies up to.
+  if (result == Passed && checker != FuzzChecker::Bmp) {
+    require(record.insert_at >= 0 && record.insert_at <= end, "insertion point inside the file");
+  }
   check_record(checker, result, record, size);
   stream_close(stream);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/run/run_harness.h"
@@ -275,3 +276,25 @@ TEST_F(PngRunTest, PngCommentSettingsWaitForPngCheck) {
 }
 
 }  // namespace
+
+// A rewrite copies what the walk found and measures nothing again: an
+// indexed PNG keeps its palette's colour count in the JSON log when a
+// comment goes in, as when none does.
+TEST_F(PngRunTest, AnInsertedCommentLeavesThePaletteCountAsTheWalkFoundIt) {
+  write_file(dir.file("png.tpl"), "new\r\n");
+  const Bytes upload = png_signature()
+                           .append(png_ihdr(4, 2, 8, 3))
+                           .append(png_plte(8))
+                           .append(png_idat(4, 2, 8, 3))
+                           .append(png_iend());
+  for (const char* more : {"", "PNG_CMT_TPL png.tpl\n"}) {
+    SCOPED_TRACE(more);
+    config(std::string("PNG_CHECK Y\nJSON_LOG J.JSN\n") + more);
+    write_file(dir.file("up/pic.png"), upload.data);
+    std::remove(dir.file("J.JSN").c_str());
+    RunResult result = run();
+    EXPECT_EQ(0, result.code) << result.console;
+    const std::string json = read_file(dir.file("J.JSN"));
+    EXPECT_NE(std::string::npos, json.find("\"colors\":8,\"colors_text\":\"8\"")) << json;
+  }
+}
