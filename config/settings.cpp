@@ -152,6 +152,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JPEG_HEADER", &s->jpeg_header, 'A', AnyHeader},
       {"JPEG_STRIP_META", &s->jpeg_strip_meta, 'Y', 1},
       {"BMP_MODERN", &s->bmp_modern, 'Y', 1},
+      {"DECODE_CHECK", &s->decode_check, 'Y', 1},
   };
   bool known = false;
   for (const FlagLine& line : flags) {

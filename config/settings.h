@@ -55,6 +55,7 @@ struct Settings {
   Int jpeg_header;      // JpegHeader: what a JPEG scan needs before it
   Int jpeg_strip_meta;  // Exif and XMP segments are taken out of a JPEG
   Int bmp_modern;       // V4/V5 headers, bit fields, and BMPs of any size
+  Int decode_check;     // DECODE_CHECK: a passed file's image data is verified too
 };
 
 // The read-only rule's part of the settings: no comment or metadata strip

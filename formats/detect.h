@@ -20,6 +20,7 @@ struct CheckOptions {
   char* work_buffer;      // DiskBufferSize bytes of scratch (GIF sub-blocks)
   Int jpeg_header;        // JpegHeader: what a scan needs before it (JPEG only)
   bool bmp_modern;        // V4/V5 headers, bit fields, 32 bits as 16M (BMP only)
+  bool decode;            // DECODE_CHECK: a file that passed its walk has its image data verified
 };
 
 // The switches that widen recognition.

@@ -28,15 +28,15 @@ FormatSettings png_settings(const Settings& s) {
 }
 
 const FormatParts Table[] = {
-    {ImageFormat::GIF87a, detect_gif87a, check_gif, gif_settings, VariantShown::None,
+    {ImageFormat::GIF87a, detect_gif87a, check_gif, nullptr, gif_settings, VariantShown::None,
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
-    {ImageFormat::GIF89a, detect_gif89a, check_gif, gif_settings, VariantShown::None,
+    {ImageFormat::GIF89a, detect_gif89a, check_gif, nullptr, gif_settings, VariantShown::None,
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
-    {ImageFormat::JPEG, detect_jpeg, check_jpeg, jpeg_settings, VariantShown::Bare,
+    {ImageFormat::JPEG, detect_jpeg, check_jpeg, nullptr, jpeg_settings, VariantShown::Bare,
      extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_without_metadata},
-    {ImageFormat::BMP, detect_bmp, check_bmp, bmp_settings, VariantShown::Parenthesised, nullptr,
-     nullptr, rewrite_bmp, nullptr},
-    {ImageFormat::PNG, detect_png, check_png, png_settings, VariantShown::None,
+    {ImageFormat::BMP, detect_bmp, check_bmp, nullptr, bmp_settings, VariantShown::Parenthesised,
+     nullptr, nullptr, rewrite_bmp, nullptr},
+    {ImageFormat::PNG, detect_png, check_png, nullptr, png_settings, VariantShown::None,
      extract_png_comments, write_png_comment, rewrite_png, nullptr},
 };
 
@@ -79,6 +79,7 @@ CheckOptions check_options(const Settings& settings, ImageFormat format, bool in
   options.work_buffer = work_buffer;
   options.jpeg_header = settings.jpeg_header;
   options.bmp_modern = settings.bmp_modern != 0;
+  options.decode = settings.decode_check != 0;
   return options;
 }
 

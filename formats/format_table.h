@@ -37,6 +37,10 @@ struct FormatParts {
   bool (*detect)(const std::uint8_t* head, std::int32_t got, Stream* stream,
                  const DetectSwitches& switches);
   ResultCode (*check)(Stream* stream, FileRecord* record, const CheckOptions& options);
+  // Verifies the image data of a file whose walk passed, from the record the
+  // walk filled: Passed, ImageDataDamaged or ImpossibleHeader (PrematureEnd
+  // where the data ends early). None: the format has no verifier yet.
+  ResultCode (*decode)(Stream* stream, const FileRecord* record, const CheckOptions& options);
   FormatSettings (*settings)(const Settings& settings);
   VariantShown variant_shown;
   // The comment parts; extract_comment and write_comment none for a format

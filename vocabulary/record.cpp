@@ -47,6 +47,8 @@ const char* result_text(ResultCode code) {
       {PngUnknownCritical, "unknown critical chunk"},
       {PngNoImageData, "no image data chunk"},
       {PngBadChunk, "bad chunk length or type"},
+      {ImageDataDamaged, "image data damaged"},
+      {ImpossibleHeader, "header value no image can have"},
   };
   for (const auto& entry : Texts) {
     if (entry.code == code) return entry.text;

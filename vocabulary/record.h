@@ -79,6 +79,9 @@ enum ResultCode : Int {
   PngUnknownCritical = -53,  // a critical chunk the standard does not define
   PngNoImageData = -54,      // IEND before any IDAT
   PngBadChunk = -55,  // a length above 2^31-1 or not what the chunk needs; a type not four letters
+  // DECODE_CHECK: a file that passed its walk, judged by its image data.
+  ImageDataDamaged = -56,  // the image data does not decode to the image its headers describe
+  ImpossibleHeader = -57,  // a header value that no image can have (a width of 0, 30000 bits)
 };
 
 // Which header a JPEG scan needs (JPEG_HEADER); in a checked record, which

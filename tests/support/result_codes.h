@@ -50,6 +50,8 @@ inline constexpr ResultCodeRow ResultCodes[] = {
     {PngUnknownCritical, CodeSource::Png},
     {PngNoImageData, CodeSource::Png},
     {PngBadChunk, CodeSource::Png},
+    {ImageDataDamaged, CodeSource::AnyChecker},  // under DECODE_CHECK
+    {ImpossibleHeader, CodeSource::AnyChecker},
 };
 
 // The codes alone, in the list's order.
