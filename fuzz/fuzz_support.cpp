@@ -11,6 +11,7 @@
 #include <string>
 
 #include "formats/bmp.h"
+#include "formats/check.h"
 #include "formats/detect.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
@@ -100,29 +101,26 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
   FileRecord record = {};
   record.original_size = size;
   ImageFormat format = detect_format(stream, true, options.bmp_modern);
-  ResultCode result = Passed;
   switch (checker) {
     case FuzzChecker::Gif:
       // Both versions, whatever the signature says.
       record.format = (format == ImageFormat::GIF87a || format == ImageFormat::GIF89a) ? format
                       : (size > 4 && (size & 1) != 0) ? ImageFormat::GIF87a
                                                       : ImageFormat::GIF89a;
-      result = check_gif(stream, &record, options);
       break;
     case FuzzChecker::Jpeg:
       record.format = ImageFormat::JPEG;
-      result = check_jpeg(stream, &record, options);
       break;
     case FuzzChecker::Bmp:
       record.format = ImageFormat::BMP;
-      result = check_bmp(stream, &record, options);
       break;
     case FuzzChecker::Png:
       // Past the signature, whatever it says, so that the chunks are reached.
       record.format = ImageFormat::PNG;
-      result = check_png(stream, &record, options);
       break;
   }
+  // The walk, and under DECODE_CHECK the verifier of the image data after it.
+  const ResultCode result = check_by_format(stream, &record, options);
   std::int32_t position = stream_tell(stream);
   // The JPEG walk starts at offset 2, past SOI, the PNG walk at 8, past the
   // signature, even in a shorter file.
@@ -207,5 +205,8 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   const std::int32_t length = std::int32_t(size);
   run_once(checker, length, options, false);
   run_once(checker, length, options, true);
+  // The same walk with the image data verified after it.
+  options.decode = true;
+  run_once(checker, length, options, false);
   if (checker == FuzzChecker::Jpeg) check_metadata_copy(length);
 }

@@ -10,7 +10,8 @@
 enum class FuzzChecker { Gif, Jpeg, Bmp, Png };
 
 // Writes the bytes to this process's scratch file and runs the checker on
-// them twice: a normal check and -I.
+// them three times: a normal check, -I, and a check with the image data
+// verified (DECODE_CHECK).
 void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size);
 
 #endif  // PIXVET_FUZZ_FUZZ_SUPPORT_H_

@@ -370,7 +370,7 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
   // rewrites what the header rule lets pass.
   config += strip ? "PNG_CHECK Yes\nPNG_STRIP_CMT Yes\nPNG_CMT_TPL JPEG.TPL\n"
                     "PNG_INFO_FMT (@WID@x@HGT@ @FORMAT@)\n"
-                    "JPEG_HEADER Any\nJPEG_STRIP_META Yes\nBMP_MODERN Yes\n"
+                    "JPEG_HEADER Any\nJPEG_STRIP_META Yes\nBMP_MODERN Yes\nDECODE_CHECK Yes\n"
                   : "";
   config += info_first ? "INFO_POS First\n" : "INFO_POS Last\n";
   config += allow_giflite ? "ALLOW_GIFLITE Yes\n" : "";
