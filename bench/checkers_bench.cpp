@@ -5,7 +5,10 @@
 // whole runs over a folder of 1,000 small files (a wildcard upper-cased as
 // the program takes it, the same in the folder's own case, a list file
 // naming each file), and start-up on one tiny file against a program that
-// does nothing. Prints every ratio against its target and exits 0.
+// does nothing; and with DECODE_CHECK, the check of a photo's JPEG, PNG and
+// GIF forms as whole runs against the decoders a sysop could run instead
+// (where they are installed: bench/setup.sh). Prints every ratio against
+// its target and exits 0.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,7 +16,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -263,14 +268,15 @@ const char* const Nothing = PIXVET_BENCH_NOTHING;
 
 // Runs path with args in the scratch folder, its output into a file there;
 // the exit status, and the child's peak memory in KiB into *peak_kib.
-int run_program(const char* path, const std::vector<std::string>& args, long* peak_kib) {
+int run_program(const char* path, const std::vector<std::string>& args, long* peak_kib,
+                const std::string& out_path = "") {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string out = scratch + "/run.out";
+  const std::string out = out_path.empty() ? scratch + "/run.out" : out_path;
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t child;
   int spawned = posix_spawn(&child, path, &actions, nullptr, argv.data(), environ);
@@ -344,6 +350,148 @@ void BM_StartTiny(benchmark::State& state) {
 }
 void BM_Nothing(benchmark::State& state) { program_bench(state, Nothing, {}); }
 
+// ---------------------------------------------------------------- decoding
+
+// A tool of the system by its name, "" when it is not installed.
+std::string tool(const char* name) {
+  for (const char* folder : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
+    const std::string path = std::string(folder) + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+// A photograph's worth of smooth gradients and fine noise, as a binary PPM
+// of width x height, for the encoders to turn into real image data.
+void write_photo_ppm(const std::string& path, unsigned width, unsigned height) {
+  Sink sink(path);
+  std::string& p = sink.bytes();
+  p += "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  Noise noise;
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const unsigned fine = noise.next() & 15;
+      p.push_back(char((x * 255 / width + fine) & 0xFF));
+      p.push_back(char((y * 255 / height + fine) & 0xFF));
+      p.push_back(char(((x + y) * 127 / (width + height) + 64 + fine) & 0xFF));
+    }
+    sink.flush_when_full();
+  }
+}
+
+// The photo in each format, made by the installed encoders; a missing
+// encoder leaves its file out, and its figures are not measured.
+struct DecodeFiles {
+  std::string jpeg;
+  std::string png;
+  std::string gif;
+} decode_files;
+
+std::string encode(const std::string& encoder, const std::vector<std::string>& args,
+                   const std::string& out, bool to_stdout) {
+  if (encoder.empty()) return "";
+  const int code = run_program(encoder.c_str(), args, nullptr, to_stdout ? out : "");
+  return (code == 0 && file_size(out) > 0) ? out : "";
+}
+
+void make_decode_files() {
+  const std::string ppm = scratch + "/PHOTO.PPM";
+  write_photo_ppm(ppm, 2400, 1600);
+  decode_files.jpeg = encode(tool("cjpeg"), {"-quality", "90", ppm}, scratch + "/PHOTO.JPG", true);
+  decode_files.png =
+      encode(tool("convert"), {ppm, scratch + "/PHOTO.PNG"}, scratch + "/PHOTO.PNG", false);
+  decode_files.gif =
+      encode(tool("convert"), {ppm, scratch + "/PHOTO.GIF"}, scratch + "/PHOTO.GIF", false);
+  unlink(ppm.c_str());
+  write_whole(scratch + "/DECODE.CFG", "DECODE_CHECK Yes\nPNG_CHECK Yes\n");
+}
+
+// An RGB PNG of width x height whose rows of noise are kept in stored
+// deflate blocks (RFC 1951, 3.2.4): image data that inflates, of any size,
+// written piece by piece.
+void write_stored_png(const std::string& path, std::uint32_t width, std::uint32_t height) {
+  Sink sink(path);
+  std::string& png = sink.bytes();
+  png += std::string("\x89PNG\r\n\x1A\n", 8);
+  std::string header;
+  put32be(&header, width);
+  put32be(&header, height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  put_chunk(&png, "IHDR", header);
+  Noise noise;
+  std::string stream("\x78\x01", 2);  // zlib header: deflate, 32 KiB window
+  std::uint32_t adler = std::uint32_t(adler32(0, nullptr, 0));
+  const std::size_t row = 1 + std::size_t(width) * 3;
+  const std::uint64_t total = std::uint64_t(row) * height;
+  std::string block;
+  for (std::uint64_t done = 0; done < total;) {
+    const std::size_t take = std::size_t(std::min<std::uint64_t>(65535, total - done));
+    block.resize(take);
+    for (std::size_t i = 0; i < take; ++i) {
+      block[i] = ((done + i) % row == 0) ? '\0' : char(noise.next());  // filter 0, then pixels
+    }
+    done += take;
+    stream.push_back(done == total ? '\x01' : '\x00');
+    stream.push_back(char(take & 0xFF));
+    stream.push_back(char(take >> 8));
+    stream.push_back(char(~take & 0xFF));
+    stream.push_back(char((~take >> 8) & 0xFF));
+    stream += block;
+    adler = std::uint32_t(adler32(adler, reinterpret_cast<const Bytef*>(block.data()), uInt(take)));
+    if (done == total) put32be(&stream, adler);
+    put_chunk(&png, "IDAT", stream);
+    stream.clear();
+    sink.flush_when_full();
+  }
+  put_chunk(&png, "IEND", "");
+}
+
+// A whole process on file, or the benchmark skipped when either is missing.
+void tool_bench(benchmark::State& state, const std::string& program, const std::string& file,
+                std::vector<std::string> args) {
+  if (program.empty() || file.empty()) {
+    state.SkipWithError("not installed");
+    return;
+  }
+  args.push_back(file);
+  program_bench(state, program.c_str(), args);
+}
+void check_bench(benchmark::State& state, const std::string& file) {
+  if (file.empty()) {
+    state.SkipWithError("no file: its encoder is not installed");
+    return;
+  }
+  program_bench(state, Program, {"-CDECODE.CFG", "-F" + file, "-Q"});
+}
+
+void BM_DecodeCheckJpeg(benchmark::State& state) { check_bench(state, decode_files.jpeg); }
+void BM_JpeginfoC(benchmark::State& state) {
+  tool_bench(state, tool("jpeginfo"), decode_files.jpeg, {"-c"});
+}
+void BM_DjpegEighth(benchmark::State& state) {
+  tool_bench(state, tool("djpeg"), decode_files.jpeg, {"-scale", "1/8", "-outfile", "/dev/null"});
+}
+void BM_DecodeCheckPng(benchmark::State& state) { check_bench(state, decode_files.png); }
+void BM_Pngcheck(benchmark::State& state) {
+  tool_bench(state, tool("pngcheck"), decode_files.png, {"-q"});
+}
+void BM_DecodeCheckGif(benchmark::State& state) { check_bench(state, decode_files.gif); }
+void BM_ConvertNull(benchmark::State& state) {
+  if (tool("convert").empty() || decode_files.gif.empty()) {
+    state.SkipWithError("not installed");
+    return;
+  }
+  program_bench(state, tool("convert").c_str(), {decode_files.gif, "null:"});
+}
+
+BENCHMARK(BM_DecodeCheckJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_JpeginfoC)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DjpegEighth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeCheckPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pngcheck)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeCheckGif)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ReadJpeg(benchmark::State& state) { read_file_bench(state, jpeg_path); }
 void BM_JpegWalk(benchmark::State& state) { walk_bench(state, jpeg_path, Walk::Jpeg); }
 void BM_ReadGif(benchmark::State& state) { read_file_bench(state, gif_path); }
@@ -412,6 +560,7 @@ int main(int argc, char** argv) {
   write_gif(gif_path, PayloadBytes);
   write_png(png_path, PayloadBytes);
   make_folders();
+  make_decode_files();
   if (chdir(scratch.c_str()) != 0) return 2;
 
   // The program's peak memory on a JPEG of 1 MiB and of 256 MiB.
@@ -423,6 +572,21 @@ int main(int argc, char** argv) {
   write_jpeg(scratch + "/LARGE.JPG", std::size_t(256) << 20);
   run_program(Program, {"-CEMPTY.CFG", "-FLARGE.JPG", "-Q"}, &large_kib);
   unlink((scratch + "/LARGE.JPG").c_str());
+
+  // And with DECODE_CHECK: the photo's JPEG (about 1 MiB), and a PNG of
+  // 1 MiB and of 256 MiB.
+  long decode_jpeg_kib = 0;
+  long decode_small_kib = 0;
+  long decode_large_kib = 0;
+  if (!decode_files.jpeg.empty()) {
+    run_program(Program, {"-CDECODE.CFG", "-F" + decode_files.jpeg, "-Q"}, &decode_jpeg_kib);
+  }
+  write_stored_png(scratch + "/SMALL.PNG", 1024, 341);
+  run_program(Program, {"-CDECODE.CFG", "-FSMALL.PNG", "-Q"}, &decode_small_kib);
+  unlink((scratch + "/SMALL.PNG").c_str());
+  write_stored_png(scratch + "/LARGE.PNG", 8192, 10922);
+  run_program(Program, {"-CDECODE.CFG", "-FLARGE.PNG", "-Q"}, &decode_large_kib);
+  unlink((scratch + "/LARGE.PNG").c_str());
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
@@ -449,5 +613,14 @@ int main(int argc, char** argv) {
                1.5);
   std::printf("%-46s %ld KiB / %ld KiB\n", "peak memory, JPEG of 1 MiB / of 256 MiB", small_kib,
               large_kib);
+  std::printf("%-46s %ld KiB\n", "peak memory, DECODE_CHECK, the photo's JPEG", decode_jpeg_kib);
+  std::printf("%-46s %ld KiB / %ld KiB\n", "peak memory, DECODE_CHECK, PNG of 1 / 256 MiB",
+              decode_small_kib, decode_large_kib);
+
+  std::printf("\nDECODE_CHECK on a 2400 x 1600 photo, whole processes\n");
+  report_ratio(t, "JPEG check / jpeginfo -c", "BM_DecodeCheckJpeg", "BM_JpeginfoC", 0.5);
+  report_ratio(t, "JPEG check / djpeg -scale 1/8", "BM_DecodeCheckJpeg", "BM_DjpegEighth", 1.0);
+  report_ratio(t, "PNG check / pngcheck", "BM_DecodeCheckPng", "BM_Pngcheck", 1.0);
+  report_ratio(t, "GIF check / convert FILE null:", "BM_DecodeCheckGif", "BM_ConvertNull", 0.5);
   return 0;
 }
