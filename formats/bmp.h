@@ -24,4 +24,10 @@ ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& opt
 // that template asks for copies the file as it is.
 Int rewrite_bmp(const RewriteJob& job, Stream* graphic, Stream* work);
 
+// Under DECODE_CHECK, after a sound walk: ImpossibleHeader for a bit count,
+// width, height, colours-used or compression no bitmap can have, or a pixel
+// offset inside the headers; ImageDataDamaged for pixel rows past the image
+// end, or an RLE stream that leaves the image or ends without end-of-bitmap.
+ResultCode decode_bmp(Stream* stream, const FileRecord* record, const CheckOptions& options);
+
 #endif  // PIXVET_FORMATS_BMP_H_

@@ -34,7 +34,7 @@ const FormatParts Table[] = {
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
     {ImageFormat::JPEG, detect_jpeg, check_jpeg, nullptr, jpeg_settings, VariantShown::Bare,
      extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_without_metadata},
-    {ImageFormat::BMP, detect_bmp, check_bmp, nullptr, bmp_settings, VariantShown::Parenthesised,
+    {ImageFormat::BMP, detect_bmp, check_bmp, decode_bmp, bmp_settings, VariantShown::Parenthesised,
      nullptr, nullptr, rewrite_bmp, nullptr},
     {ImageFormat::PNG, detect_png, check_png, nullptr, png_settings, VariantShown::None,
      extract_png_comments, write_png_comment, rewrite_png, nullptr},

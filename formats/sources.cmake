@@ -8,6 +8,7 @@ set(FORMATS_SOURCES
   formats/jpeg_comment.cpp
   formats/jpeg_metadata.cpp
   formats/bmp.cpp
+  formats/bmp_decode.cpp
   formats/png.cpp
   formats/png_comment.cpp
   formats/crc32.cpp

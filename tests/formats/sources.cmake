@@ -3,6 +3,7 @@ set(TEST_formats_SOURCES
   tests/formats/gif_test.cpp
   tests/formats/jpeg_test.cpp
   tests/formats/bmp_test.cpp
+  tests/formats/bmp_decode_test.cpp
   tests/formats/png_test.cpp
   tests/formats/samples_test.cpp
   tests/formats/format_table_test.cpp
