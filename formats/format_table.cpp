@@ -36,7 +36,7 @@ const FormatParts Table[] = {
      extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_without_metadata},
     {ImageFormat::BMP, detect_bmp, check_bmp, decode_bmp, bmp_settings, VariantShown::Parenthesised,
      nullptr, nullptr, rewrite_bmp, nullptr},
-    {ImageFormat::PNG, detect_png, check_png, nullptr, png_settings, VariantShown::None,
+    {ImageFormat::PNG, detect_png, check_png, decode_png, png_settings, VariantShown::None,
      extract_png_comments, write_png_comment, rewrite_png, nullptr},
 };
 

@@ -54,4 +54,10 @@ Int write_png_comment(Stream* target, const char* text);
 // left out when stripping. 0, or -1 as soon as a seek, read or write fails.
 Int rewrite_png(const RewriteJob& job, Stream* graphic, Stream* work);
 
+// DECODE_CHECK, for a file whose walk passed: inflates the IDAT stream
+// and counts its rows against IHDR, and inflates the compressed contents
+// of iCCP, zTXt and iTXt, in fixed buffers. Passed, ImageDataDamaged, or
+// ImpossibleHeader for an image too large to count.
+ResultCode decode_png(Stream* stream, const FileRecord* record, const CheckOptions& options);
+
 #endif  // PIXVET_FORMATS_PNG_H_

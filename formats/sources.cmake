@@ -10,6 +10,7 @@ set(FORMATS_SOURCES
   formats/bmp.cpp
   formats/bmp_decode.cpp
   formats/png.cpp
+  formats/png_decode.cpp
   formats/png_comment.cpp
   formats/crc32.cpp
   formats/check.cpp

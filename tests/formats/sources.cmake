@@ -5,6 +5,7 @@ set(TEST_formats_SOURCES
   tests/formats/bmp_test.cpp
   tests/formats/bmp_decode_test.cpp
   tests/formats/png_test.cpp
+  tests/formats/png_decode_test.cpp
   tests/formats/samples_test.cpp
   tests/formats/format_table_test.cpp
 )
