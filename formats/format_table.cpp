@@ -32,7 +32,7 @@ const FormatParts Table[] = {
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
     {ImageFormat::GIF89a, detect_gif89a, check_gif, nullptr, gif_settings, VariantShown::None,
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
-    {ImageFormat::JPEG, detect_jpeg, check_jpeg, nullptr, jpeg_settings, VariantShown::Bare,
+    {ImageFormat::JPEG, detect_jpeg, check_jpeg, decode_jpeg, jpeg_settings, VariantShown::Bare,
      extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_without_metadata},
     {ImageFormat::BMP, detect_bmp, check_bmp, decode_bmp, bmp_settings, VariantShown::Parenthesised,
      nullptr, nullptr, rewrite_bmp, nullptr},

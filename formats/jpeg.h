@@ -54,4 +54,16 @@ std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer)
 std::int32_t copy_part_without_metadata(Stream* source, Stream* target, std::int32_t limit,
                                         char* buffer);
 
+// DECODE_CHECK: verifies a JPEG whose walk passed (record as the walk
+// filled it): the frame header's values and the tables each scan needs
+// (ImpossibleHeader), then the entropy-coded data of every scan, up to
+// original_size - junk_bytes (ImageDataDamaged; PrematureEnd when the image
+// ends before EOI). Reads the stream from offset 0.
+ResultCode decode_jpeg(Stream* stream, const FileRecord* record, const CheckOptions& options);
+
+// Whether decode_jpeg decodes the entropy-coded data in this build (false
+// where the program was built without libjpeg, and decode_jpeg passes
+// every file).
+bool jpeg_data_decoded();
+
 #endif  // PIXVET_FORMATS_JPEG_H_

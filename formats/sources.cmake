@@ -7,6 +7,7 @@ set(FORMATS_SOURCES
   formats/jpeg.cpp
   formats/jpeg_comment.cpp
   formats/jpeg_metadata.cpp
+  formats/jpeg_decode.cpp
   formats/bmp.cpp
   formats/bmp_decode.cpp
   formats/png.cpp
