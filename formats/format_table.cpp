@@ -28,9 +28,9 @@ FormatSettings png_settings(const Settings& s) {
 }
 
 const FormatParts Table[] = {
-    {ImageFormat::GIF87a, detect_gif87a, check_gif, nullptr, gif_settings, VariantShown::None,
+    {ImageFormat::GIF87a, detect_gif87a, check_gif, decode_gif, gif_settings, VariantShown::None,
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
-    {ImageFormat::GIF89a, detect_gif89a, check_gif, nullptr, gif_settings, VariantShown::None,
+    {ImageFormat::GIF89a, detect_gif89a, check_gif, decode_gif, gif_settings, VariantShown::None,
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
     {ImageFormat::JPEG, detect_jpeg, check_jpeg, decode_jpeg, jpeg_settings, VariantShown::Bare,
      extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_without_metadata},

@@ -36,4 +36,10 @@ Int write_gif_comment(Stream* target, const char* text);
 // 0, or -1 as soon as a seek, read or write fails.
 Int rewrite_gif(const RewriteJob& job, Stream* graphic, Stream* work);
 
+// Verifies the image data of a GIF whose walk passed (DECODE_CHECK): each
+// image's LZW codes decode to exactly its width x height pixels and end in
+// the end-of-information code. Passed, ImpossibleHeader (a minimum code
+// size outside 2 to 8), ImageDataDamaged, or PrematureEnd.
+ResultCode decode_gif(Stream* stream, const FileRecord* record, const CheckOptions& options);
+
 #endif  // PIXVET_FORMATS_GIF_H_

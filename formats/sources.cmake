@@ -3,6 +3,7 @@ set(FORMATS_SOURCES
   formats/parts.cpp
   formats/format_table.cpp
   formats/gif.cpp
+  formats/gif_decode.cpp
   formats/gif_comment.cpp
   formats/jpeg.cpp
   formats/jpeg_comment.cpp

@@ -5,6 +5,7 @@ set(TEST_SUPPORT_SOURCES
   tests/support/fake_timing.cpp
   tests/support/console_capture.cpp
   tests/support/image_builders.cpp
+  tests/support/gif_data.cpp
   tests/support/png_data.cpp
   tests/support/bmp_data.cpp
   tests/support/damage.cpp

@@ -1,6 +1,7 @@
 set(TEST_formats_SOURCES
   tests/formats/detect_test.cpp
   tests/formats/gif_test.cpp
+  tests/formats/gif_decode_test.cpp
   tests/formats/jpeg_test.cpp
   tests/formats/jpeg_decode_test.cpp
   tests/formats/bmp_test.cpp
