@@ -1,6 +1,6 @@
 // (formats/crc32.cpp)
-// The chunk CRC through the system's compression library, the one place
-// that includes its header.
+// The chunk CRC through the system's compression library (zlib), which
+// the PNG verifier also inflates with.
 #include "formats/crc32.h"
 
 #include <zlib.h>

@@ -86,3 +86,5 @@ CheckOptions check_options(const Settings& settings, ImageFormat format, bool in
 DetectSwitches detect_switches(const Settings& settings) {
   return DetectSwitches{settings.png_check != 0, settings.bmp_modern != 0};
 }
+
+const char* formats_not_decoded() { return jpeg_data_decoded() ? nullptr : "JPEG"; }

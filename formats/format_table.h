@@ -77,6 +77,11 @@ FormatSettings format_settings(const Settings& settings, ImageFormat format);
 CheckOptions check_options(const Settings& settings, ImageFormat format, bool info_only,
                            char* work_buffer);
 
+// The formats whose image data this build cannot verify under
+// DECODE_CHECK, as a text for the operator ("JPEG"); none when it verifies
+// every format's.
+const char* formats_not_decoded();
+
 // The switches of recognition that the configuration sets.
 DetectSwitches detect_switches(const Settings& settings);
 

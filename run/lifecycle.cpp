@@ -8,6 +8,7 @@
 
 #include "comments/templates.h"
 #include "config/settings.h"
+#include "formats/format_table.h"
 #include "platform/platform.h"
 #include "report/json_report.h"
 #include "report/report.h"
@@ -249,6 +250,13 @@ Int start_up(const char* program_path_text, const char* config_path) {
   }
 
   if (settings->json_log[0] != 0) run_state.json_stream = open_json_log(settings->json_log);
+  // Said once, so that no sysop takes such a file's pass for a decoded one.
+  const char* undecoded = formats_not_decoded();
+  if (settings->decode_check != 0 && !run_state.options.info_only && undecoded != nullptr) {
+    error_report(Severity::Warning,
+                 "DECODE_CHECK: this build does not decode %s image data, only its structure",
+                 undecoded);
+  }
 
   run_state.disk_buffer = static_cast<char*>(allocate_block(DiskBufferSize));
   if (run_state.disk_buffer == nullptr) {
