@@ -69,6 +69,12 @@ Int header_byte(Stream* stream, HeaderWalk* walk) {
   return byte;
 }
 
+// To the end of a segment whose length said so, never past the image: a
+// seek past the end succeeds silently and would leave the stream there.
+void seek_within(Stream* stream, std::int32_t at, const HeaderWalk* walk) {
+  stream_seek(stream, at < walk->limit ? at : walk->limit, SeekStart);
+}
+
 UInt header_be16(Stream* stream, HeaderWalk* walk) {
   Int high = header_byte(stream, walk);
   Int low = header_byte(stream, walk);
@@ -117,7 +123,7 @@ void read_table_ids(Stream* stream, Int marker, HeaderWalk* walk) {
     }
     if (skip_bytes(stream, entries) != 0) walk->result = PrematureEnd;
   }
-  stream_seek(stream, end, SeekStart);
+  seek_within(stream, end, walk);
 }
 
 // Scan header (T.81 B.2.3): each component's quantisation table must be
@@ -141,7 +147,7 @@ void read_scan_header(Stream* stream, HeaderWalk* walk) {
   Int spectral_start = header_byte(stream, walk);
   header_byte(stream, walk);  // Se
   Int approximation_high = header_byte(stream, walk) >> 4;
-  stream_seek(stream, start + std::int32_t(length), SeekStart);
+  seek_within(stream, start + std::int32_t(length), walk);
   if (walk->result != Passed) return;
 
   const FrameValues& frame = walk->frame;
@@ -221,7 +227,7 @@ ResultCode check_header_values(Stream* stream, HeaderWalk* walk) {
       std::int32_t start = stream_tell(stream);
       UInt length = header_be16(stream, walk);
       walk->dnl_height = header_be16(stream, walk);
-      stream_seek(stream, start + std::int32_t(length), SeekStart);
+      seek_within(stream, start + std::int32_t(length), walk);
     } else if (is_frame_marker(marker)) {
       read_frame_values(stream, marker, walk);
     } else if (marker == Dqt || marker == Dht) {
