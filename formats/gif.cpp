@@ -10,13 +10,6 @@
 
 namespace {
 
-const Int ScreenBytes = 13;     // header and logical screen descriptor
-const Int DescriptorBytes = 9;  // image descriptor after its 0x2C
-
-const Int ExtensionIntroducer = 0x21;
-const Int ImageSeparator = 0x2C;
-const Int Trailer = 0x3B;
-
 const Int PlainTextLabel = 0x01;
 const Int GraphicControlLabel = 0xF9;
 const Int CommentLabel = 0xFE;
@@ -55,8 +48,8 @@ void walk_image(Stream* stream, FileRecord* record, const std::uint8_t* screen,
   record->image_count = Int(record->image_count + 1);  // wraps in pixvet
   // A short descriptor is left to the sub-block reading, which meets the
   // end of the file; the missing bytes read as zero.
-  std::uint8_t descriptor[DescriptorBytes] = {};
-  stream_read(stream, descriptor, DescriptorBytes);
+  std::uint8_t descriptor[GifDescriptorBytes] = {};
+  stream_read(stream, descriptor, GifDescriptorBytes);
   std::int32_t left = le16_at(descriptor + 0);
   std::int32_t top = le16_at(descriptor + 2);
   std::int32_t width = le16_at(descriptor + 4);
@@ -92,10 +85,10 @@ bool detect_gif89a(const std::uint8_t* head, std::int32_t got, Stream*, const De
 
 ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& options) {
   ResultCode result = Passed;
-  std::uint8_t screen[ScreenBytes] = {};
-  const std::int32_t got = read_head(stream, screen, ScreenBytes);
+  std::uint8_t screen[GifScreenBytes] = {};
+  const std::int32_t got = read_head(stream, screen, GifScreenBytes);
   // Without the whole screen descriptor there is nothing to measure.
-  if (got < ScreenBytes) return PrematureEnd;
+  if (got < GifScreenBytes) return PrematureEnd;
 
   Int packed = screen[10];
   record->width = Int(le16_at(screen + 6));  // 65535 is -1 in pixvet
@@ -118,10 +111,10 @@ ResultCode check_gif(Stream* stream, FileRecord* record, const CheckOptions& opt
   std::int32_t junk = 0;
   while (result == Passed) {
     Int introducer = stream_getc(stream);
-    if (introducer == StreamEof || introducer == Trailer) break;
-    if (introducer == ExtensionIntroducer) {
+    if (introducer == StreamEof || introducer == GifTrailer) break;
+    if (introducer == GifExtensionIntroducer) {
       walk_extension(stream, record, options.work_buffer, &result);
-    } else if (introducer == ImageSeparator) {
+    } else if (introducer == GifImageSeparator) {
       walk_image(stream, record, screen, &result);
     } else {
       ++junk;  // a stray byte between blocks

@@ -10,6 +10,15 @@
 #include "platform/platform.h"
 #include "vocabulary/record.h"
 
+// The block vocabulary the walk, the comment parts and the verifier share
+// (GIF89a, sections 17 to 27).
+const Int GifScreenBytes = 13;     // header and logical screen descriptor
+const Int GifDescriptorBytes = 9;  // image descriptor after its 0x2C
+const Int GifSubBlockMax = 255;    // data sub-blocks carry 1 to 255 bytes
+const Int GifExtensionIntroducer = 0x21;
+const Int GifImageSeparator = 0x2C;
+const Int GifTrailer = 0x3B;
+
 // Whether the file begins "GIF87a", "GIF89a" (GIF89a, section 17).
 bool detect_gif87a(const std::uint8_t* head, std::int32_t got, Stream* stream,
                    const DetectSwitches& switches);

@@ -8,7 +8,6 @@
 
 namespace {
 
-const Int SubBlockMax = 255;       // GIF89a data sub-blocks carry 1 to 255 bytes
 const Int VersionDigitOffset = 4;  // the "7" of "GIF87a"
 
 }  // namespace
@@ -32,7 +31,7 @@ Int write_gif_comment(Stream* target, const char* text) {
   const std::uint8_t head[2] = {0x21, 0xFE};
   if (stream_write(target, head, 2) != 2) return -1;
   while (length > 0) {
-    std::int32_t piece = (length > SubBlockMax) ? SubBlockMax : length;
+    std::int32_t piece = (length > GifSubBlockMax) ? GifSubBlockMax : length;
     if (stream_putc(target, Int(piece)) == StreamEof) return -1;
     if (stream_write(target, text, piece) != piece) return -1;
     text += piece;

@@ -24,14 +24,6 @@
 
 namespace {
 
-const Int ScreenBytes = 13;     // header and logical screen descriptor
-const Int DescriptorBytes = 9;  // image descriptor after its 0x2C
-const Int SubBlockMax = 255;
-
-const Int ExtensionIntroducer = 0x21;
-const Int ImageSeparator = 0x2C;
-const Int Trailer = 0x3B;
-
 // Codes are at most 12 bits, so the table has 4096 entries (GIF89a,
 // Appendix F); a GIF89a encoder gives 2 to 8 bits of minimum code size,
 // 2 even for a 1-bit image (GIF89a, section 22).
@@ -146,7 +138,7 @@ ResultCode decode_image_data(Stream* stream, std::uint32_t expected, LzwTable* t
   reset_codes(&state);
   for (Int root = 0; root < state.clear; ++root) table->length[root] = 1;
 
-  std::uint8_t copy[SubBlockMax];
+  std::uint8_t copy[GifSubBlockMax];
   StreamCursor cursor = take_cursor(stream);
   ResultCode result = Passed;
   while (result == Passed) {
@@ -189,8 +181,8 @@ ResultCode decode_image_data(Stream* stream, std::uint32_t expected, LzwTable* t
 }  // namespace
 
 ResultCode decode_gif(Stream* stream, const FileRecord*, const CheckOptions&) {
-  std::uint8_t screen[ScreenBytes] = {};
-  if (read_head(stream, screen, ScreenBytes) < ScreenBytes) return PrematureEnd;
+  std::uint8_t screen[GifScreenBytes] = {};
+  if (read_head(stream, screen, GifScreenBytes) < GifScreenBytes) return PrematureEnd;
   // Global Color Table (GIF89a, section 19).
   if ((screen[10] & 0x80) != 0) {
     if (skip_bytes(stream, 3 * (std::int32_t(1) << ((screen[10] & 0x07) + 1))) != 0) {
@@ -204,15 +196,15 @@ ResultCode decode_gif(Stream* stream, const FileRecord*, const CheckOptions&) {
     // The walk passed, so the blocks are where it found them; its stray
     // bytes between blocks are passed over as it passed over them.
     const Int introducer = stream_getc(stream);
-    if (introducer == StreamEof || introducer == Trailer) break;
-    if (introducer == ExtensionIntroducer) {
+    if (introducer == StreamEof || introducer == GifTrailer) break;
+    if (introducer == GifExtensionIntroducer) {
       stream_getc(stream);  // the label
       skip_sub_blocks(stream, &result);
-    } else if (introducer == ImageSeparator) {
+    } else if (introducer == GifImageSeparator) {
       // Image Descriptor (GIF89a, section 20): the size the data must fill,
       // and the local colour table before the data.
-      std::uint8_t descriptor[DescriptorBytes] = {};
-      if (stream_read(stream, descriptor, DescriptorBytes) != DescriptorBytes) {
+      std::uint8_t descriptor[GifDescriptorBytes] = {};
+      if (stream_read(stream, descriptor, GifDescriptorBytes) != GifDescriptorBytes) {
         return PrematureEnd;
       }
       const std::uint32_t expected =

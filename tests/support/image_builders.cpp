@@ -301,6 +301,8 @@ Bytes& be32(Bytes& bytes, std::uint32_t value) {
   return bytes.u8(value >> 24).u8((value >> 16) & 0xFF).u8((value >> 8) & 0xFF).u8(value & 0xFF);
 }
 
+}  // namespace
+
 unsigned png_channels(unsigned colour_type) {
   switch (colour_type) {
     case 2:
@@ -313,8 +315,6 @@ unsigned png_channels(unsigned colour_type) {
       return 1;
   }
 }
-
-}  // namespace
 
 Bytes png_signature() { return Bytes(std::string("\x89PNG\r\n\x1A\n", 8)); }
 

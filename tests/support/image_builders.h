@@ -117,6 +117,9 @@ Bytes bmp_file(const BmpFields& fields);
 
 // ---------------------------------------------------------------- PNG
 
+// The channels of a PNG colour type (PNG, second edition, 6.1): 1, 3, 2 or 4.
+unsigned png_channels(unsigned colour_type);
+
 // The eight signature bytes.
 Bytes png_signature();
 // The CRC-32 of a chunk's type and data, worked out bit by bit here rather

@@ -11,21 +11,8 @@
 
 namespace {
 
-unsigned channels_of(unsigned colour_type) {
-  switch (colour_type) {
-    case 2:
-      return 3;
-    case 4:
-      return 2;
-    case 6:
-      return 4;
-    default:
-      return 1;
-  }
-}
-
 std::size_t row_bytes(std::uint32_t width, unsigned depth, unsigned colour_type) {
-  return (std::size_t(width) * depth * channels_of(colour_type) + 7) / 8;
+  return (std::size_t(width) * depth * png_channels(colour_type) + 7) / 8;
 }
 
 // Appends height rows of row bytes each, filter types 0 to 4 in turn,
