@@ -193,6 +193,23 @@ void pass_scan(Stream* stream, WalkState* walk, Int header_rule) {
     return;
   }
   walk->scan_seen = true;
+  if (pass_entropy_data(stream) != 0) walk->result = PrematureEnd;
+}
+
+// Which header the version text tells of, when the rule let a file through
+// without a JFIF header.
+void note_header(const WalkState& walk, bool look_for_exif, FileRecord* record) {
+  if (!look_for_exif || walk.jfif_seen) return;
+  record->jpeg_header = walk.exif_seen ? ExifHeader : AnyHeader;
+}
+
+}  // namespace
+
+bool detect_jpeg(const std::uint8_t* head, std::int32_t got, Stream*, const DetectSwitches&) {
+  return bytes_are(head, got, 0, "\xFF\xD8\xFF", 3);  // SOI and the next marker's 0xFF
+}
+
+Int pass_entropy_data(Stream* stream) {
   StreamCursor cursor = take_cursor(stream);
   Int previous = 0;
   for (;;) {
@@ -216,8 +233,7 @@ void pass_scan(Stream* stream, WalkState* walk, Int header_rule) {
     Int byte = cursor_getc(&cursor);
     if (byte == StreamEof) {
       release_cursor(&cursor);
-      walk->result = PrematureEnd;
-      return;
+      return -1;
     }
     if (previous == MarkerPrefix && ends_scan(byte)) break;
     previous = byte;
@@ -225,19 +241,7 @@ void pass_scan(Stream* stream, WalkState* walk, Int header_rule) {
   release_cursor(&cursor);
   // The walk reads the marker again, 0xFF first.
   stream_seek(stream, -2, SeekCurrent);
-}
-
-// Which header the version text tells of, when the rule let a file through
-// without a JFIF header.
-void note_header(const WalkState& walk, bool look_for_exif, FileRecord* record) {
-  if (!look_for_exif || walk.jfif_seen) return;
-  record->jpeg_header = walk.exif_seen ? ExifHeader : AnyHeader;
-}
-
-}  // namespace
-
-bool detect_jpeg(const std::uint8_t* head, std::int32_t got, Stream*, const DetectSwitches&) {
-  return bytes_are(head, got, 0, "\xFF\xD8\xFF", 3);  // SOI and the next marker's 0xFF
+  return 0;
 }
 
 UInt read_be16(Stream* stream, ResultCode* result) {

@@ -22,6 +22,11 @@ bool detect_jpeg(const std::uint8_t* head, std::int32_t got, Stream* stream,
 // *record. Returns 0 or a negative ResultCode.
 ResultCode check_jpeg(Stream* stream, FileRecord* record, const CheckOptions& options);
 
+// Passes over entropy-coded data (T.81 B.1.1.5): everything up to the next
+// marker that is neither a stuffed zero (0xFF 0x00) nor RSTn, where the
+// stream is left, at its 0xFF. 0, or -1 when the file ends first.
+Int pass_entropy_data(Stream* stream);
+
 // Reads a big-endian 16-bit number; each byte that meets the end of the file
 // sets *result to PrematureEnd and counts as -1.
 UInt read_be16(Stream* stream, ResultCode* result);

@@ -9,7 +9,6 @@
 
 #include "formats/jpeg.h"
 #include "formats/jpeg_markers.h"
-#include "formats/stream_cursor.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -184,25 +183,7 @@ void read_scan_header(Stream* stream, HeaderWalk* walk) {
 // Passes over a scan's entropy-coded data to the marker that ends it (T.81
 // B.1.1.5), which the segment loop then reads, 0xFF first.
 void pass_scan_data(Stream* stream, HeaderWalk* walk) {
-  StreamCursor cursor = take_cursor(stream);
-  Int previous = 0;
-  for (;;) {
-    Int byte = cursor_getc(&cursor);
-    if (byte == StreamEof) {
-      release_cursor(&cursor);
-      walk->result = PrematureEnd;
-      return;
-    }
-    if (previous == MarkerPrefix && ends_scan(byte)) break;
-    previous = byte;
-    if (byte == MarkerPrefix) continue;
-    // The bytes up to the next 0xFF are data whatever they hold.
-    std::int32_t buffered = cursor_buffered(&cursor);
-    const void* prefix = std::memchr(cursor.next, MarkerPrefix, std::size_t(buffered));
-    cursor.next = (prefix != nullptr) ? static_cast<const std::uint8_t*>(prefix) : cursor.end;
-  }
-  release_cursor(&cursor);
-  stream_seek(stream, -2, SeekCurrent);
+  if (pass_entropy_data(stream) != 0) walk->result = PrematureEnd;
 }
 
 // The segments again, for what the walk does not keep: the frame's values,
