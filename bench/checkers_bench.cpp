@@ -563,6 +563,11 @@ int main(int argc, char** argv) {
   make_decode_files();
   if (chdir(scratch.c_str()) != 0) return 2;
 
+  // A child's peak counts the pages of this process that it was started
+  // from (the kernel keeps the larger of the two at exec), so a program
+  // doing nothing, started the same way, is the floor of every figure.
+  long nothing_kib = 0;
+  run_program(Nothing, {}, &nothing_kib);
   // The program's peak memory on a JPEG of 1 MiB and of 256 MiB.
   long small_kib = 0;
   long large_kib = 0;
@@ -611,6 +616,7 @@ int main(int argc, char** argv) {
   report_ratio(t, "1,000 files: list file / wildcard", "BM_RunList", "BM_RunWildcard", 1.5);
   report_ratio(t, "start-up on a tiny file / a program doing nothing", "BM_StartTiny", "BM_Nothing",
                1.5);
+  std::printf("%-46s %ld KiB\n", "peak memory, a program doing nothing (the floor)", nothing_kib);
   std::printf("%-46s %ld KiB / %ld KiB\n", "peak memory, JPEG of 1 MiB / of 256 MiB", small_kib,
               large_kib);
   std::printf("%-46s %ld KiB\n", "peak memory, DECODE_CHECK, the photo's JPEG", decode_jpeg_kib);
