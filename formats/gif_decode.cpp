@@ -13,9 +13,8 @@
 // read where they lie in the stream's buffer.
 //
 // Like giflib and the browsers we take any value in the padding bits after
-// the end code; unlike them, which skip whatever follows the end code to
-// the block terminator, we take only zero bytes there, and only in the end
-// code's own sub-block.
+// the end code and skip whatever follows it up to the block terminator: a
+// picture that every viewer shows whole is no damaged one.
 #include <cstdint>
 
 #include "formats/detect.h"
@@ -61,8 +60,8 @@ void reset_codes(LzwState* state) {
 }
 
 // Takes the codes out of one sub-block's bytes up to the end-of-information
-// code. Passed, or ImageDataDamaged for a code the table does not hold,
-// pixels beyond the image or short of it at the end code, or data after it.
+// code. Passed, or ImageDataDamaged for a code the table does not hold, or
+// pixels beyond the image or short of it at the end code.
 ResultCode take_codes(LzwState* state, LzwTable* table, const std::uint8_t* data, Int count) {
   // A local copy stays in registers: the table's stores cannot alias it.
   LzwState s = *state;
@@ -78,13 +77,8 @@ ResultCode take_codes(LzwState* state, LzwTable* table, const std::uint8_t* data
         continue;
       }
       if (code == s.clear + 1) {
-        // The bits left in this byte are padding, whatever their value; an
-        // encoder may pad the sub-block with zero bytes too, but any other
-        // byte after the end code is data that the image does not hold.
+        // What follows in the sub-block is padding, as decoders take it.
         state->ended = true;
-        for (Int after = Int(i + 1); after < count; ++after) {
-          if (data[after] != 0) return ImageDataDamaged;
-        }
         // Too few pixels shows at the end code itself.
         return (s.pixels == s.expected) ? Passed : ImageDataDamaged;
       }
@@ -147,16 +141,21 @@ ResultCode decode_image_data(Stream* stream, std::uint32_t expected, LzwTable* t
       result = PrematureEnd;
       break;
     }
-    // The end code must come before the block terminator. Decoders stop
-    // reading at the end code and skip what follows to the terminator; a
-    // further sub-block is data that the image does not hold.
+    // The end code must come before the block terminator; decoders skip
+    // what follows it up to the terminator.
     if (count == 0) {
       if (!state.ended) result = ImageDataDamaged;
       break;
     }
     if (state.ended) {
-      result = ImageDataDamaged;
-      break;
+      if (cursor_buffered(&cursor) >= count) {
+        cursor.next += count;
+        continue;
+      }
+      release_cursor(&cursor);
+      if (stream_skip(stream, count) != count) return PrematureEnd;
+      cursor = take_cursor(stream);
+      continue;
     }
     const std::uint8_t* data = cursor.next;
     if (cursor_buffered(&cursor) >= count) {  // the usual case: where it lies

@@ -113,6 +113,24 @@ TEST(DecodeGif, SoundImageDataPasses) {
       {"zero bytes after the end code in its sub-block",
        gif_of(4, 1, gif_image_with_data(0, 0, 4, 1, 0, 2, padded_bits + std::string(3, '\0'))),
        Passed},
+      // What follows the end code up to the terminator is skipped, as
+      // decoders skip it: the picture shows whole.
+      {"a non-zero byte after the end code in its sub-block",
+       gif_of(4, 1,
+              gif_image_with_data(0, 0, 4, 1, 0, 2,
+                                  gif_pack_codes(2, {Clear2, 0, 1, 0, 1, End2}) + "\x01")),
+       Passed},
+      {"a zero sub-block after the end code's",
+       gif_of(4, 1,
+              image_with_blocks(
+                  4, 1, 2, {gif_pack_codes(2, {Clear2, 0, 1, 0, 1, End2}), std::string(1, '\0')})),
+       Passed},
+      // Read on as codes, 0x54 would be a clear and a second end code:
+      // skipped as every decoder skips it.
+      {"a sub-block of a clear and an end code after the end code's",
+       gif_of(4, 1,
+              image_with_blocks(4, 1, 2, {gif_pack_codes(2, {Clear2, 0, 1, 0, 1, End2}), "\x54"})),
+       Passed},
       // The codes run on across sub-blocks: the end code starts in the
       // first and ends in the second.
       {"the codes split across sub-blocks",
@@ -155,22 +173,6 @@ TEST(DecodeGif, DamagedImageDataFailsWithTheWalkPassing) {
       {"one pixel too many", gif_of(4, 2, image_of_pixels(4, 2, 9)), ImageDataDamaged},
       {"too many through a long entry",
        gif_of(3, 1, image_of_codes(3, 1, {Clear2, 0, 1, FirstFree2, End2})), ImageDataDamaged},
-      {"a non-zero byte after the end code in its sub-block",
-       gif_of(4, 1,
-              gif_image_with_data(0, 0, 4, 1, 0, 2,
-                                  gif_pack_codes(2, {Clear2, 0, 1, 0, 1, End2}) + "\x01")),
-       ImageDataDamaged},
-      {"a zero sub-block after the end code's",
-       gif_of(4, 1,
-              image_with_blocks(
-                  4, 1, 2, {gif_pack_codes(2, {Clear2, 0, 1, 0, 1, End2}), std::string(1, '\0')})),
-       ImageDataDamaged},
-      // Read on as codes, at the 4 bits the codes have reached, 0x54 is a
-      // clear and a second end code: only its place can fail it.
-      {"a sub-block of a clear and an end code after the end code's",
-       gif_of(4, 1,
-              image_with_blocks(4, 1, 2, {gif_pack_codes(2, {Clear2, 0, 1, 0, 1, End2}), "\x54"})),
-       ImageDataDamaged},
       {"interlaced, one row short", gif_of(4, 4, image_of_pixels(4, 4, 12, Interlaced)),
        ImageDataDamaged},
       {"the second image damaged, the first sound",
