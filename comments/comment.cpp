@@ -60,11 +60,11 @@ Int finish_writing(Stream* graphic, Stream* work) {
 // Writes the new graphic into the work file through the format's rewrite;
 // the metadata alone through its copy without it. 0, or -1 as soon as a
 // seek, read or write fails, or the copy found nothing to leave out.
-Int write_new_graphic(const CommentContext& context, const FormatParts* parts, Stream* graphic,
-                      Stream* work, const RewriteJob& job, Rewrite kind) {
+Int write_new_graphic(const FormatParts* parts, Stream* graphic, Stream* work,
+                      const RewriteJob& job, Rewrite kind) {
   if (kind == Rewrite::Comment) {
     if (parts->rewrite(job, graphic, work) != 0) return -1;
-  } else if (parts->copy_without_metadata(graphic, work, context.disk_buffer) <= 0) {
+  } else if (parts->copy_without_metadata(graphic, work, job.buffer) <= 0) {
     return -1;
   }
   return finish_writing(graphic, work);
@@ -130,7 +130,7 @@ Int rewrite_graphic(const CommentContext& context, Stream** held, const char* fu
 
   const RewriteJob job = {record, strip, has_template ? context.comment_buffer : nullptr, metadata,
                           context.disk_buffer};
-  Int code = write_new_graphic(context, parts, graphic, work.stream, job, kind);
+  Int code = write_new_graphic(parts, graphic, work.stream, job, kind);
   std::int32_t length = -1;
   if (code == 0) {
     length = file_length(work.stream);

@@ -9,14 +9,14 @@
 
 namespace {
 
-const Int FileHeaderBytes = 18;  // the file header and the header-size field
-const Int OldHeaderSize = 12;    // BITMAPCOREHEADER
+const Int FileHeaderBytes = BmpFileHeaderBytes + 4;  // and the header-size field
+const Int OldHeaderSize = BmpCoreHeaderBytes;
 const Int WindowsHeaderSize = 40;
 const Int NewHeaderSize = 64;  // the 64-byte OS/2 2.x header
 const Int V4HeaderSize = 108;  // BITMAPV4HEADER
 const Int V5HeaderSize = 124;  // BITMAPV5HEADER
 const Int FileSizeOffset = 2;
-const Int HeaderSizeOffset = 14;
+const Int HeaderSizeOffset = BmpFileHeaderBytes;
 
 // Whether the header-size field holds one of the information header sizes
 // (12, 40, 64, 108, 124).

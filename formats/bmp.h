@@ -11,6 +11,12 @@
 #include "platform/platform.h"
 #include "vocabulary/record.h"
 
+// The layout the checker and the verifier share (BMP documentation,
+// BITMAPFILEHEADER, BITMAPCOREHEADER): the information header, its size
+// field first, follows the file header.
+const Int BmpFileHeaderBytes = 14;
+const Int BmpCoreHeaderBytes = 12;  // OS/2 1.x
+
 // Whether the file begins "BM" and declares less than 16 MB, or under
 // BMP_MODERN holds a known information header size.
 bool detect_bmp(const std::uint8_t* head, std::int32_t got, Stream* stream,

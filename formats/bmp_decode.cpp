@@ -10,13 +10,11 @@
 
 namespace {
 
-const Int FileHeaderSize = 14;  // BITMAPFILEHEADER
-const Int CoreHeaderSize = 12;  // BITMAPCOREHEADER (OS/2 1.x)
 // The file header and the 40 bytes of BITMAPINFOHEADER, which the 64-byte
 // OS/2 2.x header and the V4 and V5 headers begin with.
-const Int HeadBytes = FileHeaderSize + 40;
+const Int HeadBytes = BmpFileHeaderBytes + 40;
 const Int PixelOffsetOffset = 10;
-const Int HeaderSizeOffset = 14;
+const Int HeaderSizeOffset = BmpFileHeaderBytes;
 const Int WidthOffset = 18;
 const Int HeightOffset = 22;
 const Int CoreBitsOffset = 24;  // after the core header's 16-bit width, height, planes
@@ -47,11 +45,11 @@ struct BmpHeader {
 bool read_header(Stream* stream, BmpHeader* header) {
   std::uint8_t head[HeadBytes] = {};
   const std::int32_t got = read_head(stream, head, HeadBytes);
-  if (got < FileHeaderSize + 4) return false;
+  if (got < BmpFileHeaderBytes + 4) return false;
   header->pixel_offset = le32_at(head + PixelOffsetOffset);
   header->header_size = le32_at(head + HeaderSizeOffset);
-  if (header->header_size == std::uint32_t(CoreHeaderSize)) {
-    if (got < FileHeaderSize + CoreHeaderSize) return false;
+  if (header->header_size == std::uint32_t(BmpCoreHeaderBytes)) {
+    if (got < BmpFileHeaderBytes + BmpCoreHeaderBytes) return false;
     // The core header's width and height are unsigned 16-bit and it has no
     // compression or colours-used field (BMP documentation, BITMAPCOREHEADER).
     header->width = le16_at(head + WidthOffset);
@@ -96,7 +94,7 @@ bool header_possible(const BmpHeader& header) {
   if (rle && header.height < 0) return false;
   // The pixel data cannot begin inside the file header or the information
   // header.
-  return header.pixel_offset >= std::uint32_t(FileHeaderSize) + header.header_size;
+  return header.pixel_offset >= std::uint32_t(BmpFileHeaderBytes) + header.header_size;
 }
 
 // Uncompressed rows are padded to 32 bits (BMP documentation, Bitmap

@@ -106,15 +106,6 @@ std::string current_directory() {
   return getcwd(here, sizeof here) != nullptr ? std::string(here) : std::string();
 }
 
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Notes, at each pause of an error report, what the graphic's directory
 // holds and what sunset.gif holds then: a report must not pause while the
 // graphic is away from its name.

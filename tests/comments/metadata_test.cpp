@@ -36,15 +36,6 @@ Bytes frame_and_scan() {
       .append(jpeg_eoi());
 }
 
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class CopyWithoutMetadata : public ::testing::Test {
  protected:
   // Runs the copy of file into a second file; *copied gets what it wrote.

@@ -2,11 +2,9 @@
 // Whole runs with JSON_LOG: every line read back by a real JSON parser and
 // held against what the console said; a log that cannot be opened; and a
 // run without the keyword.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -22,19 +20,6 @@ namespace {
 const char* const ExampleFiles[] = {"pixvet.cfg", "gif.tpl", "jpeg.tpl", "png.tpl", "files.bbs"};
 const char* const ExampleUploads[] = {"CHART.PNG",   "HARBOR.JPG", "LOGO.BMP",   "PADDED.GIF",
                                       "PARTIAL.JPG", "README.TXT", "SUNSET.GIF", "TIDES.PNG"};
-
-std::vector<std::string> names_in(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* listing = opendir(directory.c_str());
-  if (listing == nullptr) return names;
-  while (dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(listing);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 std::string upper(std::string text) {
   for (char& c : text) c = char(toupper(c));

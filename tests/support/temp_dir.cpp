@@ -2,6 +2,7 @@
 // Scratch directories and whole-file helpers for the tests.
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -90,4 +91,13 @@ ScopedDirectory::~ScopedDirectory() {
   std::error_code error;
   std::filesystem::current_path(previous_, error);
   if (error) std::abort();
+}
+
+std::vector<std::string> names_in(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }

@@ -4,6 +4,7 @@
 #define PIXVET_TESTS_SUPPORT_TEMP_DIR_H_
 
 #include <string>
+#include <vector>
 
 class TempDir {
  public:
@@ -24,6 +25,8 @@ void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // "" when missing
 bool file_exists(const std::string& path);
 void make_directory(const std::string& path);
+// The names in directory, dot-files too, sorted.
+std::vector<std::string> names_in(const std::string& directory);
 
 // Changes the current directory for its lifetime.
 class ScopedDirectory {
