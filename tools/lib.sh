@@ -15,12 +15,39 @@ configure_linux() {  # source build [cmake argument...]
   cmake -S "$source" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 
+# Unpacks Debian's source package PACKAGE (the release the machine runs) in
+# FOLDER/PACKAGE, once, through an apt configuration of its own in FOLDER:
+# the machine's sources and package lists stay as they are. Prints the
+# unpacked tree's path.
+debian_source() {  # package folder
+  local package=$1 folder=$2 tree
+  tree=$(find "$folder/$package" -mindepth 1 -maxdepth 1 -type d -name "$package-*" \
+           2>/dev/null | head -n 1)
+  if [ -z "$tree" ]; then
+    local codename
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    mkdir -p "$folder/apt/parts" "$folder/apt/lists/partial" \
+      "$folder/apt/cache/archives/partial" "$folder/$package"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$codename" >"$folder/apt/parts/debian-src.sources"
+    local apt=(-o Dir::Etc::sourceparts="$folder/apt/parts" -o Dir::Etc::sourcelist=/dev/null
+               -o Dir::State::Lists="$folder/apt/lists" -o Dir::Cache="$folder/apt/cache")
+    apt-get "${apt[@]}" -qq update >&2
+    (cd "$folder/$package" && apt-get "${apt[@]}" -qq source "$package" >&2)
+    tree=$(find "$folder/$package" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n 1)
+  fi
+  realpath "$tree"
+}
+
 # Configures the MinGW-w64 cross-build of SOURCE (pixvet2.exe) in BUILD.
+# Debian packages no libjpeg for MinGW: the build makes one from Debian's
+# own source package, so that pixvet2.exe decodes JPEG like pixvet2.
 configure_windows() {  # source build [cmake argument...]
-  local source=$1 build=$2
+  local source=$1 build=$2 jpeg
   shift 2
+  jpeg=$(debian_source libjpeg-turbo "$(realpath -m "$build")/debian-src")
   cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXVET_MINGW_JPEG_SOURCE="$jpeg" "$@"
 }
 
 # Wine makes its prefix at its first start (about ten seconds), once: made

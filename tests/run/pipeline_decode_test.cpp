@@ -101,7 +101,8 @@ TEST_F(DecodeRunTest, WithoutTheKeywordEveryByteIsAsBefore) {
 
 }  // namespace
 
-// A build without a JPEG decoder (pixvet2.exe) says so once a run; one with
+// A build without a JPEG decoder (pixvet2.exe configured without libjpeg's
+// source) says so once a run; one with
 // it says nothing.
 TEST_F(DecodeRunTest, ABuildThatCannotDecodeJpegSaysSoOnce) {
   const Left on = run_with("DECODE_CHECK Yes\n");
