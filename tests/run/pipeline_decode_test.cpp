@@ -102,8 +102,7 @@ TEST_F(DecodeRunTest, WithoutTheKeywordEveryByteIsAsBefore) {
 }  // namespace
 
 // A build without a JPEG decoder (pixvet2.exe configured without libjpeg's
-// source) says so once a run; one with
-// it says nothing.
+// source) says so once a run; one with it says nothing.
 TEST_F(DecodeRunTest, ABuildThatCannotDecodeJpegSaysSoOnce) {
   const Left on = run_with("DECODE_CHECK Yes\n");
   const std::string warning =
