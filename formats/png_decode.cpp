@@ -22,6 +22,12 @@ const Int MaxFilterType = 4;      // None, Sub, Up, Average, Paeth (PNG, section
 const Int InputCapacity = 4096;   // compressed bytes handed to inflate at a time
 const Int OutputCapacity = 4096;  // inflated bytes counted, then thrown away
 const Int Adam7Passes = 7;
+// What an ancillary chunk's stream is inflated to at most. libpng's readers
+// give up on such a chunk past 8,000,000 inflated bytes by default and show
+// the image without it, so nothing further of it can keep a picture from
+// showing; inflating on would let a small upload cost minutes (a deflate
+// stream inflates to up to about 1,000 times its size).
+const std::uint32_t AncillaryInflateLimit = 8000000;
 
 // Where each pass of Adam7 starts and how far it steps (PNG, section 8.2);
 // an image that is not interlaced is the one pass {0, 0, 1, 1}.
@@ -56,7 +62,8 @@ struct ChunkData {
 // stream is judged whole when the run ends, so the two never overlap.
 struct Inflater {
   z_stream z;
-  bool ended;  // Z_STREAM_END met
+  bool ended;               // Z_STREAM_END met
+  std::uint32_t allowance;  // what an ancillary stream may still inflate to
   std::uint8_t input[InputCapacity];
   std::uint8_t output[OutputCapacity];
 };
@@ -189,6 +196,7 @@ ResultCode count_rows(RowCount* count, const std::uint8_t* data, std::uint32_t l
 
 ResultCode start_stream(Inflater* inflater) {
   inflater->ended = false;
+  inflater->allowance = AncillaryInflateLimit;
   if (inflateReset(&inflater->z) != Z_OK) return ImageDataDamaged;
   return Passed;
 }
@@ -212,6 +220,10 @@ ResultCode inflate_input(Inflater* inflater, std::uint32_t length, RowCount* cou
       ResultCode rows = count_rows(count, inflater->output, produced);
       if (rows != Passed) return rows;
     }
+    if (count == nullptr) {
+      inflater->allowance -= produced < inflater->allowance ? produced : inflater->allowance;
+      if (inflater->allowance == 0) return Passed;
+    }
     if (code == Z_STREAM_END) {
       inflater->ended = true;
       return z->avail_in == 0 ? Passed : ImageDataDamaged;
@@ -233,6 +245,7 @@ ResultCode inflate_chunk_data(ChunkData* data, Inflater* inflater, RowCount* cou
     data->left -= std::uint32_t(want);
     ResultCode result = inflate_input(inflater, std::uint32_t(want), count);
     if (result != Passed) return result;
+    if (count == nullptr && inflater->allowance == 0) return Passed;
   }
   return Passed;
 }
@@ -262,7 +275,8 @@ ResultCode take_byte(ChunkData* data, Int* byte) {
 // iCCP, zTXt and iTXt (PNG, sections 11.3.3.3, 11.3.4.4, 11.3.4.5): the
 // fields before the compressed part passed, then that part inflated whole
 // with compression method 0; an iTXt whose flag is 0 holds no stream.
-// The inflated bytes are thrown away: their length has no bound.
+// The inflated bytes are thrown away; past AncillaryInflateLimit of them
+// the rest of the chunk is passed over unjudged.
 ResultCode inflate_ancillary(ChunkData* data, const PngChunkHead& head, Inflater* inflater) {
   const bool itxt = std::strcmp(head.type, "iTXt") == 0;
   ResultCode result = pass_to_zero(data, std::uint32_t(KeywordLimit));
@@ -282,7 +296,7 @@ ResultCode inflate_ancillary(ChunkData* data, const PngChunkHead& head, Inflater
   if (method != 0) return ImageDataDamaged;
   result = start_stream(inflater);
   if (result == Passed) result = inflate_chunk_data(data, inflater, nullptr);
-  if (result == Passed && !inflater->ended) result = ImageDataDamaged;
+  if (result == Passed && !inflater->ended && inflater->allowance != 0) result = ImageDataDamaged;
   return result;
 }
 

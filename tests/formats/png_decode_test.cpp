@@ -260,6 +260,30 @@ TEST(DecodePng, ImagesBeyondA31BitByteCountAreImpossible) {
   }
 }
 
+// A text or profile is inflated to 8,000,000 bytes at most, past which
+// decoders drop it and show the image: a stream damaged only beyond that
+// passes, so that a megabyte of upload cannot cost a gigabyte of inflating;
+// one that falls short before it fails.
+TEST(DecodePng, AnAncillaryStreamIsJudgedUpTo8000000InflatedBytes) {
+  CheckerSetup setup;
+  setup.options.decode = true;
+  const std::string image = png_deflate(rgb_rows());
+  const std::string long_text = png_deflate(std::string(9000000, 'a'));
+  const std::string short_text = png_deflate(std::string(7000000, 'a'));
+  const Case cases[] = {
+      {"9,000,000 bytes, the Adler-32 wrong",
+       rgb_png(image, png_ztxt_stream("Comment", flipped(long_text, long_text.size() - 1, 0x01))),
+       Passed},
+      {"9,000,000 bytes, cut after a tenth of its stream",
+       rgb_png(image, png_ztxt_stream("Comment", long_text.substr(0, long_text.size() / 10))),
+       ImageDataDamaged},
+      {"7,000,000 bytes, the Adler-32 wrong",
+       rgb_png(image, png_ztxt_stream("Comment", flipped(short_text, short_text.size() - 1, 0x01))),
+       ImageDataDamaged},
+  };
+  expect_each(setup, cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST(DecodePng, RealEncodersFilesPass) {
   CheckerSetup setup;
   setup.options.decode = true;
