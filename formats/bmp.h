@@ -34,6 +34,6 @@ Int rewrite_bmp(const RewriteJob& job, Stream* graphic, Stream* work);
 // width, height, colours-used or compression no bitmap can have, or a pixel
 // offset inside the headers; ImageDataDamaged for pixel rows past the image
 // end, or an RLE stream that leaves the image or ends without end-of-bitmap.
-ResultCode decode_bmp(Stream* stream, const FileRecord* record, const CheckOptions& options);
+ResultCode decode_bmp(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 #endif  // PIXVET_FORMATS_BMP_H_

@@ -172,7 +172,7 @@ ResultCode walk_rle(RleReader* reader, const BmpHeader& header) {
 
 // The walk accepted only the headers its options allow (V4, V5 and bit
 // fields under BMP_MODERN); the rules here hold for every variant alike.
-ResultCode decode_bmp(Stream* stream, const FileRecord* record, const CheckOptions& /*options*/) {
+ResultCode decode_bmp(Stream* stream, FileRecord* record, const CheckOptions& /*options*/) {
   BmpHeader header = {};
   if (!read_header(stream, &header)) return PrematureEnd;
   if (!header_possible(header)) return ImpossibleHeader;

@@ -39,8 +39,10 @@ struct FormatParts {
   ResultCode (*check)(Stream* stream, FileRecord* record, const CheckOptions& options);
   // Verifies the image data of a file whose walk passed, from the record the
   // walk filled: Passed, ImageDataDamaged or ImpossibleHeader (PrematureEnd
-  // where the data ends early). None: the format has no verifier yet.
-  ResultCode (*decode)(Stream* stream, const FileRecord* record, const CheckOptions& options);
+  // where the data ends early); Passed with FileFlag::NotVerified for an
+  // image too large to verify in the memory allowed. None: the format has
+  // no verifier yet.
+  ResultCode (*decode)(Stream* stream, FileRecord* record, const CheckOptions& options);
   FormatSettings (*settings)(const Settings& settings);
   VariantShown variant_shown;
   // The comment parts; extract_comment and write_comment none for a format

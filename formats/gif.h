@@ -49,6 +49,6 @@ Int rewrite_gif(const RewriteJob& job, Stream* graphic, Stream* work);
 // image's LZW codes decode to exactly its width x height pixels and end in
 // the end-of-information code. Passed, ImpossibleHeader (a minimum code
 // size outside 2 to 8), ImageDataDamaged, or PrematureEnd.
-ResultCode decode_gif(Stream* stream, const FileRecord* record, const CheckOptions& options);
+ResultCode decode_gif(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 #endif  // PIXVET_FORMATS_GIF_H_

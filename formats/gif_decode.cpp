@@ -179,7 +179,7 @@ ResultCode decode_image_data(Stream* stream, std::uint32_t expected, LzwTable* t
 
 }  // namespace
 
-ResultCode decode_gif(Stream* stream, const FileRecord*, const CheckOptions&) {
+ResultCode decode_gif(Stream* stream, FileRecord*, const CheckOptions&) {
   std::uint8_t screen[GifScreenBytes] = {};
   if (read_head(stream, screen, GifScreenBytes) < GifScreenBytes) return PrematureEnd;
   // Global Color Table (GIF89a, section 19).

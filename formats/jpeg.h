@@ -64,7 +64,7 @@ std::int32_t copy_part_without_metadata(Stream* source, Stream* target, std::int
 // (ImpossibleHeader), then the entropy-coded data of every scan, up to
 // original_size - junk_bytes (ImageDataDamaged; PrematureEnd when the image
 // ends before EOI). Reads the stream from offset 0.
-ResultCode decode_jpeg(Stream* stream, const FileRecord* record, const CheckOptions& options);
+ResultCode decode_jpeg(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 // Whether decode_jpeg decodes the entropy-coded data in this build (false
 // where the program was built without libjpeg, and decode_jpeg passes

@@ -244,9 +244,12 @@ const std::int32_t SourceBufferSize = 65536;
 // What libjpeg may allocate for one file. A sequential picture needs a
 // few rows of the scaled image; a progressive one (or one of several
 // scans) holds the coefficients of the whole picture, about 3 bytes a pixel
-// in 4:2:0: this takes some 40 megapixels, and a crafted 65500 x 65500
-// frame fails at once instead of asking for gigabytes.
+// in 4:2:0: this takes some 40 megapixels. A larger one is a real photo as
+// often as a crafted frame, so it is not judged: it keeps its walk's
+// verdict with FileFlag::NotVerified, and no gigabytes are asked for.
 const long DecodeMemoryCap = 128L * 1024 * 1024;
+// What the jump reports for such a picture; no result code is positive.
+const ResultCode NotVerifiable = ResultCode(1);
 
 struct WarningVerdict {
   int code;  // a JWRN_* message code
@@ -291,12 +294,12 @@ struct ErrorVerdict {
 // does not decode: lossless, hierarchical or 12-bit frames, which no
 // board's viewer shows either).
 const ErrorVerdict HeaderErrors[] = {
-    {JERR_EMPTY_IMAGE, ImpossibleHeader},       // X or Y of 0
-    {JERR_NO_QUANT_TABLE, ImpossibleHeader},    // a component's table never defined
-    {JERR_NO_HUFF_TABLE, ImpossibleHeader},     // a scan's table never defined
-    {JERR_IMAGE_TOO_BIG, ImpossibleHeader},     // beyond 65500 pixels
-    {JERR_NO_BACKING_STORE, ImpossibleHeader},  // more than DecodeMemoryCap
-    {JERR_OUT_OF_MEMORY, ImpossibleHeader},
+    {JERR_EMPTY_IMAGE, ImpossibleHeader},     // X or Y of 0
+    {JERR_NO_QUANT_TABLE, ImpossibleHeader},  // a component's table never defined
+    {JERR_NO_HUFF_TABLE, ImpossibleHeader},   // a scan's table never defined
+    {JERR_IMAGE_TOO_BIG, ImpossibleHeader},   // beyond 65500 pixels
+    {JERR_NO_BACKING_STORE, NotVerifiable},   // more than DecodeMemoryCap
+    {JERR_OUT_OF_MEMORY, NotVerifiable},
 };
 
 struct DecodeErrors {
@@ -458,14 +461,17 @@ ResultCode decode_entropy_data(Stream* stream, const HeaderWalk& walk, bool junk
 
 }  // namespace
 
-ResultCode decode_jpeg(Stream* stream, const FileRecord* record, const CheckOptions&) {
+ResultCode decode_jpeg(Stream* stream, FileRecord* record, const CheckOptions&) {
   HeaderWalk walk;
   std::memset(&walk, 0, sizeof walk);
   walk.result = Passed;
   walk.limit = record->original_size - record->junk_bytes;
   ResultCode result = check_header_values(stream, &walk);
   if (result != Passed) return result;
-  return decode_entropy_data(stream, walk, (record->flags & FileFlag::Junk) != 0);
+  result = decode_entropy_data(stream, walk, (record->flags & FileFlag::Junk) != 0);
+  if (result != NotVerifiable) return result;
+  record->flags |= FileFlag::NotVerified;
+  return Passed;
 }
 
 bool jpeg_data_decoded() { return true; }

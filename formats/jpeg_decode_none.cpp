@@ -5,6 +5,6 @@
 // reach JPEG files.
 #include "formats/jpeg.h"
 
-ResultCode decode_jpeg(Stream*, const FileRecord*, const CheckOptions&) { return Passed; }
+ResultCode decode_jpeg(Stream*, FileRecord*, const CheckOptions&) { return Passed; }
 
 bool jpeg_data_decoded() { return false; }

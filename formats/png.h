@@ -58,6 +58,6 @@ Int rewrite_png(const RewriteJob& job, Stream* graphic, Stream* work);
 // and counts its rows against IHDR, and inflates the compressed contents
 // of iCCP, zTXt and iTXt, in fixed buffers. Passed, ImageDataDamaged, or
 // ImpossibleHeader for an image too large to count.
-ResultCode decode_png(Stream* stream, const FileRecord* record, const CheckOptions& options);
+ResultCode decode_png(Stream* stream, FileRecord* record, const CheckOptions& options);
 
 #endif  // PIXVET_FORMATS_PNG_H_

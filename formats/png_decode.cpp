@@ -364,7 +364,7 @@ ResultCode verify_chunks(Stream* stream, std::int32_t image_end, Inflater* infla
 
 }  // namespace
 
-ResultCode decode_png(Stream* stream, const FileRecord* record, const CheckOptions&) {
+ResultCode decode_png(Stream* stream, FileRecord* record, const CheckOptions&) {
   // Short of memory the data cannot be shown sound, so the file does not
   // pass.
   Inflater* inflater = static_cast<Inflater*>(allocate_block(std::int32_t(sizeof(Inflater))));

@@ -16,6 +16,7 @@ const FlagText* flag_texts(Int* count) {
       {FileFlag::LocalColorMap, "         Local color map...\n", "local_color_map"},
       {FileFlag::JfifExtensions, "         JFIF extensions detected...\n", "jfif_extensions"},
       {FileFlag::MetadataRemoved, "         Metadata removed...\n", "metadata_removed"},
+      {FileFlag::NotVerified, "         Image data too large to verify...\n", "not_verified"},
       {FileFlag::Junk, "         Junk detected in file...\n", "junk"},
       {FileFlag::NoDescription, "         No description available...\n", "no_description"},
   };

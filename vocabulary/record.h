@@ -31,6 +31,7 @@ enum : std::uint16_t {
   Interlaced = 0x0080,        // an image is interlaced
   MetadataRemoved = 0x0200,   // Exif or XMP segments were taken out of the JPEG
   JfifExtensions = 0x1000,    // a JFXX segment after the JFIF header
+  NotVerified = 0x8000,       // DECODE_CHECK: the image too large to verify in its memory
 };
 }  // namespace FileFlag
 

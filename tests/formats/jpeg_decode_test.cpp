@@ -198,9 +198,6 @@ std::vector<Case> damaged_cases() {
        ImpossibleHeader, "premature end of data segment"},
       {"a lossless frame, which libjpeg does not decode", set_byte(sound, sof + 1, Sof3), Passed,
        ImageDataDamaged, "Unsupported JPEG process: SOF type 0xc3"},
-      {"65500 x 65500 in progressive colour: beyond the memory cap",
-       huge_frame(Sof2, 65500, 65500, 3), Passed, ImpossibleHeader, "", Djpeg::NotRun,
-       "djpeg would allocate the 8 GiB of coefficients"},
       {"65500 x 65500 sequential with two blocks of data", huge_frame(Sof0, 65500, 65500, 1),
        Passed, ImageDataDamaged, "", Djpeg::NotRun,
        "djpeg decodes on for seconds after its warning"},
@@ -255,6 +252,23 @@ TEST_F(DecodeJpeg, DamagedImageDataFailsForItsReason) {
     EXPECT_EQ(ImageFormat::JPEG, checked.format);
     EXPECT_EQ(c.want, checked.result);
   }
+}
+
+// A progressive picture beyond the decoder's memory (about 40 megapixels) is
+// not judged: it passes on its walk, flagged, and nothing is allocated for
+// it; one within the memory passes decoded, without the flag.
+TEST_F(DecodeJpeg, AProgressiveImageBeyondTheMemoryIsPassedUnverified) {
+  const Checked huge = setup.check(huge_frame(Sof2, 65500, 65500, 3));
+  EXPECT_EQ(Passed, huge.result);
+  EXPECT_NE(0, huge.record.flags & FileFlag::NotVerified);
+  const Checked large = setup.check(huge_frame(Sof2, 7000, 7000, 3));
+  EXPECT_EQ(Passed, large.result);
+  EXPECT_NE(0, large.record.flags & FileFlag::NotVerified);
+  const Checked sound = setup.check(real_file("jfif_progressive.jpg"));
+  EXPECT_EQ(Passed, sound.result);
+  EXPECT_EQ(0, sound.record.flags & FileFlag::NotVerified);
+  // Damaged data before the memory runs out still fails.
+  EXPECT_EQ(ImageDataDamaged, setup.check(huge_frame(Sof0, 65500, 65500, 1)).result);
 }
 
 TEST_F(DecodeJpeg, SoundFilesPass) {
