@@ -446,6 +446,16 @@ void write_stored_png(const std::string& path, std::uint32_t width, std::uint32_
   put_chunk(&png, "IEND", "");
 }
 
+// The decode files by their names in the working folder (the scratch
+// folder), as a board's upload step names its uploads: every program below
+// is timed on its decoding, not on looking up a path through /tmp, whose
+// thousands of entries a case-blind lookup lists (the path benchmarks above
+// measure that).
+std::string in_scratch(const std::string& file) {
+  return file.compare(0, scratch.size() + 1, scratch + "/") == 0 ? file.substr(scratch.size() + 1)
+                                                                 : file;
+}
+
 // A whole process on file, or the benchmark skipped when either is missing.
 void tool_bench(benchmark::State& state, const std::string& program, const std::string& file,
                 std::vector<std::string> args) {
@@ -453,7 +463,7 @@ void tool_bench(benchmark::State& state, const std::string& program, const std::
     state.SkipWithError("not installed");
     return;
   }
-  args.push_back(file);
+  args.push_back(in_scratch(file));
   program_bench(state, program.c_str(), args);
 }
 void check_bench(benchmark::State& state, const std::string& file) {
@@ -461,7 +471,7 @@ void check_bench(benchmark::State& state, const std::string& file) {
     state.SkipWithError("no file: its encoder is not installed");
     return;
   }
-  program_bench(state, Program, {"-CDECODE.CFG", "-F" + file, "-Q"});
+  program_bench(state, Program, {"-CDECODE.CFG", "-F" + in_scratch(file), "-Q"});
 }
 
 void BM_DecodeCheckJpeg(benchmark::State& state) { check_bench(state, decode_files.jpeg); }

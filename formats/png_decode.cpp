@@ -17,10 +17,13 @@ const std::uint32_t MaxImageBytes = 0x7FFFFFFF;   // all rows with their filter 
 const std::uint32_t MaxCount = 0xFFFFFFFF;        // a row's length must fit a 32-bit count
 const std::uint32_t MaxBlockSize = 0x7FFFFFFF;    // what allocate_block's size can say
 const Int IhdrLength = 13;
-const Int KeywordLimit = 80;      // 1 to 79 bytes and its zero (PNG, section 11.3.4.2)
-const Int MaxFilterType = 4;      // None, Sub, Up, Average, Paeth (PNG, section 9.2)
-const Int InputCapacity = 4096;   // compressed bytes handed to inflate at a time
-const Int OutputCapacity = 4096;  // inflated bytes counted, then thrown away
+const Int KeywordLimit = 80;  // 1 to 79 bytes and its zero (PNG, section 11.3.4.2)
+const Int MaxFilterType = 4;  // None, Sub, Up, Average, Paeth (PNG, section 9.2)
+// Each call of inflate costs its set-up and its copy into the window: with
+// 4 KiB a call the check took 1.1 times pngcheck's time, with these 1.0.
+// Both fit one block with the stream, in either build.
+const Int InputCapacity = 16384;             // compressed bytes handed to inflate at a time
+const std::uint32_t OutputCapacity = 32768;  // inflated bytes counted, then thrown away
 const Int Adam7Passes = 7;
 // What an ancillary chunk's stream is inflated to at most. libpng's readers
 // give up on such a chunk past 8,000,000 inflated bytes by default and show
@@ -215,7 +218,7 @@ ResultCode inflate_input(Inflater* inflater, std::uint32_t length, RowCount* cou
     z->next_out = inflater->output;
     z->avail_out = uInt(OutputCapacity);
     int code = inflate(z, Z_NO_FLUSH);
-    const std::uint32_t produced = std::uint32_t(OutputCapacity) - std::uint32_t(z->avail_out);
+    const std::uint32_t produced = OutputCapacity - std::uint32_t(z->avail_out);
     if (count != nullptr && produced > 0) {
       ResultCode rows = count_rows(count, inflater->output, produced);
       if (rows != Passed) return rows;
