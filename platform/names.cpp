@@ -16,6 +16,18 @@ bool same_name(const char* a, const char* b) {
   return *a == *b;
 }
 
+const char* const WorkNamePrefix = "~PIXVET.";
+
+bool is_work_name(const char* name, std::int32_t length, bool ignoring_case) {
+  std::int32_t i = 0;
+  for (; WorkNamePrefix[i] != 0; ++i) {
+    if (i >= length) return false;
+    const char c = ignoring_case ? upper_letter(name[i]) : name[i];
+    if (c != WorkNamePrefix[i]) return false;
+  }
+  return true;
+}
+
 std::int32_t directory_part_length(const char* path) {
   std::int32_t length = (path[0] != 0 && path[1] == ':') ? 2 : 0;
   for (std::int32_t i = length; path[i] != 0; ++i) {

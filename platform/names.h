@@ -20,6 +20,15 @@ void upper_in_place(char* text);
 // Whether a and b are the same ASCII letters but for case.
 bool same_name(const char* a, const char* b);
 
+// The work files of a rewrite ("~PIXVET.CMT", "~PIXVET.DSC") begin with
+// this. The program alone makes them, always spelled so, and looks them up
+// by that spelling only: a miss never costs a listing of the folder.
+extern const char* const WorkNamePrefix;
+
+// Whether name (or its first length characters) begins with the work
+// name prefix: exactly, or ignoring case.
+bool is_work_name(const char* name, std::int32_t length, bool ignoring_case);
+
 // Characters of path's drive ("C:", only there at the start) and directory
 // part, up to and including its last separator; 0 for a bare name.
 std::int32_t directory_part_length(const char* path);

@@ -24,7 +24,6 @@
 namespace {
 
 const Int StreamErrorNumber = 32;
-const char* const WorkFilePrefix = "~PIXVET.";  // "~PIXVET.CMT", "~PIXVET.DSC" of any run
 
 // How the check of an open file ended.
 enum CheckOutcome : Int {
@@ -53,11 +52,9 @@ void count_failed() { run_state.counters.failed = UInt(run_state.counters.failed
 
 void count_unchecked() { run_state.counters.unchecked = UInt(run_state.counters.unchecked + 1); }
 
+// "~PIXVET.CMT", "~PIXVET.DSC" of any run, whatever case a copy gave them.
 bool is_work_file(const char* name) {
-  for (Int i = 0; WorkFilePrefix[i] != 0; ++i) {
-    if (upper_letter(name[i]) != WorkFilePrefix[i]) return false;
-  }
-  return true;
+  return is_work_name(name, std::int32_t(std::strlen(name)), true);
 }
 
 // Notes the paths of the board's own files.

@@ -29,11 +29,15 @@ bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* tex
 }
 
 // Looks up the component (length bytes) in directory: the exact name when it
-// exists, else the first case-insensitive match in byte order. Copies the
-// spelling found into found (length + 1 bytes); false when there is none.
+// exists, else the first case-insensitive match in byte order (a work name
+// only exactly). Copies the spelling found into found (length + 1 bytes);
+// false when there is none.
 bool find_component(const char* directory, const char* component, size_t length, char* found,
                     bool fresh) {
-  if (!fresh && host::find_listed(directory, component, std::int32_t(length), found)) return true;
+  const bool own = is_work_name(component, std::int32_t(length), false);
+  if (!fresh && !own && host::find_listed(directory, component, std::int32_t(length), found)) {
+    return true;
+  }
   char exact[host::HostPathMax + 1];
   int made =
       snprintf(exact, sizeof exact, "%s%s%.*s", directory,
@@ -44,6 +48,7 @@ bool find_component(const char* directory, const char* component, size_t length,
   std::memcpy(found, component, length);
   found[length] = '\0';
   if (lstat(directory[0] == '\0' ? found : exact, &info) == 0) return true;
+  if (own) return false;
   return host::find_spelling(directory, component, std::int32_t(length), found);
 }
 

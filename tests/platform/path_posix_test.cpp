@@ -97,6 +97,22 @@ TEST_F(PathTest, CreatedFileTakesTheCaseGivenInAnExistingDirectory) {
   EXPECT_EQ("new", read_file(dir.file("Up/Pic.Gif")));
 }
 
+// The program spells its work names one way only; a file of another case
+// is some other program's, never taken for the work file.
+TEST_F(PathTest, WorkNamesAreFoundByTheirOwnSpellingOnly) {
+  write_file(dir.file("Up/~pixvet.cmt"), "not ours");
+  FileId id;
+  EXPECT_EQ(-1, path_file_id(dir.file("UP/~PIXVET.CMT").c_str(), &id));
+  EXPECT_NE(0, delete_file(dir.file("UP/~PIXVET.CMT").c_str()));
+  Stream* work = open_shared(dir.file("UP/~PIXVET.CMT").c_str(), "wb", DenyReadWrite);
+  ASSERT_NE(nullptr, work);
+  stream_puts(work, "ours");
+  stream_close(work);
+  EXPECT_EQ("Pic.Gif ~PIXVET.CMT ~pixvet.cmt ", listing(dir.file("Up")));
+  EXPECT_EQ("ours", read_through(dir.file("UP/~PIXVET.CMT")));
+  EXPECT_EQ("not ours", read_file(dir.file("Up/~pixvet.cmt")));
+}
+
 TEST_F(PathTest, MissingDirectoryFailsAndCreatesNothing) {
   EXPECT_EQ(nullptr, open_shared(dir.file("NONE/X.TXT").c_str(), "wt", DenyReadWrite));
   EXPECT_EQ(nullptr, open_shared(dir.file("Up/Pic.Gif/X").c_str(), "wt", DenyReadWrite));
