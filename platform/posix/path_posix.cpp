@@ -85,8 +85,79 @@ bool move_over(const char* new_host, const char* target_host, const struct stat&
   return rename(new_host, target_host) == 0;
 }
 
+// ---------------------------------------------------------------- folders
+
+// A path's folders are the same from file to file of a run ("BBS\UPLOAD\"
+// before every upload's name), and looking each one up costs a status call
+// per component and a listing of its parent. So the run keeps what each
+// folder part of a path came to: used while the folder it names is still
+// there (the file looked up in it shows that, else one status call of the
+// folder), a relative one only from the same current folder. A folder
+// removed since, or moved, is looked up anew; a folder of another case put
+// beside one of its components since is not seen (the program never makes
+// folders).
+const std::int32_t FolderSlots = 16;
+const std::int32_t FolderTextMax = 260;  // the longest folder part kept, either build
+const std::int32_t SpelledMax = 2 * FolderTextMax;
+
+struct ResolvedFolder {
+  bool relative;
+  dev_t from_device;  // the current folder of a relative one
+  ino_t from_inode;
+  char given[FolderTextMax + 1];  // the folder part as given, drive letter not included
+  char host[SpelledMax + 1];
+  char spelled[SpelledMax + 1];  // in the same form, each component as on disk
+  std::uint32_t last_used;       // 0: a free slot
+};
+
+ResolvedFolder folders[FolderSlots];
+std::uint32_t folder_uses = 0;
+
+// The kept folder for given (length bytes), from the current folder here
+// when relative; none when there is none.
+ResolvedFolder* kept_folder(const char* given, size_t length, bool relative,
+                            const struct stat& here) {
+  for (ResolvedFolder& folder : folders) {
+    if (folder.last_used == 0 || folder.relative != relative) continue;
+    if (relative && (folder.from_device != here.st_dev || folder.from_inode != here.st_ino)) {
+      continue;
+    }
+    if (std::strncmp(folder.given, given, length) != 0 || folder.given[length] != '\0') continue;
+    folder.last_used = ++folder_uses;
+    return &folder;
+  }
+  return nullptr;
+}
+
+void keep_folder(const char* given, size_t length, bool relative, const struct stat& here,
+                 const char* host_path, std::int32_t host_used, const char* spelled,
+                 std::int32_t spelled_used) {
+  if (length > size_t(FolderTextMax) || host_used > SpelledMax || spelled_used > SpelledMax) {
+    return;
+  }
+  ResolvedFolder* slot = &folders[0];
+  for (ResolvedFolder& folder : folders) {
+    if (folder.last_used < slot->last_used) slot = &folder;
+  }
+  slot->relative = relative;
+  slot->from_device = here.st_dev;
+  slot->from_inode = here.st_ino;
+  std::memcpy(slot->given, given, length);
+  slot->given[length] = '\0';
+  std::memcpy(slot->host, host_path, size_t(host_used));
+  slot->host[host_used] = '\0';
+  std::memcpy(slot->spelled, spelled, size_t(spelled_used));
+  slot->spelled[spelled_used] = '\0';
+  slot->last_used = ++folder_uses;
+}
+
+// ---------------------------------------------------------------- paths
+
+// How resolve may use the kept folders.
+enum class Folders { Kept, Fresh };
+
 Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
-            char* same_form, std::int32_t same_form_size, bool fresh) {
+            char* same_form, std::int32_t same_form_size, bool fresh, Folders use = Folders::Kept) {
   using host::HostPathMax;
   if (path == nullptr || host_path == nullptr || host_size <= 1) return -1;
   size_t length = strnlen(path, size_t(max_path) + 1);
@@ -94,10 +165,14 @@ Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32
   std::int32_t host_used = 0;
   std::int32_t same_used = 0;
   host_path[0] = '\0';
-  if (same_form != nullptr) {
-    if (same_form_size <= 0) return -1;
-    same_form[0] = '\0';
+  // The same form is made in any case, since a kept folder keeps it.
+  char own_form[HostPathMax + 1];
+  if (same_form == nullptr) {
+    same_form = own_form;
+    same_form_size = sizeof own_form;
   }
+  if (same_form_size <= 0) return -1;
+  same_form[0] = '\0';
 
   const char* p = path;
   // The host has one drive; a leading "C:" names it.
@@ -105,11 +180,43 @@ Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32
     if (!append(same_form, same_form_size, &same_used, p, 2)) return -1;
     p += 2;
   }
-  if (is_separator(*p) && !append(host_path, host_size, &host_used, "/", 1)) return -1;
+  const char* given = p;
+  size_t folder_length = 0;
+  for (size_t i = 0; given[i] != '\0'; ++i) {
+    if (is_separator(given[i])) folder_length = i + 1;
+  }
+  const bool relative = !is_separator(*given);
+  struct stat here = {};
+  bool keeping = folder_length > 0 && (!relative || stat(".", &here) == 0);
+  ResolvedFolder* kept = keeping && !fresh && use == Folders::Kept
+                             ? kept_folder(given, folder_length, relative, here)
+                             : nullptr;
+  if (kept != nullptr) {
+    const size_t host_length = std::strlen(kept->host);
+    const size_t spelled_length = std::strlen(kept->spelled);
+    if (!append(host_path, host_size, &host_used, kept->host, host_length) ||
+        !append(same_form, same_form_size, &same_used, kept->spelled, spelled_length)) {
+      return -1;
+    }
+    p = given + folder_length;
+    keeping = false;
+  } else if (is_separator(*p) && !append(host_path, host_size, &host_used, "/", 1)) {
+    return -1;
+  }
 
   bool resolving = true;  // every component so far exists on disk
+  bool found_last = false;
+  const std::int32_t same_start = same_used;
   char found[HostPathMax + 1];
-  while (*p != '\0') {
+  for (;;) {
+    if (keeping && p == given + folder_length) {
+      if (resolving) {
+        keep_folder(given, folder_length, relative, here, host_path, host_used,
+                    same_form + same_start, same_used - same_start);
+      }
+      keeping = false;
+    }
+    if (*p == '\0') break;
     if (is_separator(*p)) {
       if (!append(same_form, same_form_size, &same_used, p, 1)) return -1;
       ++p;
@@ -119,9 +226,11 @@ Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32
     while (p[part] != '\0' && !is_separator(p[part])) ++part;
     const char* spelling = p;
     bool dots = (part == 1 && p[0] == '.') || (part == 2 && p[0] == '.' && p[1] == '.');
+    found_last = false;
     if (resolving && !dots) {
       if (find_component(host_path, p, part, found, fresh)) {
         spelling = found;
+        found_last = true;
       } else {
         resolving = false;
       }
@@ -135,6 +244,16 @@ Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32
       return -1;
     }
     p += part;
+  }
+  // A kept folder that nothing was found in may be gone: looked at once,
+  // and looked up anew when it is no folder now.
+  if (kept != nullptr && !found_last) {
+    struct stat info;
+    if (stat(kept->host, &info) != 0 || !S_ISDIR(info.st_mode)) {
+      kept->last_used = 0;
+      return resolve(path, max_path, host_path, host_size, same_form, same_form_size, fresh,
+                     Folders::Fresh);
+    }
   }
   // "NAME\" names a directory, as the host will then insist.
   if (is_separator(path[length - 1]) && host_used > 0 && host_path[host_used - 1] != '/' &&

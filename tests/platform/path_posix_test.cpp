@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -192,6 +193,66 @@ TEST_F(PathTest, TrueNameSpellsExistingComponentsAsOnDisk) {
 
   char small[8];
   EXPECT_EQ(-1, true_name(given.c_str(), small, sizeof small));
+}
+
+// The run keeps what each folder of a path came to; a folder moved or
+// made anew since is looked up again, and a relative path answers from
+// the folder that is current now.
+TEST_F(PathTest, FoldersResolvedBeforeFollowTheirChanges) {
+  auto spelled = [](const std::string& path) {
+    char name[MaxPath + 1];
+    return true_name(path.c_str(), name, sizeof name) == 0 ? std::string(name) : "none";
+  };
+  const std::string deep = dir.file("Up/Sub");
+  make_directory(deep);
+  write_file(deep + "/Pic.Gif", "gif");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::string want_file;    // UP/SUB/PIC.GIF
+    std::string want_folder;  // UP/SUB/ alone
+  };
+  const Step steps[] = {
+      {"as made", [] {}, "Up/Sub/Pic.Gif", "Up/Sub/"},
+      {"the folder renamed, another case made in its place",
+       [&] {
+         std::filesystem::rename(deep, dir.file("Up/Old"));
+         make_directory(dir.file("Up/sUB"));
+         write_file(dir.file("Up/sUB/pic.gif"), "new");
+       },
+       "Up/sUB/pic.gif", "Up/sUB/"},
+      {"a folder above it made anew",
+       [&] {
+         std::filesystem::remove_all(dir.file("Up"));
+         make_directory(dir.file("up/sub"));
+         write_file(dir.file("up/sub/PIC.GIF"), "newer");
+       },
+       "up/sub/PIC.GIF", "up/sub/"},
+      {"gone", [&] { std::filesystem::remove_all(dir.file("up")); }, "UP/SUB/PIC.GIF", "UP/SUB/"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(dir.file(step.want_file), spelled(dir.file("UP/SUB/PIC.GIF")));
+      EXPECT_EQ(dir.file(step.want_folder), spelled(dir.file("UP/SUB/")));
+    }
+  }
+
+  // The same relative path from two current folders, the spelling of one
+  // there in the other as well.
+  TempDir other;
+  make_directory(dir.file("uP"));
+  make_directory(other.file("uP"));
+  make_directory(other.file("Up"));  // first in byte order
+  for (int round = 0; round < 2; ++round) {
+    {
+      ScopedDirectory here(dir.path());
+      EXPECT_EQ("uP/X.GIF", spelled("UP/X.GIF"));
+    }
+    ScopedDirectory here(other.path());
+    EXPECT_EQ("Up/X.GIF", spelled("UP/X.GIF"));
+  }
 }
 
 TEST_F(PathTest, CurrentDirectory) {
