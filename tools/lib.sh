@@ -41,13 +41,15 @@ debian_source() {  # package folder
 
 # Configures the MinGW-w64 cross-build of SOURCE (pixvet2.exe) in BUILD.
 # Debian packages no libjpeg for MinGW: the build makes one from Debian's
-# own source package, so that pixvet2.exe decodes JPEG like pixvet2.
+# own source package (cmake/mingw_library.cmake), so that pixvet2.exe
+# decodes JPEG like pixvet2. Another such library: one more -D line here.
 configure_windows() {  # source build [cmake argument...]
-  local source=$1 build=$2 jpeg
+  local source=$1 build=$2 sources
   shift 2
-  jpeg=$(debian_source libjpeg-turbo "$(realpath -m "$build")/debian-src")
+  sources="$(realpath -m "$build")/debian-src"
   cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPIXVET_MINGW_JPEG_SOURCE="$jpeg" "$@"
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPIXVET_MINGW_JPEG_SOURCE="$(debian_source libjpeg-turbo "$sources")" "$@"
 }
 
 # Wine makes its prefix at its first start (about ten seconds), once: made
