@@ -24,12 +24,14 @@ debian_source() {  # package folder
   tree=$(find "$folder/$package" -mindepth 1 -maxdepth 1 -type d -name "$package-*" \
            2>/dev/null | head -n 1)
   if [ -z "$tree" ]; then
-    local codename
+    local codename uri
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    # The mirror the machine's own packages come from, where it names one.
+    uri=$(awk '/^URIs:/ { print $2; exit }' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
     mkdir -p "$folder/apt/parts" "$folder/apt/lists/partial" \
       "$folder/apt/cache/archives/partial" "$folder/$package"
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      "$codename" >"$folder/apt/parts/debian-src.sources"
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "${uri:-http://deb.debian.org/debian}" "$codename" >"$folder/apt/parts/debian-src.sources"
     local apt=(-o Dir::Etc::sourceparts="$folder/apt/parts" -o Dir::Etc::sourcelist=/dev/null
                -o Dir::State::Lists="$folder/apt/lists" -o Dir::Cache="$folder/apt/cache")
     apt-get "${apt[@]}" -qq update >&2
