@@ -64,7 +64,7 @@ Int write_new_graphic(const FormatParts* parts, Stream* graphic, Stream* work,
                       const RewriteJob& job, Rewrite kind) {
   if (kind == Rewrite::Comment) {
     if (parts->rewrite(job, graphic, work) != 0) return -1;
-  } else if (parts->copy_without_metadata(graphic, work, job.buffer) <= 0) {
+  } else if (parts->copy_without_metadata(graphic, work, job.metadata, job.buffer) <= 0) {
     return -1;
   }
   return finish_writing(graphic, work);
@@ -102,7 +102,7 @@ namespace {
 // failure only drops the work file. 0, or the StepFailure it reported.
 Int rewrite_graphic(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record, Rewrite kind, bool strip, bool has_template,
-                    bool metadata) {
+                    MetadataScope metadata) {
   Stream* graphic = *held;
   const FormatParts* parts = format_parts(record->format);
   const char* step = (kind == Rewrite::Comment) ? "comment" : "metadata";
@@ -192,7 +192,8 @@ bool metadata_to_strip(const CommentContext& context, Stream* graphic, const cha
   }
   // Counted first, so that a file without metadata is left untouched, and
   // a damaged one is never half copied.
-  std::int32_t found = parts->copy_without_metadata(graphic, nullptr, context.disk_buffer);
+  std::int32_t found =
+      parts->copy_without_metadata(graphic, nullptr, context.metadata_strip, context.disk_buffer);
   if (found == MetadataDamaged) {
     error_report(Severity::Error,
                  "Can't remove metadata from '%s': a segment runs past the end, not rewritten",
@@ -217,7 +218,9 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
   // and no second rewrite could read it. A damaged file still gets its
   // comment.
   Int ignored = 0;
-  bool metadata = metadata_to_strip(context, *held, full_path, record, &ignored);
+  MetadataScope metadata = metadata_to_strip(context, *held, full_path, record, &ignored)
+                               ? context.metadata_strip
+                               : NoMetadata;
   return rewrite_graphic(context, held, full_path, record, Rewrite::Comment, strip, has_template,
                          metadata);
 }
@@ -226,5 +229,6 @@ Int strip_metadata(const CommentContext& context, Stream** held, const char* ful
                    FileRecord* record) {
   Int code = 0;
   if (!metadata_to_strip(context, *held, full_path, record, &code)) return code;
-  return rewrite_graphic(context, held, full_path, record, Rewrite::Metadata, false, false, true);
+  return rewrite_graphic(context, held, full_path, record, Rewrite::Metadata, false, false,
+                         context.metadata_strip);
 }

@@ -15,15 +15,15 @@
 // What the comment steps apply to one file of one format, as the run
 // stands at the time.
 struct CommentContext {
-  Stream* comment_log;          // none: no extraction
-  char* disk_buffer;            // DiskBufferSize bytes of scratch
-  char* comment_buffer;         // CommentBufferSize bytes a template is expanded in, or none
-  const char* template_text;    // the format's template, TemplateSize bytes, or none
-  bool strip;                   // the format's strip setting: its old comment goes
-  bool metadata_strip;          // its metadata goes (a format with a metadata part)
-  bool retain_dates;            // -R: the new file keeps the old one's stamp
-  const char* start_directory;  // made current again after a rewrite
-  VariableValues variables;     // for the template's @-variables
+  Stream* comment_log;           // none: no extraction
+  char* disk_buffer;             // DiskBufferSize bytes of scratch
+  char* comment_buffer;          // CommentBufferSize bytes a template is expanded in, or none
+  const char* template_text;     // the format's template, TemplateSize bytes, or none
+  bool strip;                    // the format's strip setting: its old comment goes
+  MetadataScope metadata_strip;  // what of its metadata goes (a format with a metadata part)
+  bool retain_dates;             // -R: the new file keeps the old one's stamp
+  const char* start_directory;   // made current again after a rewrite
+  VariableValues variables;      // for the template's @-variables
 };
 
 // Writes the comment that the checker found in the open file to the

@@ -151,6 +151,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JPEG_HEADER", &s->jpeg_header, 'E', ExifHeader},
       {"JPEG_HEADER", &s->jpeg_header, 'A', AnyHeader},
       {"JPEG_STRIP_META", &s->jpeg_strip_meta, 'Y', 1},
+      {"JPEG_STRIP_META", &s->jpeg_strip_meta, 'A', 2},
       {"BMP_MODERN", &s->bmp_modern, 'Y', 1},
       {"DECODE_CHECK", &s->decode_check, 'Y', 1},
   };

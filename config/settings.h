@@ -53,7 +53,8 @@ struct Settings {
   Int png_strip_cmt;
   char png_cmt_tpl[PathSettingMax + 1];
   Int jpeg_header;      // JpegHeader: what a JPEG scan needs before it
-  Int jpeg_strip_meta;  // Exif and XMP segments are taken out of a JPEG
+  Int jpeg_strip_meta;  // 1: Exif and XMP segments are taken out of a JPEG; 2 (ALL): every
+                        // application segment that decoding does not need
   Int bmp_modern;       // V4/V5 headers, bit fields, and BMPs of any size
   Int decode_check;     // DECODE_CHECK: a passed file's image data is verified too
 };

@@ -11,20 +11,22 @@
 namespace {
 
 FormatSettings gif_settings(const Settings& s) {
-  return FormatSettings{s.gif_min_res, s.gif_info_fmt, s.gif_strip_cmt != 0, GifTemplate, false};
+  return FormatSettings{s.gif_min_res, s.gif_info_fmt, s.gif_strip_cmt != 0, GifTemplate,
+                        NoMetadata};
 }
 
 FormatSettings jpeg_settings(const Settings& s) {
   return FormatSettings{s.jpeg_min_res, s.jpeg_info_fmt, s.jpeg_strip_cmt != 0, JpegTemplate,
-                        s.jpeg_strip_meta != 0};
+                        MetadataScope(s.jpeg_strip_meta)};
 }
 
 FormatSettings bmp_settings(const Settings& s) {
-  return FormatSettings{s.bmp_min_res, s.bmp_info_fmt, false, GifTemplate, false};
+  return FormatSettings{s.bmp_min_res, s.bmp_info_fmt, false, GifTemplate, NoMetadata};
 }
 
 FormatSettings png_settings(const Settings& s) {
-  return FormatSettings{s.png_min_res, s.png_info_fmt, s.png_strip_cmt != 0, PngTemplate, false};
+  return FormatSettings{s.png_min_res, s.png_info_fmt, s.png_strip_cmt != 0, PngTemplate,
+                        NoMetadata};
 }
 
 const FormatParts Table[] = {
@@ -33,7 +35,7 @@ const FormatParts Table[] = {
     {ImageFormat::GIF89a, detect_gif89a, check_gif, decode_gif, gif_settings, VariantShown::None,
      extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
     {ImageFormat::JPEG, detect_jpeg, check_jpeg, decode_jpeg, jpeg_settings, VariantShown::Bare,
-     extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_without_metadata},
+     extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_jpeg_without_metadata},
     {ImageFormat::BMP, detect_bmp, check_bmp, decode_bmp, bmp_settings, VariantShown::Parenthesised,
      nullptr, nullptr, rewrite_bmp, nullptr},
     {ImageFormat::PNG, detect_png, check_png, decode_png, png_settings, VariantShown::None,
@@ -65,7 +67,7 @@ const char* template_path(const Settings& settings, Int slot) {
 
 FormatSettings format_settings(const Settings& settings, ImageFormat format) {
   const FormatParts* parts = format_parts(format);
-  if (parts == nullptr) return FormatSettings{MinResolution{}, "", false, -1, false};
+  if (parts == nullptr) return FormatSettings{MinResolution{}, "", false, -1, NoMetadata};
   return parts->settings(settings);
 }
 

@@ -17,10 +17,10 @@
 // What the configuration asks of one format's files.
 struct FormatSettings {
   MinResolution minimum;
-  const char* info_format;  // the information format; "" for none, no entry update
-  bool strip_comment;       // the file's own comment goes
-  Int template_slot;        // the loaded template its comment rewrite writes
-  bool strip_metadata;      // its metadata goes (a format with a metadata part)
+  const char* info_format;       // the information format; "" for none, no entry update
+  bool strip_comment;            // the file's own comment goes
+  Int template_slot;             // the loaded template its comment rewrite writes
+  MetadataScope strip_metadata;  // what of its metadata goes (a format with a metadata part)
 };
 
 // How the console shows a format's variant text after its name.
@@ -50,9 +50,11 @@ struct FormatParts {
   void (*extract_comment)(Stream* stream, const FileRecord* record, Stream* log, char* buffer);
   Int (*write_comment)(Stream* target, const char* text);
   Int (*rewrite)(const RewriteJob& job, Stream* graphic, Stream* work);
-  // The metadata part: the copy without it (no target: a count), as
-  // copy_without_metadata; none for a format that has none to strip.
-  std::int32_t (*copy_without_metadata)(Stream* source, Stream* target, char* buffer);
+  // The metadata part: the copy without the metadata scope names (no
+  // target: a count), as copy_jpeg_without_metadata; none for a format
+  // that has none to strip.
+  std::int32_t (*copy_without_metadata)(Stream* source, Stream* target, MetadataScope scope,
+                                        char* buffer);
 };
 
 // The row of format; none for Unknown and anything outside the table.

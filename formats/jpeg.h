@@ -1,7 +1,8 @@
 // (formats/jpeg.h)
 // The JPEG (JFIF) home: the checker, the comment parts and the metadata
 // strip (the APP1 segments that carry Exif and XMP: the camera, its serial
-// number, the place a photo was taken).
+// number, the place a photo was taken; or every application segment a
+// decoder can do without).
 #ifndef PIXVET_FORMATS_JPEG_H_
 #define PIXVET_FORMATS_JPEG_H_
 
@@ -43,13 +44,16 @@ Int write_jpeg_comment(Stream* target, const char* text);
 // asked. 0, or -1 as soon as a seek, read or write fails.
 Int rewrite_jpeg(const RewriteJob& job, Stream* graphic, Stream* work);
 
-// Copies the JPEG in source, from offset 0, to target, leaving out every
-// APP1 segment whose identifier is "Exif\0\0" or an XMP namespace; with no
-// target it only counts them. Every other byte, image data, colour profile
-// and bytes between segments alike, is copied as it stands. Returns the
-// number of segments left out, or a negative MetadataCopy. buffer holds
+// Copies the JPEG in source, from offset 0, to target, leaving out the
+// application segments scope names: PrivateMetadata, every APP1 whose
+// identifier is "Exif\0\0" or an XMP namespace; AllMetadata, every APPn
+// but those decoding needs (JFIF, JFXX, ICC profile, Adobe). With no target
+// it only counts them. Every other byte, image data, colour profile and
+// bytes between segments alike, is copied as it stands. Returns the number
+// of segments left out, or a negative MetadataCopy. buffer holds
 // DiskBufferSize bytes.
-std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer);
+std::int32_t copy_jpeg_without_metadata(Stream* source, Stream* target, MetadataScope scope,
+                                        char* buffer);
 
 // The same from the source's position, which stands between two segments,
 // up to offset limit, also between two segments (to the end of the file
@@ -57,7 +61,7 @@ std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer)
 // another step cuts or inserts. A limit the walk does not meet between
 // segments makes the copy MetadataDamaged.
 std::int32_t copy_part_without_metadata(Stream* source, Stream* target, std::int32_t limit,
-                                        char* buffer);
+                                        MetadataScope scope, char* buffer);
 
 // DECODE_CHECK: verifies a JPEG whose walk passed (record as the walk
 // filled it): the frame header's values and the tables each scan needs

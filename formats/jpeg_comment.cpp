@@ -16,14 +16,14 @@ namespace {
 const UInt CommentExtractMax = 4096;
 
 // Copies the graphic, standing at offset start, up to offset end (to its
-// end when negative) into work; with removed, without the metadata, adding
-// the segments left out to *removed. 0, or -1 when the copy failed.
-Int copy_part(Stream* graphic, Stream* work, std::int32_t start, std::int32_t end, char* buffer,
-              std::int32_t* removed) {
-  if (removed == nullptr) {
+// end when negative) into work; under a scope, without that metadata,
+// adding the segments left out to *removed. 0, or -1 when the copy failed.
+Int copy_part(Stream* graphic, Stream* work, std::int32_t start, std::int32_t end,
+              MetadataScope scope, char* buffer, std::int32_t* removed) {
+  if (scope == NoMetadata) {
     return copy_span(graphic, work, end < 0 ? WholeFile : end - start, buffer);
   }
-  std::int32_t left_out = copy_part_without_metadata(graphic, work, end, buffer);
+  std::int32_t left_out = copy_part_without_metadata(graphic, work, end, scope, buffer);
   if (left_out < 0) return -1;
   *removed += left_out;
   return 0;
@@ -62,25 +62,25 @@ Int rewrite_jpeg(const RewriteJob& job, Stream* graphic, Stream* work) {
   const FileRecord* record = job.record;
   char* buffer = job.buffer;
   std::int32_t removed = 0;
-  std::int32_t* left_out = job.metadata ? &removed : nullptr;
+  const MetadataScope scope = job.metadata;
   std::int32_t rest = 0;  // where the part after the block begins
   if (job.strip) {
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_part(graphic, work, 0, record->comment_start, buffer, left_out) != 0) return -1;
+    if (copy_part(graphic, work, 0, record->comment_start, scope, buffer, &removed) != 0) return -1;
     if (stream_seek(graphic, record->comment_end, SeekStart) != 0) return -1;
     if (job.text != nullptr && write_jpeg_comment(work, job.text) != 0) return -1;
     rest = record->comment_end;
   } else {
     std::int32_t point = record->insert_at;
     if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
-    if (copy_part(graphic, work, 0, point, buffer, left_out) != 0) return -1;
+    if (copy_part(graphic, work, 0, point, scope, buffer, &removed) != 0) return -1;
     // copy_span reads whole blocks, so the graphic stands past point.
     if (stream_seek(graphic, point, SeekStart) != 0) return -1;
     if (write_jpeg_comment(work, job.text) != 0) return -1;
     rest = point;
   }
-  if (copy_part(graphic, work, rest, -1, buffer, left_out) != 0) return -1;
+  if (copy_part(graphic, work, rest, -1, scope, buffer, &removed) != 0) return -1;
   // Asked for because the file has some: none found now is no such file.
-  if (job.metadata && removed == 0) return -1;
+  if (scope != NoMetadata && removed == 0) return -1;
   return 0;
 }

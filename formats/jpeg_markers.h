@@ -26,6 +26,8 @@ const Int Dhp = 0xDE;
 const Int Exp = 0xDF;
 const Int App0 = 0xE0;
 const Int App1 = 0xE1;
+const Int App2 = 0xE2;
+const Int App14 = 0xEE;
 const Int App15 = 0xEF;
 const Int Jpg0 = 0xF0;
 const Int Jpg13 = 0xFD;
@@ -56,6 +58,9 @@ inline bool is_passed_over(Int marker) {
   return marker == Jpg || marker == Dac || marker == Dnl || marker == Dhp || marker == Exp ||
          (marker > App0 && marker <= App15) || marker == Jpg0 || marker == Jpg13;
 }
+
+// APP0 to APP15, the application segments (T.81 B.2.4.6).
+inline bool is_application(Int marker) { return marker >= App0 && marker <= App15; }
 
 // The markers no length follows (T.81 B.1.1.3): TEM, RSTn, SOI, EOI; and a
 // 0x00, which only scan data may hold.

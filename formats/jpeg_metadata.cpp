@@ -1,5 +1,6 @@
 // (formats/jpeg_metadata.cpp)
-// Copying a JPEG without its Exif and XMP segments: a walk marker by marker
+// Copying a JPEG without its Exif and XMP segments, or without every
+// application segment a decoder can do without: a walk marker by marker
 // that passes every other byte through unchanged.
 #include <cstdint>
 #include <cstring>
@@ -19,7 +20,8 @@ const Int IdentifierMax = XmpExtensionIdentifierBytes;
 struct Copy {
   Stream* source;
   Stream* target;  // none: count only
-  char* buffer;    // DiskBufferSize bytes
+  MetadataScope scope;
+  char* buffer;  // DiskBufferSize bytes
   std::int32_t held;
   bool failed;  // the target took fewer bytes
 };
@@ -117,13 +119,55 @@ bool copy_scan(Copy* copy) {
   return stream_seek(copy->source, -2, SeekCurrent) == 0;
 }
 
-bool is_metadata(const char* identifier, Int length) {
+bool is_private(const char* identifier, Int length) {
   return (length >= ExifIdentifierBytes &&
           std::memcmp(identifier, ExifIdentifier, ExifIdentifierBytes) == 0) ||
          (length >= XmpIdentifierBytes &&
           std::memcmp(identifier, XmpIdentifier, XmpIdentifierBytes) == 0) ||
          (length >= XmpExtensionIdentifierBytes &&
           std::memcmp(identifier, XmpExtensionIdentifier, XmpExtensionIdentifierBytes) == 0);
+}
+
+// The application segments that AllMetadata keeps, because a decoder
+// reads them to show the picture as it was meant; every other APPn (IPTC
+// and Photoshop's APP13, Exif, XMP, makers' blocks) goes.
+struct KeptSegment {
+  Int marker;
+  const char* identifier;
+  Int bytes;  // compared, its terminating zero included where it has one
+};
+const KeptSegment KeptUnderAll[] = {
+    // JFIF 1.02: the JFIF header, which says the components are YCbCr and
+    // gives the pixel aspect ratio.
+    {App0, "JFIF", 5},
+    // JFIF 1.02, the JFIF extension: belongs with the header it extends.
+    {App0, "JFXX", 5},
+    // ICC.1, annex B.4: the colour profile the samples are in; without it
+    // a wide-gamut photo shows wrong colours.
+    {App2, "ICC_PROFILE", 12},
+    // Adobe's DCT filter notes (Technical Note 5116, the APP14 marker): the
+    // colour transform, whether three components are RGB or YCbCr and four
+    // CMYK or YCCK; a decoder cannot tell otherwise.
+    {App14, "Adobe", 5},
+};
+
+bool decoding_needs(Int marker, const char* identifier, Int length) {
+  for (const KeptSegment& kept : KeptUnderAll) {
+    if (marker == kept.marker && length >= kept.bytes &&
+        std::memcmp(identifier, kept.identifier, std::size_t(kept.bytes)) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the application segment of marker, of rest bytes after its
+// length of which identifier holds the first length, goes under scope. An
+// empty one carries nothing, and is what keeps the place of one left out.
+bool leaves_out(MetadataScope scope, Int marker, const char* identifier, Int length,
+                std::int32_t rest) {
+  if (scope == AllMetadata) return rest > 0 && !decoding_needs(marker, identifier, length);
+  return marker == App1 && is_private(identifier, length);
 }
 
 // Whether a marker that ends scan data comes next: a 0xFF and a code that
@@ -217,10 +261,10 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
     if (rest < 0) return MetadataDamaged;
     char identifier[IdentifierMax] = {};
     Int head = 0;
-    if (marker == App1) {
+    if (is_application(marker)) {
       head = Int((rest < IdentifierMax) ? rest : IdentifierMax);
       if (stream_read(source, identifier, head) != head) return MetadataDamaged;
-      if (is_metadata(identifier, head)) {
+      if (leaves_out(copy->scope, marker, identifier, head, rest)) {
         // Left out whole, with the fill bytes before its marker. Where that
         // would leave SOI or scan data bare, an empty APP1 segment keeps
         // the place (T.81 B.2.4.6).
@@ -249,8 +293,8 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
 namespace {
 
 std::int32_t copy_from_here(Stream* source, Stream* target, bool from_soi, std::int32_t limit,
-                            char* buffer) {
-  Copy copy = {source, target, buffer, 0, false};
+                            MetadataScope scope, char* buffer) {
+  Copy copy = {source, target, scope, buffer, 0, false};
   std::int32_t removed = 0;
   std::int32_t code = walk(&copy, from_soi, limit, &removed);
   flush(&copy);
@@ -262,13 +306,14 @@ std::int32_t copy_from_here(Stream* source, Stream* target, bool from_soi, std::
 
 }  // namespace
 
-std::int32_t copy_without_metadata(Stream* source, Stream* target, char* buffer) {
+std::int32_t copy_jpeg_without_metadata(Stream* source, Stream* target, MetadataScope scope,
+                                        char* buffer) {
   if (stream_seek(source, 0, SeekStart) != 0) return MetadataCopyFailed;
-  return copy_from_here(source, target, true, -1, buffer);
+  return copy_from_here(source, target, true, -1, scope, buffer);
 }
 
 std::int32_t copy_part_without_metadata(Stream* source, Stream* target, std::int32_t limit,
-                                        char* buffer) {
+                                        MetadataScope scope, char* buffer) {
   // The start of the file is SOI, checked as in a whole copy.
-  return copy_from_here(source, target, stream_tell(source) == 0, limit, buffer);
+  return copy_from_here(source, target, stream_tell(source) == 0, limit, scope, buffer);
 }

@@ -12,14 +12,22 @@
 // A copy count that means "to the end of the file".
 const std::int32_t WholeFile = 2147483647;
 
+// How much of its metadata a format's strip takes out, as its setting
+// asks; a format with one kind of metadata strips it under either.
+enum MetadataScope : Int {
+  NoMetadata = 0,       // the strip is off
+  PrivateMetadata = 1,  // the blocks that tell of camera, place and people: Exif, XMP, ...
+  AllMetadata = 2,      // every application block that decoding can do without
+};
+
 // What one rewrite of a checked graphic asks of its format: the walk's
 // record says where the comment is and where a new one goes.
 struct RewriteJob {
   const FileRecord* record;
-  bool strip;        // the file's own comment block(s) go
-  const char* text;  // the new block's text, or none
-  bool metadata;     // the metadata goes in the same copy (a format with a metadata part)
-  char* buffer;      // DiskBufferSize bytes of scratch
+  bool strip;              // the file's own comment block(s) go
+  const char* text;        // the new block's text, or none
+  MetadataScope metadata;  // what metadata goes in the same copy (a format with a metadata part)
+  char* buffer;            // DiskBufferSize bytes of scratch
 };
 
 // What a format's copy without its metadata found besides a count of the

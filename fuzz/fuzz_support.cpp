@@ -148,13 +148,13 @@ bool read_whole(const char* path, std::string* bytes) {
   return true;
 }
 
-// Copies the file at from without its metadata into to; the count.
-std::int32_t strip_copy(const char* from, const char* to) {
+// Copies the file at from without the metadata of scope into to; the count.
+std::int32_t strip_copy(const char* from, const char* to, MetadataScope scope) {
   Stream* source = open_shared(from, "rb", DenyWrite);
   require(source != nullptr, "the file to strip opens");
   Stream* target = open_shared(to, "wb", DenyReadWrite);
   require(target != nullptr, "the copy opens");
-  std::int32_t removed = copy_without_metadata(source, target, disk_buffer);
+  std::int32_t removed = copy_jpeg_without_metadata(source, target, scope, disk_buffer);
   require(stream_close(target) == 0, "the copy closes");
   stream_close(source);
   return removed;
@@ -163,12 +163,12 @@ std::int32_t strip_copy(const char* from, const char* to) {
 // The metadata copy of arbitrary bytes: refused as damaged, or a copy that
 // is no longer than the file, the file itself when nothing was left out,
 // holds no metadata, and that the count without a target agrees with.
-void check_metadata_copy(std::int32_t size) {
+void check_metadata_copy(std::int32_t size, MetadataScope scope) {
   Stream* source = open_shared(scratch_path, "rb", DenyWrite);
   require(source != nullptr, "the scratch file opens for the count");
-  std::int32_t counted = copy_without_metadata(source, nullptr, disk_buffer);
+  std::int32_t counted = copy_jpeg_without_metadata(source, nullptr, scope, disk_buffer);
   stream_close(source);
-  std::int32_t removed = strip_copy(scratch_path, copy_path);
+  std::int32_t removed = strip_copy(scratch_path, copy_path, scope);
   require(removed == counted, "the count agrees with the copy");
   require(removed != MetadataCopyFailed, "no failed read or write");
   if (removed == MetadataDamaged) return;
@@ -179,7 +179,8 @@ void check_metadata_copy(std::int32_t size) {
   if (removed == 0) require(copied == input, "nothing left out, nothing changed");
   Stream* again = open_shared(copy_path, "rb", DenyWrite);
   require(again != nullptr, "the copy opens");
-  require(copy_without_metadata(again, nullptr, disk_buffer) == 0, "the copy holds no metadata");
+  require(copy_jpeg_without_metadata(again, nullptr, scope, disk_buffer) == 0,
+          "the copy holds no metadata");
   stream_close(again);
 }
 
@@ -208,5 +209,8 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   // The same walk with the image data verified after it.
   options.decode = true;
   run_once(checker, length, options, false);
-  if (checker == FuzzChecker::Jpeg) check_metadata_copy(length);
+  if (checker == FuzzChecker::Jpeg) {
+    check_metadata_copy(length, PrivateMetadata);
+    check_metadata_copy(length, AllMetadata);
+  }
 }

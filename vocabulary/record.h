@@ -29,7 +29,7 @@ enum : std::uint16_t {
   NoGlobalColorMap = 0x0020,  // the GIF has no global colour table
   LocalColorMap = 0x0040,     // an image carries a local colour table
   Interlaced = 0x0080,        // an image is interlaced
-  MetadataRemoved = 0x0200,   // Exif or XMP segments were taken out of the JPEG
+  MetadataRemoved = 0x0200,   // metadata blocks (Exif, XMP, ...) were taken out of the file
   JfifExtensions = 0x1000,    // a JFXX segment after the JFIF header
   NotVerified = 0x8000,       // DECODE_CHECK: the image too large to verify in its memory
 };

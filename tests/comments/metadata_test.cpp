@@ -39,26 +39,26 @@ Bytes frame_and_scan() {
 class CopyWithoutMetadata : public ::testing::Test {
  protected:
   // Runs the copy of file into a second file; *copied gets what it wrote.
-  std::int32_t copy(const Bytes& file, std::string* copied) {
+  std::int32_t copy(const Bytes& file, std::string* copied, MetadataScope scope = PrivateMetadata) {
     write_file(dir_.file("IN.JPG"), file.data);
     Stream* source = open_shared(dir_.file("IN.JPG").c_str(), "rb", DenyWrite);
     Stream* target = open_shared(dir_.file("OUT.JPG").c_str(), "wb", DenyReadWrite);
     EXPECT_NE(nullptr, source);
     EXPECT_NE(nullptr, target);
     if (source == nullptr || target == nullptr) return -99;
-    std::int32_t got = copy_without_metadata(source, target, buffer_);
+    std::int32_t got = copy_jpeg_without_metadata(source, target, scope, buffer_);
     stream_close(target);
     stream_close(source);
     *copied = read_file(dir_.file("OUT.JPG"));
     return got;
   }
   // The count alone, with no target.
-  std::int32_t count(const Bytes& file) {
+  std::int32_t count(const Bytes& file, MetadataScope scope = PrivateMetadata) {
     write_file(dir_.file("IN.JPG"), file.data);
     Stream* source = open_shared(dir_.file("IN.JPG").c_str(), "rb", DenyWrite);
     EXPECT_NE(nullptr, source);
     if (source == nullptr) return -99;
-    std::int32_t got = copy_without_metadata(source, nullptr, buffer_);
+    std::int32_t got = copy_jpeg_without_metadata(source, nullptr, scope, buffer_);
     stream_close(source);
     return got;
   }
@@ -212,6 +212,97 @@ TEST_F(CopyWithoutMetadata, LeavesOutExifAndXmpAndCopiesEveryOtherByte) {
   }
 }
 
+// ALL keeps of APP0 to APP15 only what a decoder reads; Y, on the same
+// files, still takes out Exif and XMP alone.
+TEST_F(CopyWithoutMetadata, AllKeepsOnlyTheApplicationSegmentsDecodingNeeds) {
+  const Bytes empty_app13 = Bytes().u8(0xFF).u8(0xED).be16(2);
+  const Bytes empty_app1 = Bytes().u8(0xFF).u8(0xE1).be16(2);
+  struct Case {
+    const char* what;
+    Bytes file;
+    Bytes want_all;
+    std::int32_t removed_all;
+    Bytes want_private;
+    std::int32_t removed_private;
+  };
+  const Case cases[] = {
+      {"phone photo: every kind of segment",
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_jfxx())
+           .append(jpeg_maker_app0())
+           .append(jpeg_exif())
+           .append(jpeg_icc())
+           .append(jpeg_xmp())
+           .append(jpeg_iptc())
+           .append(jpeg_adobe())
+           .append(jpeg_segment(0xEF, "maker notes"))
+           .append(jpeg_comment("kept"))
+           .append(frame_and_scan()),
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_jfxx())
+           .append(jpeg_icc())
+           .append(jpeg_adobe())
+           .append(jpeg_comment("kept"))
+           .append(frame_and_scan()),
+       5,
+       jpeg_soi()
+           .append(jpeg_jfif())
+           .append(jpeg_jfxx())
+           .append(jpeg_maker_app0())
+           .append(jpeg_icc())
+           .append(jpeg_iptc())
+           .append(jpeg_adobe())
+           .append(jpeg_segment(0xEF, "maker notes"))
+           .append(jpeg_comment("kept"))
+           .append(frame_and_scan()),
+       2},
+      // The identifier counts only under its own marker, whole, with its zero.
+      {"kept identifiers under other markers, or cut short",
+       jpeg_soi()
+           .append(jpeg_segment(0xE1, std::string("JFIF\0\x01\x02", 7)))
+           .append(jpeg_segment(0xE0, "JFIF"))
+           .append(jpeg_segment(0xE2, "ICC_PROFILE"))
+           .append(jpeg_segment(0xED, "Adobe"))
+           .append(frame_and_scan()),
+       jpeg_soi().append(frame_and_scan()), 4,
+       jpeg_soi()
+           .append(jpeg_segment(0xE1, std::string("JFIF\0\x01\x02", 7)))
+           .append(jpeg_segment(0xE0, "JFIF"))
+           .append(jpeg_segment(0xE2, "ICC_PROFILE"))
+           .append(jpeg_segment(0xED, "Adobe"))
+           .append(frame_and_scan()),
+       0},
+      // An empty segment carries nothing; one left out after scan data,
+      // before the end of the file, leaves an empty APP1 in its place, as
+      // under Y.
+      {"empty segment stays, IPTC after it goes",
+       jpeg_soi().append(empty_app13).append(jpeg_iptc()).text("ab").append(frame_and_scan()),
+       jpeg_soi().append(empty_app13).text("ab").append(frame_and_scan()), 1,
+       jpeg_soi().append(empty_app13).append(jpeg_iptc()).text("ab").append(frame_and_scan()), 0},
+      {"IPTC after the scan, then the end of the file",
+       jpeg_soi().append(jpeg_jfif()).append(jpeg_sos(1, "\x0F")).append(jpeg_iptc()),
+       jpeg_soi().append(jpeg_jfif()).append(jpeg_sos(1, "\x0F")).append(empty_app1), 1,
+       jpeg_soi().append(jpeg_jfif()).append(jpeg_sos(1, "\x0F")).append(jpeg_iptc()), 0},
+  };
+  CheckerSetup setup;
+  setup.options.jpeg_header = AnyHeader;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string copied;
+    EXPECT_EQ(c.removed_all, copy(c.file, &copied, AllMetadata));
+    EXPECT_BYTES_EQ(c.want_all.data, copied);
+    EXPECT_EQ(c.removed_all, count(c.file, AllMetadata));
+    EXPECT_EQ(0, count(Bytes(copied), AllMetadata));
+    if (setup.check(c.file).result == Passed) {
+      EXPECT_EQ(Passed, setup.check(Bytes(copied)).result);
+    }
+    EXPECT_EQ(c.removed_private, copy(c.file, &copied, PrivateMetadata));
+    EXPECT_BYTES_EQ(c.want_private.data, copied);
+  }
+}
+
 TEST_F(CopyWithoutMetadata, LengthsThatLieAreDamage) {
   struct Case {
     const char* what;
@@ -263,7 +354,7 @@ class StripMetadata : public ::testing::Test {
     context_.disk_buffer = disk_;
     context_.comment_buffer = comment_;
     context_.start_directory = start_directory_.c_str();
-    context_.metadata_strip = true;
+    context_.metadata_strip = PrivateMetadata;
     context_.variables.board_name = "Owl";
     context_.variables.sysop_name = "";
     context_.variables.run_date = "";
@@ -338,7 +429,7 @@ TEST_F(StripMetadata, NothingToTakeOutOrSwitchedOffLeavesTheFileAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    context_.metadata_strip = c.on;
+    context_.metadata_strip = c.on ? PrivateMetadata : NoMetadata;
     FileRecord record = record_of(c.file);
     record.format = c.format;
     write_file(path(), c.file.data);
@@ -531,10 +622,11 @@ TEST_F(CopyWithoutMetadata, PartEndingInsideASegmentIsDamage) {
   ASSERT_NE(nullptr, source);
   ASSERT_NE(nullptr, target);
   const std::int32_t inside_icc = std::int32_t(2 + jpeg_exif().size() + 10);
-  EXPECT_EQ(MetadataDamaged, copy_part_without_metadata(source, target, inside_icc, buffer_));
+  EXPECT_EQ(MetadataDamaged,
+            copy_part_without_metadata(source, target, inside_icc, PrivateMetadata, buffer_));
   // From the end of the Exif segment to the end of the file: the XMP goes.
   ASSERT_EQ(0, stream_seek(source, std::int32_t(2 + jpeg_exif().size()), SeekStart));
-  EXPECT_EQ(1, copy_part_without_metadata(source, target, -1, buffer_));
+  EXPECT_EQ(1, copy_part_without_metadata(source, target, -1, PrivateMetadata, buffer_));
   stream_close(target);
   stream_close(source);
 }
@@ -559,20 +651,34 @@ TEST_F(CopyWithoutMetadata, DecodesToTheSamePixels) {
   struct Case {
     const char* what;
     Bytes file;
+    MetadataScope scope;
     std::int32_t removed;
   };
+  const Bytes phone = jpeg_soi()
+                          .append(jpeg_jfif())
+                          .append(jpeg_maker_app0())
+                          .append(jpeg_exif())
+                          .append(jpeg_icc())
+                          .append(jpeg_iptc())
+                          .append(jpeg_adobe())
+                          .append(frame_and_scan());
   const Case cases[] = {
       {"camera photo",
-       Bytes(read_file(std::string(PIXVET_SOURCE_DIR) + "/tests/data/camera_exif.jpg")), 1},
-      {"built photo with Exif, ICC and XMP", camera_file(), 2},
+       Bytes(read_file(std::string(PIXVET_SOURCE_DIR) + "/tests/data/camera_exif.jpg")),
+       PrivateMetadata, 1},
+      {"camera photo, ALL",
+       Bytes(read_file(std::string(PIXVET_SOURCE_DIR) + "/tests/data/camera_exif.jpg")),
+       AllMetadata, 1},
+      {"built photo with Exif, ICC and XMP", camera_file(), PrivateMetadata, 2},
+      {"built phone photo with IPTC and Adobe's transform, ALL", phone, AllMetadata, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_GT(c.file.size(), 100u);
     std::string copied;
-    ASSERT_EQ(c.removed, copy(c.file, &copied));
+    ASSERT_EQ(c.removed, copy(c.file, &copied, c.scope));
     EXPECT_LT(copied.size(), c.file.size());
-    EXPECT_EQ(0, count(Bytes(copied)));
+    EXPECT_EQ(0, count(Bytes(copied), c.scope));
     const std::string icc = "ICC_PROFILE";
     EXPECT_EQ(c.file.data.find(icc) == std::string::npos, copied.find(icc) == std::string::npos);
     write_file(dir_.file("STRIPPED.JPG"), copied);

@@ -140,6 +140,8 @@ TEST_F(ReadConfiguration, JpegHeaderStripAndModernBmpTakeTheirFirstLetter) {
       {"JPEG_STRIP_META Y\nBMP_MODERN yes\n", JfifHeader, 1, 1},
       {"JPEG_STRIP_META N\nBMP_MODERN off\n", JfifHeader, 0, 0},
       {"JPEG_STRIP_META Y\nJPEG_STRIP_META N\n", JfifHeader, 1, 0},
+      {"JPEG_STRIP_META all\n", JfifHeader, 2, 0},
+      {"JPEG_STRIP_META ALL\nJPEG_STRIP_META Yes\n", JfifHeader, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);

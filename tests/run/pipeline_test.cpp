@@ -914,6 +914,72 @@ TEST_F(PipelineTest, EachNewKeywordChangesNothingUntilItIsGiven) {
   }
 }
 
+// Each metadata strip against the same file without its keyword and with
+// it set to No: both runs print, log and leave every byte as before. Given,
+// the file loses its metadata, the console says so and the JSON log's
+// field is true.
+TEST_F(PipelineTest, MetadataStripsChangeNothingUntilGiven) {
+  const Bytes frame = jpeg_dqt(0)
+                          .append(jpeg_sof(0xC0, 8, 8, 16, 1))
+                          .append(jpeg_flat_tables())
+                          .append(jpeg_sos(1, jpeg_flat_scan(2)))
+                          .append(jpeg_eoi());
+  const Bytes phone = jpeg_soi()
+                          .append(jpeg_jfif(1, 2))
+                          .append(jpeg_maker_app0())
+                          .append(jpeg_exif())
+                          .append(jpeg_icc())
+                          .append(jpeg_iptc())
+                          .append(jpeg_adobe())
+                          .append(frame);
+  const Bytes phone_left =
+      jpeg_soi().append(jpeg_jfif(1, 2)).append(jpeg_icc()).append(jpeg_adobe()).append(frame);
+  struct Case {
+    const char* base;  // in every run of the case
+    const char* keyword;
+    const char* no;
+    const char* name;
+    Bytes file;
+    Bytes want;
+    std::string line;  // the file's line, as the console shows it without the keyword
+  };
+  const Case cases[] = {
+      {"", "JPEG_STRIP_META ALL", "JPEG_STRIP_META No", "up/phone.jpg", phone, phone_left,
+       "      PHONE.JPG:  JPEG 1.2  16x8x256  Passed\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    std::string console[2];
+    std::string json[2];
+    for (int run_number = 0; run_number < 2; ++run_number) {
+      write_file(dir.file(c.name), c.file.data);
+      std::filesystem::remove(dir.file("RUN.JSN"));
+      config(std::string(c.base) + "JSON_LOG run.jsn\n" +
+             (run_number == 1 ? std::string(c.no) + "\n" : std::string()));
+      RunResult result = run("up/*.*");
+      console[run_number] = result.console;
+      json[run_number] = read_file(dir.file("RUN.JSN"));
+      EXPECT_BYTES_EQ(c.file.data, read_file(dir.file(c.name)));
+    }
+    EXPECT_NE(std::string::npos, console[0].find(c.line)) << console[0];
+    EXPECT_TRUE(console[0] == console[1]) << first_difference(console[0], console[1]);
+    EXPECT_TRUE(json[0] == json[1]) << first_difference(json[0], json[1]);
+    EXPECT_NE(std::string::npos, json[0].find("\"metadata_removed\":false")) << json[0];
+
+    write_file(dir.file(c.name), c.file.data);
+    std::filesystem::remove(dir.file("RUN.JSN"));
+    config(std::string(c.base) + "JSON_LOG run.jsn\n" + c.keyword + "\n");
+    RunResult given = run("up/*.*");
+    EXPECT_BYTES_EQ(c.want.data, read_file(dir.file(c.name)));
+    const std::string lines =
+        c.line + "         Metadata removed...\n" +
+        "         Original size / new size:  " + std::to_string(c.file.size()) + " / " +
+        std::to_string(c.want.size()) + "\n";
+    EXPECT_NE(std::string::npos, given.console.find(lines)) << given.console;
+    EXPECT_NE(std::string::npos, read_file(dir.file("RUN.JSN")).find("\"metadata_removed\":true"));
+  }
+}
+
 // All three at once, with the description file: the entry takes the new
 // size and the colour text of the new variants.
 TEST_F(PipelineTest, CameraPhotoAndCurrentBmpPassWithTheirDescriptions) {

@@ -231,6 +231,32 @@ Bytes jpeg_icc() {
   return jpeg_segment(0xE2, payload.data);
 }
 
+Bytes jpeg_iptc() {
+  const std::string city = "Tallinn";
+  const Bytes dataset = Bytes().u8(0x1C).u8(2).u8(90).be16(unsigned(city.size())).text(city);
+  // Photoshop's image resource block 0x0404 (IPTC), an empty name, its size.
+  return jpeg_segment(0xED, Bytes()
+                                .text(std::string("Photoshop 3.0\0", 14))
+                                .text("8BIM")
+                                .be16(0x0404)
+                                .be16(0)
+                                .be16(0)
+                                .be16(unsigned(dataset.size()))
+                                .append(dataset)
+                                .data);
+}
+
+Bytes jpeg_maker_app0() {
+  return jpeg_segment(0xE0, std::string("MKR1\0"
+                                        "2026:12:24 18:03 DSC_0042.JPG",
+                                        34));
+}
+
+Bytes jpeg_adobe() {
+  // "Adobe", version 100, flags 0 and 0, transform 1 (YCbCr).
+  return jpeg_segment(0xEE, std::string("Adobe\0\x64\0\0\0\0\x01", 12));
+}
+
 Bytes exif_jpeg(unsigned width, unsigned height) {
   unsigned blocks = ((width + 7) / 8) * ((height + 7) / 8);
   return jpeg_soi()

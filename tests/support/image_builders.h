@@ -88,6 +88,12 @@ Bytes jpeg_exif();
 Bytes jpeg_xmp();
 // APP2 "ICC_PROFILE\0" with a chunk of profile bytes.
 Bytes jpeg_icc();
+// APP13 "Photoshop 3.0\0" with an IPTC record naming the city.
+Bytes jpeg_iptc();
+// A maker's APP0 block ("MKR1\0") with the date and the original file name.
+Bytes jpeg_maker_app0();
+// APP14 "Adobe" with its colour transform (1, YCbCr).
+Bytes jpeg_adobe();
 
 // A sound greyscale baseline JFIF of width x height (multiples of 8),
 // decodable: SOI, JFIF 1.02, DQT, SOF0, DHT, SOS, EOI.
