@@ -16,78 +16,15 @@ namespace {
 
 const Int IdentifierMax = XmpExtensionIdentifierBytes;
 
-// The copy in progress: bytes for the target gather in buffer.
-struct Copy {
-  Stream* source;
-  Stream* target;  // none: count only
-  MetadataScope scope;
-  char* buffer;  // DiskBufferSize bytes
-  std::int32_t held;
-  bool failed;  // the target took fewer bytes
-};
-
-void flush(Copy* copy) {
-  if (copy->target != nullptr && copy->held > 0 &&
-      stream_write(copy->target, copy->buffer, copy->held) != copy->held) {
-    copy->failed = true;
-  }
-  copy->held = 0;
-}
-
-void put(Copy* copy, const void* bytes, std::int32_t count) {
-  if (copy->target == nullptr) return;
-  const char* from = static_cast<const char*>(bytes);
-  while (count > 0) {
-    if (copy->held == DiskBufferSize) flush(copy);
-    std::int32_t room = DiskBufferSize - copy->held;
-    std::int32_t take = (count < room) ? count : room;
-    std::memcpy(copy->buffer + copy->held, from, std::size_t(take));
-    copy->held += take;
-    from += take;
-    count -= take;
-  }
-}
-
-void put_byte(Copy* copy, Int byte) {
-  const std::uint8_t value = std::uint8_t(byte);
-  put(copy, &value, 1);
-}
-
 // A marker as it stood: its 0xFF, the fill bytes after it, its code.
-void put_marker(Copy* copy, std::int32_t fills, Int marker) {
-  for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
-  put_byte(copy, marker);
-}
-
-// Copies count bytes (to the end of the file when count is negative), or
-// passes over them when keep is false; false when the file ended first.
-bool pass_bytes(Copy* copy, std::int32_t count, bool keep) {
-  StreamCursor cursor = take_cursor(copy->source);
-  bool whole = true;
-  while (count != 0) {
-    std::int32_t buffered = cursor_buffered(&cursor);
-    if (buffered > 0) {
-      std::int32_t take = (count < 0 || buffered < count) ? buffered : count;
-      if (keep) put(copy, cursor.next, take);
-      cursor.next += take;
-      if (count > 0) count -= take;
-      continue;
-    }
-    Int byte = cursor_getc(&cursor);
-    if (byte == StreamEof) {
-      whole = count < 0;
-      break;
-    }
-    if (keep) put_byte(copy, byte);
-    if (count > 0) --count;
-  }
-  release_cursor(&cursor);
-  return whole;
+void put_marker(BlockCopy* copy, std::int32_t fills, Int marker) {
+  for (std::int32_t i = 0; i <= fills; ++i) copy_out_byte(copy, MarkerPrefix);
+  copy_out_byte(copy, marker);
 }
 
 // Copies the scan data, as the checker passes over it, up to the marker that
 // ends it, which the walk then reads again; false when the file ended in it.
-bool copy_scan(Copy* copy) {
+bool copy_scan(BlockCopy* copy) {
   StreamCursor cursor = take_cursor(copy->source);
   Int previous = 0;
   for (;;) {
@@ -96,22 +33,22 @@ bool copy_scan(Copy* copy) {
       const void* prefix = std::memchr(cursor.next, MarkerPrefix, std::size_t(buffered));
       const std::uint8_t* stop =
           (prefix != nullptr) ? static_cast<const std::uint8_t*>(prefix) : cursor.end;
-      put(copy, cursor.next, std::int32_t(stop - cursor.next));
+      copy_out(copy, cursor.next, std::int32_t(stop - cursor.next));
       cursor.next = stop;
       if (prefix == nullptr) continue;
     }
     Int byte = cursor_getc(&cursor);
     if (byte == StreamEof) {
-      if (previous == MarkerPrefix) put_byte(copy, MarkerPrefix);
+      if (previous == MarkerPrefix) copy_out_byte(copy, MarkerPrefix);
       release_cursor(&cursor);
       return false;
     }
     if (previous == MarkerPrefix) {
       if (ends_scan(byte)) break;
-      put_byte(copy, MarkerPrefix);  // a stuffed zero or a restart marker
-      put_byte(copy, byte);
+      copy_out_byte(copy, MarkerPrefix);  // a stuffed zero or a restart marker
+      copy_out_byte(copy, byte);
     } else if (byte != MarkerPrefix) {
-      put_byte(copy, byte);
+      copy_out_byte(copy, byte);
     }
     previous = byte;
   }
@@ -196,7 +133,8 @@ bool at_limit(Stream* source, std::int32_t limit) {
 
 // The walk from the source's position (SOI first, when from_soi) to limit
 // or the end of the file; 0 or MetadataDamaged.
-std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* removed) {
+std::int32_t walk(BlockCopy* copy, MetadataScope scope, bool from_soi, std::int32_t limit,
+                  std::int32_t* removed) {
   Stream* source = copy->source;
   if (from_soi) {
     if (stream_getc(source) != MarkerPrefix || stream_getc(source) != Soi) return MetadataDamaged;
@@ -214,14 +152,14 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
     Int byte = stream_getc(source);
     if (byte == StreamEof) return 0;
     if (byte != MarkerPrefix) {  // rubbish between segments stays where it is
-      put_byte(copy, byte);
+      copy_out_byte(copy, byte);
       continue;
     }
     // Fill bytes may stand before the block at the limit: those before it
     // are copied, the rest is the next part's.
     std::int32_t fills = 0;
     if (at_limit(source, limit)) {
-      put_byte(copy, MarkerPrefix);
+      copy_out_byte(copy, MarkerPrefix);
       continue;
     }
     Int marker = stream_getc(source);
@@ -231,11 +169,11 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
       marker = stream_getc(source);
     }
     if (marker == MarkerPrefix) {
-      for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
+      for (std::int32_t i = 0; i <= fills; ++i) copy_out_byte(copy, MarkerPrefix);
       continue;
     }
     if (marker == StreamEof) {
-      for (std::int32_t i = 0; i <= fills; ++i) put_byte(copy, MarkerPrefix);
+      for (std::int32_t i = 0; i <= fills; ++i) copy_out_byte(copy, MarkerPrefix);
       return 0;
     }
     if (marker == Eoi) {  // what follows is no segment of the picture
@@ -264,7 +202,7 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
     if (is_application(marker)) {
       head = Int((rest < IdentifierMax) ? rest : IdentifierMax);
       if (stream_read(source, identifier, head) != head) return MetadataDamaged;
-      if (leaves_out(copy->scope, marker, identifier, head, rest)) {
+      if (leaves_out(scope, marker, identifier, head, rest)) {
         // Left out whole, with the fill bytes before its marker. Where that
         // would leave SOI or scan data bare, an empty APP1 segment keeps
         // the place (T.81 B.2.4.6).
@@ -273,17 +211,17 @@ std::int32_t walk(Copy* copy, bool from_soi, std::int32_t limit, std::int32_t* r
         bare = was_bare;
         if (bare && !marker_follows(source)) {
           put_marker(copy, 0, App1);
-          put_byte(copy, 0x00);
-          put_byte(copy, 0x02);
+          copy_out_byte(copy, 0x00);
+          copy_out_byte(copy, 0x02);
           bare = false;
         }
         continue;
       }
     }
     put_marker(copy, fills, marker);
-    put_byte(copy, high);
-    put_byte(copy, low);
-    put(copy, identifier, head);
+    copy_out_byte(copy, high);
+    copy_out_byte(copy, low);
+    copy_out(copy, identifier, head);
     if (!pass_bytes(copy, rest - head, true)) return MetadataDamaged;
   }
 }
@@ -294,14 +232,10 @@ namespace {
 
 std::int32_t copy_from_here(Stream* source, Stream* target, bool from_soi, std::int32_t limit,
                             MetadataScope scope, char* buffer) {
-  Copy copy = {source, target, scope, buffer, 0, false};
+  BlockCopy copy = {source, target, buffer, 0, false};
   std::int32_t removed = 0;
-  std::int32_t code = walk(&copy, from_soi, limit, &removed);
-  flush(&copy);
-  // A failed read looks like the end of the file to the walk.
-  if (stream_error(source) != 0 || copy.failed) return MetadataCopyFailed;
-  if (code != 0) return code;
-  return removed;
+  std::int32_t code = walk(&copy, scope, from_soi, limit, &removed);
+  return finish_copy(&copy, code, removed);
 }
 
 }  // namespace

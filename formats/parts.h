@@ -37,6 +37,33 @@ enum MetadataCopy : std::int32_t {
   MetadataCopyFailed = -2,  // a seek or read of the source, or a write, failed
 };
 
+// A copy of a graphic that leaves blocks out, as a format's walk decides:
+// the bytes for the target gather in buffer and go out a buffer at a time.
+struct BlockCopy {
+  Stream* source;
+  Stream* target;  // none: count only
+  char* buffer;    // DiskBufferSize bytes
+  std::int32_t held;
+  bool failed;  // the target took fewer bytes
+};
+
+// Adds count bytes, or one byte, to what goes to the target.
+void copy_out(BlockCopy* copy, const void* bytes, std::int32_t count);
+void copy_out_byte(BlockCopy* copy, Int byte);
+
+// Copies the next count bytes of the source (to the end of the file when
+// count is negative), or passes over them when keep is false; false when
+// the file ended first.
+bool pass_bytes(BlockCopy* copy, std::int32_t count, bool keep);
+
+// Writes out what is held.
+void flush_copy(BlockCopy* copy);
+
+// The end of a copy whose walk returned code (0 or MetadataDamaged) and
+// left out removed blocks: what is held written out, then removed, code,
+// or MetadataCopyFailed when a read or a write failed.
+std::int32_t finish_copy(BlockCopy* copy, std::int32_t code, std::int32_t removed);
+
 // Copies up to count bytes from source to target through buffer
 // (DiskBufferSize bytes); 0 when copied or the source ran out, -1 when the
 // target took fewer.
