@@ -10,6 +10,9 @@
 namespace {
 
 const Int OpenTries = 6;
+// The wait between two tries, the pause a report always made: another node
+// must have time to let go, even when the reports pause less.
+const Int RetryWaitTicks = 55;
 
 }  // namespace
 
@@ -18,6 +21,7 @@ Stream* open_with_retry(const char* path, const char* mode, ShareMode share) {
     Stream* stream = open_shared(path, mode, share);
     if (stream != nullptr || attempt == OpenTries) return stream;
     error_report(Severity::Error, "Can't open '%s'...retry %d", path, int(attempt));
+    wait_after_report(RetryWaitTicks);
   }
 }
 
