@@ -110,22 +110,24 @@ Int rewrite_graphic(const CommentContext& context, Stream** held, const char* fu
   // file takes the graphic's name on disk, never the upper-cased one, so
   // that it keeps its spelling.
   char name[MaxPath + 1];
-  if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
-      clear_work_file(WorkFileName, full_path) != 0) {
+  WorkFile work;
+  Int taken = WorkNameTaken;
+  if (change_to_directory_of(full_path) == 0 && own_name(full_path, name, sizeof name) == 0) {
+    taken = take_work_file(&work, WorkFileName, "wb", full_path);
+  }
+  if (taken == WorkNameTaken) {
     error_report(Severity::Error, "Can't create backup graphic file (%s)", step);
     return back_to_start(context, CommentBackupFailed);
+  }
+  if (taken != 0) {
+    error_report(Severity::Error, "Can't open graphic work file(s)");
+    return back_to_start(context, CommentOpenFailed);
   }
 
   if (has_template) {
     std::memset(context.comment_buffer, 0, size_t(CommentBufferSize));
     std::memcpy(context.comment_buffer, context.template_text, size_t(TemplateSize));
     expand_variables(context.variables, record, context.comment_buffer, CommentBufferSize);
-  }
-
-  WorkFile work;
-  if (open_work_file(&work, WorkFileName, "wb") != 0) {
-    error_report(Severity::Error, "Can't open graphic work file(s)");
-    return back_to_start(context, CommentOpenFailed);
   }
 
   const RewriteJob job = {record, strip, has_template ? context.comment_buffer : nullptr, metadata,

@@ -338,7 +338,7 @@ TEST_F(PipelineTest, LockedFileIsLeftAloneAndFailsTheRun) {
   close(ready[1]);
   close(release[0]);
   EXPECT_EQ(1, result.code);
-  EXPECT_EQ(6u, timing.pauses.size());
+  EXPECT_EQ(held_file_pauses(), timing.pauses);
   EXPECT_TRUE(file_exists(dir.file("up/a.txt")));
   EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
 }
