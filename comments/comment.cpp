@@ -23,7 +23,10 @@ void extract_comment(const CommentContext& context, Stream* stream, FileRecord* 
   Stream* log = context.comment_log;
   if (log == nullptr || context.disk_buffer == nullptr) return;
   record->comment_steps |= CommentStep::Extracted;
-  stream_printf(log, "***** Comment extracted from:  %s *****\n", record->name);
+  // Shown as in every other report, so that a name cannot forge a line.
+  char shown[2 * sizeof record->name + 1];
+  stream_printf(log, "***** Comment extracted from:  %s *****\n",
+                printable_text(record->name, shown, sizeof shown));
   const FormatParts* parts = format_parts(record->format);
   if (parts != nullptr && parts->extract_comment != nullptr) {
     parts->extract_comment(stream, record, log, context.disk_buffer);

@@ -277,6 +277,53 @@ TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
   }
 }
 
+// A complete upload put under the name between the check and the
+// disposition is no failed file: it keeps its name and every byte.
+TEST_F(PipelineTest, AFilePutInTheCheckedOnesPlaceIsNeitherRenamedNorDeleted) {
+  const std::string upload = sound_gif().data;
+  for (const char* disposition : {"rename", "delete"}) {
+    SCOPED_TRACE(disposition);
+    config(std::string("FAIL_UNKNOWN Y\nDISPOSITION ") + disposition + "\n");
+    write_file(dir.file("up/PIC.GIF"), "not a graphic");
+    // The close of the checked file comes right before its disposition.
+    AfterSearch swap(FileOperation::Close, [&] {
+      write_file(dir.file("up/new.tmp"), upload);
+      ASSERT_EQ(0, rename(dir.file("up/new.tmp").c_str(), dir.file("up/PIC.GIF").c_str()));
+    });
+    RunResult result = run("up/*.GIF");
+    EXPECT_TRUE(swap.done());
+    EXPECT_EQ(1, result.code);
+    EXPECT_NE(std::string::npos,
+              result.console.find(std::string("WARNING: File 'UP/PIC.GIF' was replaced since it "
+                                              "was checked...not ") +
+                                  (disposition[0] == 'r' ? "renamed" : "deleted") + "\n"))
+        << result.console;
+    EXPECT_EQ(upload, read_file(dir.file("up/PIC.GIF")));
+    EXPECT_FALSE(file_exists(dir.file("up/PIC.BAD")));
+    EXPECT_EQ(std::string::npos, result.console.find("RENAMED!"));
+    EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
+    unlink(dir.file("up/PIC.GIF").c_str());
+  }
+}
+
+// A second check of the area meets the files the first renamed: each is
+// its own BAD name already, and stays so without a word.
+TEST_F(PipelineTest, AFileNamedAsItsOwnBadNameIsNotRenamedAgain) {
+  config("FAIL_UNKNOWN Y\nDISPOSITION rename\n");
+  write_file(dir.file("up/P4.TXT"), "not a graphic");
+  RunResult first = run("up/*.*");
+  EXPECT_NE(std::string::npos, first.console.find("RENAMED!"));
+  ASSERT_TRUE(file_exists(dir.file("up/P4.BAD")));
+  timing.pauses.clear();
+  RunResult second = run("up/*.*");
+  EXPECT_EQ(1, second.code);
+  EXPECT_NE(std::string::npos, second.console.find("      P4.BAD:  Unknown  Failed  (error 1)\n"))
+      << second.console;
+  EXPECT_EQ(std::string::npos, second.console.find("ERROR")) << second.console;
+  EXPECT_TRUE(timing.pauses.empty());
+  EXPECT_EQ("not a graphic", read_file(dir.file("up/P4.BAD")));
+}
+
 TEST_F(PipelineTest, ReadOnlyFirstFileWarnsOncePerSpecification) {
   config("");
   make_directory(dir.file("ro"));
@@ -729,9 +776,10 @@ TEST_F(PipelineTest, ListFileReadErrorIsReportedAndEndsWith121) {
 
 #ifndef _WIN32  // Windows takes no control characters in names
 TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
-  config("LOG_FILE pixvet.log\nLOG_MODE verbose\n");
+  config("LOG_FILE pixvet.log\nLOG_MODE verbose\nCMT_LOG_FILE comments.log\n");
   write_file(dir.file("up/a\nb.txt"), "x");
-  write_file(dir.file("list.txt"), "up/*.txt\nup/x\x1By*.gif\n");
+  write_file(dir.file("up/c\rd.gif"), gif_with_comment("hello").data);
+  write_file(dir.file("list.txt"), "up/*.txt\nup/x\x1By*.gif\nup/c*.gif\n");
   RunResult result = run("@list.txt");
   EXPECT_EQ(0, result.code);
   EXPECT_NE(std::string::npos, result.console.find("\n      A^JB.TXT:  Unknown  Passed\n"));
@@ -745,6 +793,10 @@ TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
   // Every line end in the log is one the program wrote: CR LF, nothing bare.
   EXPECT_EQ(count_of(log, "\n"), count_of(log, "\r\n"));
   EXPECT_EQ(std::string::npos, log.find('\x1B'));
+  const std::string comments = read_file(dir.file("COMMENTS.LOG"));
+  EXPECT_NE(std::string::npos, comments.find("***** Comment extracted from:  C^MD.GIF *****\r\n"))
+      << comments;
+  EXPECT_EQ(count_of(comments, "\r"), count_of(comments, "\r\n"));
 }
 #endif
 
