@@ -282,8 +282,9 @@ enum class FileOperation : Int {
   SetStamp = 10,         // set_file_stamp
   ChangeDirectory = 11,  // set_current_directory
   Search = 12,           // find_first
+  CopyRights = 13,       // the access rights copied onto the new file by replace_file
 };
-const Int FileOperationCount = 13;
+const Int FileOperationCount = 14;
 
 // Lets a test make any one call of a file operation fail, as a full disk,
 // a bad sector or a vanished network drive would. The console is never

@@ -16,6 +16,7 @@
 #endif
 #include <utime.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -277,6 +278,7 @@ TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
   }
 }
 
+#ifndef _WIN32  // Windows puts no file over one that is open
 // A complete upload put under the name between the check and the
 // disposition is no failed file: it keeps its name and every byte.
 TEST_F(PipelineTest, AFilePutInTheCheckedOnesPlaceIsNeitherRenamedNorDeleted) {
@@ -305,6 +307,7 @@ TEST_F(PipelineTest, AFilePutInTheCheckedOnesPlaceIsNeitherRenamedNorDeleted) {
     unlink(dir.file("up/PIC.GIF").c_str());
   }
 }
+#endif
 
 // A second check of the area meets the files the first renamed: each is
 // its own BAD name already, and stays so without a word.
@@ -403,7 +406,7 @@ TEST_F(PipelineTest, FileHeldByAnotherProcessIsLeftAloneAndFailsTheRun) {
   RunResult result = run("up/*.txt");
   CloseHandle(held);
   EXPECT_EQ(1, result.code);
-  EXPECT_EQ(6u, timing.pauses.size());
+  EXPECT_EQ(held_file_pauses(), timing.pauses);
   EXPECT_NE(std::string::npos, result.console.find("...retry 5")) << result.console;
   EXPECT_EQ("a", read_file(dir.file("up/a.txt")));
   EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
