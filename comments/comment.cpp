@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats/format_table.h"
+#include "formats/sauce.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/files.h"
 #include "vocabulary/messages.h"
@@ -27,11 +28,14 @@ void extract_comment(const CommentContext& context, Stream* stream, FileRecord* 
   char shown[2 * sizeof record->name + 1];
   stream_printf(log, "***** Comment extracted from:  %s *****\n",
                 printable_text(record->name, shown, sizeof shown));
-  const FormatParts* parts = format_parts(record->format);
-  if (parts != nullptr && parts->extract_comment != nullptr) {
-    parts->extract_comment(stream, record, log, context.disk_buffer);
+  if ((record->flags & FileFlag::Comment) != 0) {
+    const FormatParts* parts = format_parts(record->format);
+    if (parts != nullptr && parts->extract_comment != nullptr) {
+      parts->extract_comment(stream, record, log, context.disk_buffer);
+    }
+    stream_puts(log, "\n");
   }
-  stream_puts(log, "\n");
+  if (record->sauce.present) log_sauce_record(log, &record->sauce);
 }
 
 Int write_comment_block(Stream* target, const FileRecord* record, const char* text) {

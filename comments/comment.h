@@ -26,9 +26,9 @@ struct CommentContext {
   VariableValues variables;      // for the template's @-variables
 };
 
-// Writes the comment that the checker found in the open file to the
-// comment log, under a header line naming the file; notes it in the
-// record's comment_steps.
+// Writes the comment that the checker found in the open file, and the
+// fields and lines of its SAUCE record, to the comment log, under a header
+// line naming the file; notes it in the record's comment_steps.
 void extract_comment(const CommentContext& context, Stream* stream, FileRecord* record);
 
 // Strips, replaces or inserts the comment block of the graphic at

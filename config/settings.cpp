@@ -128,6 +128,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JSON_LOG", s->json_log, sizeof s->json_log, true},
       {"PNG_INFO_FMT", s->png_info_fmt, sizeof s->png_info_fmt, false},
       {"PNG_CMT_TPL", s->png_cmt_tpl, sizeof s->png_cmt_tpl, true},
+      {"SAUCE_INFO_FMT", s->sauce_info_fmt, sizeof s->sauce_info_fmt, false},
   };
   for (const TextLine& line : texts) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
@@ -161,6 +162,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JPEG_STRIP_META", &s->jpeg_strip_meta, 'A', 2},
       {"BMP_MODERN", &s->bmp_modern, 'Y', 1},
       {"DECODE_CHECK", &s->decode_check, 'Y', 1},
+      {"SAUCE", &s->sauce, 'Y', 1},
   };
   bool known = false;
   for (const FlagLine& line : flags) {

@@ -16,4 +16,5 @@ set(FORMATS_SOURCES
   formats/png_comment.cpp
   formats/crc32.cpp
   formats/check.cpp
+  formats/sauce.cpp
 )

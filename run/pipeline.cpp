@@ -13,6 +13,7 @@
 #include "formats/check.h"
 #include "formats/detect.h"
 #include "formats/format_table.h"
+#include "formats/sauce.h"
 #include "report/json_report.h"
 #include "report/report.h"
 #include "run/contexts.h"
@@ -145,14 +146,19 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
   if (record->result != Passed) count_failed();
   make_colors_text(record->colors, record->colors_text, sizeof record->colors_text);
 
-  if ((record->flags & FileFlag::Comment) != 0 && run_state.comment_log_stream != nullptr &&
-      record->result == Passed) {
+  // A SAUCE record stays only on a passed image, and on an unknown file
+  // whatever its verdict.
+  bool comment = (record->flags & FileFlag::Comment) != 0 && record->result == Passed;
+  if ((comment || record->sauce.present) && run_state.comment_log_stream != nullptr) {
     extract_comment(comment_context(record->format), stream, record);
     stream_flush(run_state.comment_log_stream);
     check_log_written(run_state.comment_log_stream, run_state.settings.cmt_log_file);
   }
+  // The junk before a SAUCE tail goes by moving the tail up behind the image.
   if (record->junk_bytes != 0 &&
-      set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
+      (record->sauce.present
+           ? move_sauce_tail(stream, record, run_state.disk_buffer)
+           : set_file_size(stream, record->original_size - record->junk_bytes)) != 0) {
     error_report(Severity::Error, "Can't trim %ld bytes from '%s'", long(record->junk_bytes),
                  full_path);
     record->junk_bytes = 0;
@@ -362,9 +368,8 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   if (record.result != Passed) {
     dispose_of(state, found->name, full_path, known ? &left_as : nullptr, &record, now_at);
   }
-  if (description_path != nullptr && record.format != ImageFormat::Unknown &&
-      describe_settings(record.format).info_fmt[0] != 0) {
-    DescribeContext context = describe_context(record.format);
+  if (description_path != nullptr && describe_settings(&record).info_fmt[0] != 0) {
+    DescribeContext context = describe_context(&record);
     char graphic[HeldDirectoryMax + MaxPath + 2];
     if (known && record.disposed != DeleteFailed && from_start(now_at, graphic, sizeof graphic)) {
       context.graphic_path = graphic;
