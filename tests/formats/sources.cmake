@@ -10,4 +10,5 @@ set(TEST_formats_SOURCES
   tests/formats/png_decode_test.cpp
   tests/formats/samples_test.cpp
   tests/formats/format_table_test.cpp
+  tests/formats/sauce_test.cpp
 )
