@@ -18,8 +18,9 @@
 namespace {
 
 const char* const ExampleFiles[] = {"pixvet.cfg", "gif.tpl", "jpeg.tpl", "png.tpl", "files.bbs"};
-const char* const ExampleUploads[] = {"CHART.PNG",   "HARBOR.JPG", "LOGO.BMP",   "PADDED.GIF",
-                                      "PARTIAL.JPG", "README.TXT", "SUNSET.GIF", "TIDES.PNG"};
+const char* const ExampleUploads[] = {"ARTPACK.GIF", "CHART.PNG",   "HARBOR.JPG", "LOGO.BMP",
+                                      "PADDED.GIF",  "PARTIAL.JPG", "README.TXT", "SUNSET.GIF",
+                                      "TIDES.PNG",   "WELCOME.ANS"};
 
 std::string upper(std::string text) {
   for (char& c : text) c = char(toupper(c));
