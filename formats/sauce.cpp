@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats/detect.h"
+#include "formats/parts.h"
 #include "vocabulary/codes.h"
 
 namespace {
@@ -126,51 +127,26 @@ std::int32_t end_before_sauce_tail(const FileRecord* record) {
   return record->sauce.present ? end - record->sauce.length : end;
 }
 
-namespace {
-
-// Copies count bytes of the open file from offset from to offset to, in
-// pieces of DiskBufferSize; the two spans must not overlap. 0 or -1.
-Int copy_within(Stream* stream, std::int32_t from, std::int32_t to, std::int32_t count,
-                char* buffer) {
-  for (std::int32_t done = 0; done < count;) {
-    std::int32_t piece = (count - done < DiskBufferSize) ? count - done : DiskBufferSize;
-    if (!read_at(stream, from + done, buffer, piece)) return -1;
-    if (stream_seek(stream, to + done, SeekStart) != 0) return -1;
-    if (stream_write(stream, buffer, piece) != piece) return -1;
-    done += piece;
-  }
-  return 0;
-}
-
-}  // namespace
-
-Int move_sauce_tail(Stream* stream, const FileRecord* record, char* buffer) {
+Int copy_without_junk_before_tail(Stream* graphic, Stream* work, const FileRecord* record,
+                                  char* buffer) {
   const SauceRecord* sauce = &record->sauce;
-  const std::int32_t to = sauce->start - record->junk_bytes;
-  std::int32_t from = sauce->start;
-  // Where the new place overlaps the old, a kill in the middle of the move
-  // would leave no whole tail: a copy at the end comes first, and the move
-  // takes that one.
-  if (record->junk_bytes < sauce->length) {
-    const std::int32_t end = record->original_size;
-    if (copy_within(stream, from, end, sauce->length, buffer) != 0 || stream_sync(stream) != 0) {
-      set_file_size(stream, end);
-      return -1;
-    }
-    from = end;
+  const std::int32_t image = sauce->start - record->junk_bytes;
+  if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
+  if (copy_span(graphic, work, image, buffer) != 0) return -1;
+  // copy_span reads whole blocks, so the graphic stands past the image.
+  if (stream_seek(graphic, sauce->start, SeekStart) != 0) return -1;
+  if (copy_span(graphic, work, sauce->length - SauceRecordBytes, buffer) != 0) return -1;
+  std::uint8_t bytes[SauceRecordBytes];
+  if (!read_at(graphic, record->original_size - SauceRecordBytes, bytes, SauceRecordBytes)) {
+    return -1;
   }
-  if (copy_within(stream, from, to, sauce->length, buffer) != 0) return -1;
   // FileSize counts the data before the tail ("SAUCE Record"); a writer
   // that meant something else keeps its value.
   if (sauce->file_size == std::uint32_t(sauce->start)) {
-    const std::uint32_t size = std::uint32_t(to);
-    const std::uint8_t field[4] = {std::uint8_t(size), std::uint8_t(size >> 8),
-                                   std::uint8_t(size >> 16), std::uint8_t(size >> 24)};
-    const std::int32_t at = to + sauce->length - SauceRecordBytes + FileSizeOffset;
-    if (stream_seek(stream, at, SeekStart) != 0 || stream_write(stream, field, 4) != 4) return -1;
+    const std::uint32_t size = std::uint32_t(image);
+    for (Int i = 0; i < 4; ++i) bytes[FileSizeOffset + i] = std::uint8_t(size >> (8 * i));
   }
-  if (stream_sync(stream) != 0) return -1;
-  return set_file_size(stream, to + sauce->length) == 0 ? Int(0) : Int(-1);
+  return stream_write(work, bytes, SauceRecordBytes) == SauceRecordBytes ? Int(0) : Int(-1);
 }
 
 namespace {

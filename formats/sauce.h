@@ -32,11 +32,12 @@ bool ends_at_sauce_tail(const SauceRecord* sauce, std::int32_t size);
 // image's data.
 std::int32_t end_before_sauce_tail(const FileRecord* record);
 
-// Moves the tail of the open file up by junk_bytes, behind the image, its
-// FileSize set to the image's length where it held the length before the
-// cut, and cuts the file behind it; 0, or -1 when a seek, read, write or
-// the cut failed. A whole tail ends the file at every moment.
-Int move_sauce_tail(Stream* stream, const FileRecord* record, char* buffer);
+// Copies the graphic's image and, right behind it, its tail into work,
+// leaving out the junk_bytes between them; the tail's FileSize is set to
+// the image's length where it held the length before the cut. 0, or -1
+// when a seek, read or write failed.
+Int copy_without_junk_before_tail(Stream* graphic, Stream* work, const FileRecord* record,
+                                  char* buffer);
 
 // "Bitmap/GIF", "Character/ANSi"; the numbers where the table has no name.
 void sauce_type_text(const SauceRecord* sauce, char* buffer, Int size);

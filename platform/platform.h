@@ -89,8 +89,9 @@ inline Int stream_getc(Stream* s) {
   return stream_getc_slow(s);
 }
 
-// Opens path in one of the modes "rt", "rb", "r+b", "wt", "wb", "at" with
-// the given sharing; none on any failure. Leading blanks of path are skipped.
+// Opens path in one of the modes "rt", "rb", "r+b", "wt", "wb", "w+b"
+// (created or emptied, then read and written), "at" with the given sharing; none on any failure.
+// Leading blanks of path are skipped.
 Stream* open_shared(const char* path, const char* mode, ShareMode share);
 
 // The console: standard output, a text stream like the others.

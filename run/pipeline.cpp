@@ -13,7 +13,6 @@
 #include "formats/check.h"
 #include "formats/detect.h"
 #include "formats/format_table.h"
-#include "formats/sauce.h"
 #include "report/json_report.h"
 #include "report/report.h"
 #include "run/contexts.h"
@@ -154,11 +153,17 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
     stream_flush(run_state.comment_log_stream);
     check_log_written(run_state.comment_log_stream, run_state.settings.cmt_log_file);
   }
-  // The junk before a SAUCE tail goes by moving the tail up behind the image.
-  if (record->junk_bytes != 0 &&
-      (record->sauce.present
-           ? move_sauce_tail(stream, record, run_state.disk_buffer)
-           : set_file_size(stream, record->original_size - record->junk_bytes)) != 0) {
+  // The junk before a SAUCE tail goes in a rewrite, which puts the tail
+  // behind the image; a failed one was reported.
+  record->new_size = record->original_size;
+  if (record->junk_bytes != 0 && record->sauce.present) {
+    if (cut_junk_before_tail(comment_context(record->format), held, full_path, record) != 0) {
+      record->junk_bytes = 0;
+    }
+    return_to_start();
+    stream = *held;
+  } else if (record->junk_bytes != 0 &&
+             set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
     error_report(Severity::Error, "Can't trim %ld bytes from '%s'", long(record->junk_bytes),
                  full_path);
     record->junk_bytes = 0;

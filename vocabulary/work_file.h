@@ -17,7 +17,7 @@ const Int WorkNameTaken = -1;  // another run held the name past the wait, or a 
 const Int WorkNotOpened = -2;  // the name was free, and the open failed
 
 // Takes the work file name in the current directory and opens it anew in
-// mode ("wb" or "wt"), denying others all access. A leftover that no run
+// mode ("wb", "w+b" or "wt"), denying others all access. A leftover that no run
 // holds is removed (a WARNING names it, in the directory of beside); a name
 // another run holds is waited for, from one tick growing to about a second,
 // some 15 seconds in all. 0, or one of the two failures with nothing open.

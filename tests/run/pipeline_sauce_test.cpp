@@ -13,6 +13,7 @@
 
 #include "tests/run/run_harness.h"
 #include "tests/support/fake_timing.h"
+#include "tests/support/file_faults.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/json_lines.h"
 #include "tests/support/sauce_data.h"
@@ -66,9 +67,9 @@ class SauceRunTest : public ::testing::Test {
 };
 
 // The junk before the tail goes and the tail moves up behind the image,
-// its FileSize following where it held the length before the cut. A few
-// bytes of junk make the move overlap the tail's old place; 255 comment
-// lines make a tail that spans several buffers.
+// its FileSize following where it held the length before the cut; 255
+// comment lines make a tail that spans several buffers. Under -R the new
+// file keeps the stamp.
 TEST_F(SauceRunTest, JunkBeforeTheTailIsCutAndTheTailMovedUp) {
   config("SAUCE Y\n");
   const Bytes gif = sound_gif(4, 2);
@@ -100,6 +101,38 @@ TEST_F(SauceRunTest, JunkBeforeTheTailIsCutAndTheTailMovedUp) {
         << result.console;
     EXPECT_EQ(std::string::npos, result.console.find("Original size")) << result.console;
   }
+}
+
+// A cut that cannot be put in place leaves the upload as it came, and
+// says so; under -R a cut one keeps its stamp.
+TEST_F(SauceRunTest, AFailedCutLeavesTheUploadAndACutOneKeepsItsStamp) {
+  config("SAUCE Y\n");
+  const Bytes upload = sound_gif().text("junk").append(sauce_tail(SauceFields{}));
+  {
+    FaultPlan faults;
+    faults.fail_call_of(FileOperation::Replace, 1);
+    RunResult result = run_on({{"art.gif", upload.data}});
+    ASSERT_TRUE(faults.fired());
+    EXPECT_EQ(0, result.code) << result.console;
+    EXPECT_NE(std::string::npos,
+              result.console.find("Can't write new graphic file 'art.gif' (trim)"))
+        << result.console;
+    EXPECT_EQ(std::string::npos, result.console.find("Trimmed")) << result.console;
+    EXPECT_BYTES_EQ(upload.data, left("art.gif"));
+  }
+  std::filesystem::remove_all(dir.file("up"));
+  make_directory(dir.file("up"));
+  write_file(dir.file("up/art.gif"), upload.data);
+  const std::filesystem::file_time_type old_time =
+      std::filesystem::last_write_time(dir.file("up/art.gif"));
+  std::filesystem::last_write_time(dir.file("up/art.gif"), old_time - std::chrono::hours(48));
+  const auto stamped = std::filesystem::last_write_time(dir.file("up/art.gif"));
+  RunResult result = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q", "-R"});
+  EXPECT_EQ(0, result.code) << result.console;
+  EXPECT_BYTES_EQ(sound_gif().append(sauce_tail(SauceFields{})).data, left("art.gif"));
+  // The packed stamp keeps two seconds.
+  const auto kept = std::filesystem::last_write_time(dir.file("up/art.gif"));
+  EXPECT_LE(std::chrono::abs(kept - stamped), std::chrono::seconds(2));
 }
 
 // Every rewrite copies the tail behind the image byte for byte: the run on
