@@ -149,6 +149,9 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
   Bytes jpeg_with_comment_and_exif =
       jpeg_soi().append(jpeg_exif()).append(Bytes(jpeg.data.substr(2)));
   jpeg_with_comment_and_exif.data.insert(2, jpeg_comment("old").data);
+  // An application segment that only the strip of them all takes out.
+  Bytes jpeg_with_app12 = jpeg_with_comment_and_exif;
+  jpeg_with_app12.data.insert(2, jpeg_segment(0xEC, std::string("Ducky\0\1", 7)).data);
   const Bytes png = png_signature()
                         .append(png_ihdr(4, 2, 8, 2))
                         .append(png_text("Comment", "old"))
@@ -169,6 +172,8 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
        "a.jpg", jpeg_with_comment_and_exif},
       {"JPEG metadata out alone", "JPEG_STRIP_META Y\nJPEG_HEADER ANY\n", "a.jpg",
        jpeg_with_comment_and_exif},
+      {"JPEG application segments out", "JPEG_STRIP_META ALL\nJPEG_HEADER ANY\n", "a.jpg",
+       jpeg_with_app12},
       {"PNG comment replaced", "PNG_CHECK Y\nPNG_STRIP_CMT Y\nPNG_CMT_TPL png.tpl\n", "a.png", png},
       {"BMP left as it is", "", "a.bmp", bmp_file(BmpFields{})},
   };
@@ -178,6 +183,8 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
     RunResult alone = run_on({{c.name, c.image.data}});
     ASSERT_EQ(0, alone.code) << alone.console;
     const std::string without = left(c.name);
+    // Each rewrites the image; the BMP has nothing to rewrite.
+    EXPECT_EQ(c.config.empty(), without == c.image.data);
     RunResult with = run_on({{c.name, Bytes(c.image).append(tail).data}});
     ASSERT_EQ(0, with.code) << with.console;
     const std::string kept = left(c.name);
