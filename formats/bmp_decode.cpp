@@ -6,7 +6,6 @@
 
 #include "formats/bmp.h"
 #include "formats/detect.h"
-#include "formats/sauce.h"
 #include "formats/stream_cursor.h"
 
 namespace {
@@ -178,7 +177,7 @@ ResultCode decode_bmp(Stream* stream, FileRecord* record, const CheckOptions& /*
   if (!read_header(stream, &header)) return PrematureEnd;
   if (!header_possible(header)) return ImpossibleHeader;
 
-  const std::int64_t image_end = end_before_sauce_tail(record);
+  const std::int64_t image_end = std::int64_t(record->original_size) - record->junk_bytes;
   if (std::int64_t(header.pixel_offset) >= image_end) return ImageDataDamaged;
   const std::int64_t available = image_end - header.pixel_offset;
   if (header.compression != Rle8 && header.compression != Rle4) {

@@ -12,7 +12,7 @@ namespace {
 
 FormatSettings gif_settings(const Settings& s) {
   return FormatSettings{s.gif_min_res, s.gif_info_fmt, s.gif_strip_cmt != 0, GifTemplate,
-                        NoMetadata};
+                        MetadataScope(s.gif_strip_meta)};
 }
 
 FormatSettings jpeg_settings(const Settings& s) {
@@ -26,20 +26,20 @@ FormatSettings bmp_settings(const Settings& s) {
 
 FormatSettings png_settings(const Settings& s) {
   return FormatSettings{s.png_min_res, s.png_info_fmt, s.png_strip_cmt != 0, PngTemplate,
-                        NoMetadata};
+                        MetadataScope(s.png_strip_meta)};
 }
 
 const FormatParts Table[] = {
     {ImageFormat::GIF87a, detect_gif87a, check_gif, decode_gif, gif_settings, VariantShown::None,
-     extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
+     extract_gif_comment, write_gif_comment, rewrite_gif, copy_gif_without_metadata},
     {ImageFormat::GIF89a, detect_gif89a, check_gif, decode_gif, gif_settings, VariantShown::None,
-     extract_gif_comment, write_gif_comment, rewrite_gif, nullptr},
+     extract_gif_comment, write_gif_comment, rewrite_gif, copy_gif_without_metadata},
     {ImageFormat::JPEG, detect_jpeg, check_jpeg, decode_jpeg, jpeg_settings, VariantShown::Bare,
      extract_jpeg_comment, write_jpeg_comment, rewrite_jpeg, copy_jpeg_without_metadata},
     {ImageFormat::BMP, detect_bmp, check_bmp, decode_bmp, bmp_settings, VariantShown::Parenthesised,
      nullptr, nullptr, rewrite_bmp, nullptr},
     {ImageFormat::PNG, detect_png, check_png, decode_png, png_settings, VariantShown::None,
-     extract_png_comments, write_png_comment, rewrite_png, nullptr},
+     extract_png_comments, write_png_comment, rewrite_png, copy_png_without_metadata},
 };
 
 }  // namespace
@@ -82,7 +82,6 @@ CheckOptions check_options(const Settings& settings, ImageFormat format, bool in
   options.jpeg_header = settings.jpeg_header;
   options.bmp_modern = settings.bmp_modern != 0;
   options.decode = settings.decode_check != 0;
-  options.sauce = settings.sauce != 0;
   return options;
 }
 

@@ -13,12 +13,11 @@ namespace {
 const Int PlainTextLabel = 0x01;
 const Int GraphicControlLabel = 0xF9;
 const Int CommentLabel = 0xFE;
-const Int ApplicationLabel = 0xFF;
 
 // The labels that GIF89a added (GIF89a, sections 23 to 26).
 bool is_gif89a_label(Int label) {
   return label == PlainTextLabel || label == GraphicControlLabel || label == CommentLabel ||
-         label == ApplicationLabel;
+         label == GifApplicationLabel;
 }
 
 // Reads the data sub-blocks of an extension, notes "GIFLITE" in any of

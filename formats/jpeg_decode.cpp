@@ -9,7 +9,6 @@
 
 #include "formats/jpeg.h"
 #include "formats/jpeg_markers.h"
-#include "formats/sauce.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -466,7 +465,7 @@ ResultCode decode_jpeg(Stream* stream, FileRecord* record, const CheckOptions&) 
   HeaderWalk walk;
   std::memset(&walk, 0, sizeof walk);
   walk.result = Passed;
-  walk.limit = end_before_sauce_tail(record);
+  walk.limit = record->original_size - record->junk_bytes;
   ResultCode result = check_header_values(stream, &walk);
   if (result != Passed) return result;
   result = decode_entropy_data(stream, walk, (record->flags & FileFlag::Junk) != 0);

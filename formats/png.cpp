@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::uint32_t MaxChunkLength = 0x7FFFFFFF;  // PNG, section 5.3
 const Int IhdrLength = 13;
 const std::uint32_t MaxPaletteLength = 3 * 256;
 const std::int32_t TrueColourCount = 16777216;  // 24 bits and more count as 16M
@@ -190,7 +189,7 @@ void judge_header(const std::uint8_t* data, FileRecord* record, WalkState* walk)
   const Int bits = Int(depth * channels);
   record->colors = bits >= 24 ? TrueColourCount : colors_for_bits(bits);
 
-  if (width == 0 || width > MaxChunkLength || height == 0 || height > MaxChunkLength ||
+  if (width == 0 || width > PngMaxLength || height == 0 || height > PngMaxLength ||
       !depth_allowed || data[10] != 0 || data[11] != 0 || data[12] > 1) {
     walk->result = PngBadHeader;
   }
@@ -206,7 +205,7 @@ ResultCode judge_crc(Stream* stream, std::uint32_t crc) {
 
 // The place and length of one chunk, judged from its head alone.
 ResultCode judge_head(const PngChunkHead& head, Chunk chunk, const WalkState& walk) {
-  if (head.length > MaxChunkLength) return PngBadChunk;
+  if (head.length > PngMaxLength) return PngBadChunk;
   for (Int i = 0; i < 4; ++i) {
     if (!is_letter(head.type[i])) return PngBadChunk;
   }
@@ -269,7 +268,7 @@ bool detect_png(const std::uint8_t* head, std::int32_t got, Stream*,
                 const DetectSwitches& switches) {
   // The PNG signature (PNG, section 5.2): its CR LF, LF and 1Ah catch a
   // file mangled by a text-mode transfer.
-  return switches.png_check && bytes_are(head, got, 0, "\x89PNG\r\n\x1A\n", 8);
+  return switches.png_check && bytes_are(head, got, 0, PngSignature, PngSignatureBytes);
 }
 
 bool is_comment_keyword(const std::uint8_t* data, std::int32_t got) {

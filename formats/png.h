@@ -1,5 +1,7 @@
 // (formats/png.h)
-// The PNG home: the checker and the comment parts.
+// The PNG home: the checker, the comment parts and the metadata strip
+// (the eXIf chunk, XMP, and the raw Exif, IPTC and XMP profiles of text
+// chunks).
 #ifndef PIXVET_FORMATS_PNG_H_
 #define PIXVET_FORMATS_PNG_H_
 
@@ -14,6 +16,9 @@ const Int PngSignatureBytes = 8;
 const Int PngChunkHeadBytes = 8;  // length and type
 const Int PngCrcBytes = 4;
 const Int PngKeywordRead = 8;  // "Comment" and the zero that ends a keyword
+// The largest chunk length, width and height (PNG, sections 5.3, 11.2.2).
+const std::uint32_t PngMaxLength = 0x7FFFFFFF;
+const char PngSignature[] = "\x89PNG\r\n\x1A\n";  // PNG, section 5.2
 
 // Whether the file begins with the PNG signature, under PNG_CHECK only.
 bool detect_png(const std::uint8_t* head, std::int32_t got, Stream* stream,
@@ -51,8 +56,30 @@ void extract_png_comments(Stream* stream, const FileRecord* record, Stream* log,
 Int write_png_comment(Stream* target, const char* text);
 
 // Writes the new PNG into work: the new chunk after IHDR, the old comments
-// left out when stripping. 0, or -1 as soon as a seek, read or write fails.
+// left out when stripping, the metadata when asked. 0, or -1 as soon as a
+// seek, read or write fails.
 Int rewrite_png(const RewriteJob& job, Stream* graphic, Stream* work);
+
+// What a copy of a PNG's chunks leaves out.
+struct PngLeftOut {
+  bool metadata;  // the chunks that carry Exif, XMP or IPTC data
+  bool comments;  // the "Comment" text chunks
+};
+
+// Copies the chunks of the PNG in source from its position, which stands
+// between two chunks, to target (none: count only) up to IEND, leaving out
+// what left_out names, then every byte after IEND as it stands. Returns
+// the number of metadata chunks left out, or a negative MetadataCopy.
+std::int32_t copy_png_chunks(Stream* source, Stream* target, PngLeftOut left_out, char* buffer);
+
+// Copies the PNG in source, from offset 0, to target without its eXIf
+// chunk, its iTXt "XML:com.adobe.xmp" and the text chunks holding a raw
+// Exif, IPTC, XMP, 8BIM or APP1 profile (under either scope); with no
+// target it only counts them. The "Comment" chunks and every other byte
+// stay. The number of chunks left out, or a negative MetadataCopy; buffer
+// holds DiskBufferSize bytes.
+std::int32_t copy_png_without_metadata(Stream* source, Stream* target, MetadataScope scope,
+                                       char* buffer);
 
 // DECODE_CHECK, for a file whose walk passed: inflates the IDAT stream
 // and counts its rows against IHDR, and inflates the compressed contents

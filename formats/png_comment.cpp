@@ -124,6 +124,12 @@ Int rewrite_png(const RewriteJob& job, Stream* graphic, Stream* work) {
   if (stream_seek(graphic, 0, SeekStart) != 0) return -1;
   if (copy_span(graphic, work, point, buffer) != 0) return -1;
   if (job.text != nullptr && write_png_comment(work, job.text) != 0) return -1;
+  if (job.metadata != NoMetadata) {
+    // The metadata goes in one pass over the chunks with the old comments;
+    // asked for because the file has some, none found is no such file.
+    if (stream_seek(graphic, point, SeekStart) != 0) return -1;
+    return copy_png_chunks(graphic, work, PngLeftOut{true, job.strip}, buffer) > 0 ? 0 : -1;
+  }
   if (job.strip) {
     if (stream_seek(graphic, point, SeekStart) != 0) return -1;
     if (copy_span(graphic, work, record->comment_start - point, buffer) != 0) return -1;

@@ -5,6 +5,7 @@ set(FORMATS_SOURCES
   formats/gif.cpp
   formats/gif_decode.cpp
   formats/gif_comment.cpp
+  formats/gif_metadata.cpp
   formats/jpeg.cpp
   formats/jpeg_comment.cpp
   formats/jpeg_metadata.cpp
@@ -14,7 +15,7 @@ set(FORMATS_SOURCES
   formats/png.cpp
   formats/png_decode.cpp
   formats/png_comment.cpp
+  formats/png_metadata.cpp
   formats/crc32.cpp
   formats/check.cpp
-  formats/sauce.cpp
 )

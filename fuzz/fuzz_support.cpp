@@ -13,6 +13,7 @@
 #include "formats/bmp.h"
 #include "formats/check.h"
 #include "formats/detect.h"
+#include "formats/format_table.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "formats/parts.h"
@@ -148,13 +149,15 @@ bool read_whole(const char* path, std::string* bytes) {
   return true;
 }
 
-// Copies the file at from without the metadata of scope into to; the count.
-std::int32_t strip_copy(const char* from, const char* to, MetadataScope scope) {
+// Copies the file at from without the metadata of scope into to, by the
+// copy of format; the count.
+std::int32_t strip_copy(const FormatParts* format, const char* from, const char* to,
+                        MetadataScope scope) {
   Stream* source = open_shared(from, "rb", DenyWrite);
   require(source != nullptr, "the file to strip opens");
   Stream* target = open_shared(to, "wb", DenyReadWrite);
   require(target != nullptr, "the copy opens");
-  std::int32_t removed = copy_jpeg_without_metadata(source, target, scope, disk_buffer);
+  std::int32_t removed = format->copy_without_metadata(source, target, scope, disk_buffer);
   require(stream_close(target) == 0, "the copy closes");
   stream_close(source);
   return removed;
@@ -163,12 +166,13 @@ std::int32_t strip_copy(const char* from, const char* to, MetadataScope scope) {
 // The metadata copy of arbitrary bytes: refused as damaged, or a copy that
 // is no longer than the file, the file itself when nothing was left out,
 // holds no metadata, and that the count without a target agrees with.
-void check_metadata_copy(std::int32_t size, MetadataScope scope) {
+void check_metadata_copy(ImageFormat format, std::int32_t size, MetadataScope scope) {
+  const FormatParts* parts = format_parts(format);
   Stream* source = open_shared(scratch_path, "rb", DenyWrite);
   require(source != nullptr, "the scratch file opens for the count");
-  std::int32_t counted = copy_jpeg_without_metadata(source, nullptr, scope, disk_buffer);
+  std::int32_t counted = parts->copy_without_metadata(source, nullptr, scope, disk_buffer);
   stream_close(source);
-  std::int32_t removed = strip_copy(scratch_path, copy_path, scope);
+  std::int32_t removed = strip_copy(parts, scratch_path, copy_path, scope);
   require(removed == counted, "the count agrees with the copy");
   require(removed != MetadataCopyFailed, "no failed read or write");
   if (removed == MetadataDamaged) return;
@@ -179,7 +183,7 @@ void check_metadata_copy(std::int32_t size, MetadataScope scope) {
   if (removed == 0) require(copied == input, "nothing left out, nothing changed");
   Stream* again = open_shared(copy_path, "rb", DenyWrite);
   require(again != nullptr, "the copy opens");
-  require(copy_jpeg_without_metadata(again, nullptr, scope, disk_buffer) == 0,
+  require(parts->copy_without_metadata(again, nullptr, scope, disk_buffer) == 0,
           "the copy holds no metadata");
   stream_close(again);
 }
@@ -210,7 +214,10 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   options.decode = true;
   run_once(checker, length, options, false);
   if (checker == FuzzChecker::Jpeg) {
-    check_metadata_copy(length, PrivateMetadata);
-    check_metadata_copy(length, AllMetadata);
+    check_metadata_copy(ImageFormat::JPEG, length, PrivateMetadata);
+    check_metadata_copy(ImageFormat::JPEG, length, AllMetadata);
   }
+  if (checker == FuzzChecker::Png) check_metadata_copy(ImageFormat::PNG, length, PrivateMetadata);
+  if (checker == FuzzChecker::Gif)
+    check_metadata_copy(ImageFormat::GIF89a, length, PrivateMetadata);
 }

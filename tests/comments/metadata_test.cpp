@@ -21,6 +21,7 @@
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/image_builders.h"
+#include "tests/support/png_data.h"
 #include "tests/support/temp_dir.h"
 #include "vocabulary/codes.h"
 
@@ -380,6 +381,17 @@ class StripMetadata : public ::testing::Test {
     stream_close(held);
     return code;
   }
+  // What the comment rewrite is asked: the old comment stripped or not, the
+  // template's text or none.
+  void comment_steps(bool strip, const char* text) {
+    context_.strip = strip;
+    context_.template_text = nullptr;
+    if (text != nullptr) {
+      std::memset(template_, 0, sizeof template_);
+      std::memcpy(template_, text, std::strlen(text));
+      context_.template_text = template_;
+    }
+  }
   std::string path() { return dir_.file("photo.jpg"); }
   std::string photo() { return read_file(path()); }
 
@@ -425,7 +437,7 @@ TEST_F(StripMetadata, NothingToTakeOutOrSwitchedOffLeavesTheFileAlone) {
   const Case cases[] = {
       {"no metadata", sound_jpeg(16, 8), true, ImageFormat::JPEG},
       {"switched off", camera_file(), false, ImageFormat::JPEG},
-      {"not a JPEG", camera_file(), true, ImageFormat::GIF89a},
+      {"a format without metadata", camera_file(), true, ImageFormat::BMP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -538,6 +550,80 @@ TEST_F(StripMetadata, AnyFailingCallLeavesTheOldOrTheNewFileWhole) {
   }
 }
 
+// A PNG and a GIF through the same rewrite: the metadata alone, or with
+// the old comment stripped, replaced or a new one inserted in the same
+// copy, wherever the metadata stands among the other blocks.
+TEST_F(StripMetadata, PngAndGifLoseTheirMetadataAloneOrWithACommentRewrite) {
+  const Bytes png_head = png_signature().append(png_ihdr(4, 2, 8, 2));
+  const Bytes png_rest = png_idat(4, 2, 8, 2).append(png_iend());
+  const Bytes png_xmp = png_itxt("XML:com.adobe.xmp", xmp_packet(), 0);
+  const Bytes png_old = png_text("Comment", "old words");
+  const Bytes screen = gif_screen("89a", 4, 2, GlobalTableOf4).append(gif_color_table(4));
+  const Bytes frame = gif_image(0, 0, 4, 2);
+  const Bytes gif_old = gif_extension(0xFE, "old words");
+  const Bytes xmp = gif_xmp(xmp_packet());
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool strip;        // the old comment goes
+    const char* text;  // the template, or none
+    Bytes want;
+  };
+  const Case cases[] = {
+      {"PNG, metadata alone",
+       Bytes(png_head).append(png_exif()).append(png_old).append(png_xmp).append(png_rest), false,
+       nullptr, Bytes(png_head).append(png_old).append(png_rest)},
+      {"PNG, comment stripped",
+       Bytes(png_head).append(png_exif()).append(png_old).append(png_xmp).append(png_rest), true,
+       nullptr, Bytes(png_head).append(png_rest)},
+      {"PNG, comment replaced",
+       Bytes(png_head).append(png_exif()).append(png_old).append(png_xmp).append(png_rest), true,
+       "new words", Bytes(png_head).append(png_text("Comment", "new words")).append(png_rest)},
+      {"PNG, comment inserted",
+       Bytes(png_head)
+           .append(png_rest.prefix(png_rest.size() - 12))
+           .append(png_exif())
+           .append(png_iend()),
+       false, "by @BOARDNAME@",
+       Bytes(png_head).append(png_text("Comment", "by Owl")).append(png_rest)},
+      {"GIF, metadata alone", Bytes(screen).append(xmp).append(gif_old).append(frame).u8(0x3B),
+       false, nullptr, Bytes(screen).append(gif_old).append(frame).u8(0x3B)},
+      {"GIF, comment stripped between two XMP extensions",
+       Bytes(screen).append(xmp).append(gif_old).append(xmp).append(frame).u8(0x3B), true, nullptr,
+       Bytes(screen).append(frame).u8(0x3B)},
+      {"GIF, comment replaced", Bytes(screen).append(xmp).append(gif_old).append(frame).u8(0x3B),
+       true, "new words",
+       Bytes(screen).append(gif_extension(0xFE, "new words")).append(frame).u8(0x3B)},
+      {"GIF, comment inserted", Bytes(screen).append(frame).append(xmp).u8(0x3B), false,
+       "by @BOARDNAME@",
+       Bytes(screen).append(gif_extension(0xFE, "by Owl")).append(frame).u8(0x3B)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    comment_steps(c.strip, c.text);
+    const Checked walk = CheckerSetup().check(c.file);
+    ASSERT_EQ(Passed, walk.result);
+    FileRecord record = walk.record;
+    record.original_size = std::int32_t(c.file.size());
+    record.new_size = std::int32_t(c.file.size());
+    write_file(path(), c.file.data);
+    Stream* held = open_shared(path().c_str(), "r+b", DenyReadWrite);
+    ASSERT_NE(nullptr, held);
+    ConsoleCapture console;
+    if (c.strip || c.text != nullptr) {
+      EXPECT_EQ(0, replace_comment(context_, &held, path().c_str(), &record));
+    } else {
+      EXPECT_EQ(0, strip_metadata(context_, &held, path().c_str(), &record));
+    }
+    stream_close(held);
+    EXPECT_BYTES_EQ(c.want.data, photo());
+    EXPECT_NE(0, record.flags & FileFlag::MetadataRemoved);
+    EXPECT_EQ(std::int32_t(c.want.size()), record.new_size);
+    EXPECT_EQ("", console.text());
+    EXPECT_EQ(Passed, CheckerSetup().check(Bytes(photo())).result);
+  }
+}
+
 // The comment rewrite takes the metadata out in the same rewrite: the file
 // it leaves is held write-only, so no second rewrite could follow it.
 TEST_F(StripMetadata, CommentRewriteTakesTheMetadataWithIt) {
@@ -586,13 +672,7 @@ TEST_F(StripMetadata, CommentRewriteTakesTheMetadataWithIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    context_.strip = c.strip;
-    context_.template_text = nullptr;
-    if (c.text != nullptr) {
-      std::memset(template_, 0, sizeof template_);
-      std::memcpy(template_, c.text, std::strlen(c.text));
-      context_.template_text = template_;
-    }
+    comment_steps(c.strip, c.text);
     FileRecord record = record_of(c.file);
     // Where the walk found a new comment's place.
     record.insert_at = CheckerSetup().check(c.file).record.insert_at;

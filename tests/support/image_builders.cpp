@@ -91,6 +91,12 @@ Bytes gif_image(unsigned left, unsigned top, unsigned width, unsigned height, un
   return gif_image_with_data(left, top, width, height, packed, 2, gif_lzw(2, pixels));
 }
 
+Bytes gif_xmp(const std::string& packet) {
+  Bytes extension = Bytes().u8(0x21).u8(0xFF).u8(11).text("XMP DataXMP").text(packet).u8(0x01);
+  for (unsigned value = 0xFF; value > 0; --value) extension.u8(value);
+  return extension.u8(0x00).u8(0x00);
+}
+
 Bytes sound_gif(unsigned width, unsigned height) {
   return gif_screen("89a", width, height, GlobalTableOf4)
       .append(gif_color_table(4))
@@ -214,14 +220,15 @@ Bytes jpeg_exif() {
   return jpeg_segment(0xE1, Bytes("Exif").u8(0).u8(0).append(tiff).data);
 }
 
+std::string xmp_packet() {
+  return "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+         "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:City='Harbor Town'/>"
+         "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+}
+
 Bytes jpeg_xmp() {
-  Bytes payload = Bytes("http://ns.adobe.com/xap/1.0/").u8(0);
-  payload.text(
-      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
-      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
-      "xmlns:photoshop='http://ns.adobe.com/photoshop/1.0/' photoshop:City='Harbor Town'/>"
-      "</rdf:RDF></x:xmpmeta><?xpacket end='w'?>");
-  return jpeg_segment(0xE1, payload.data);
+  return jpeg_segment(0xE1, Bytes("http://ns.adobe.com/xap/1.0/").u8(0).text(xmp_packet()).data);
 }
 
 Bytes jpeg_icc() {
@@ -418,6 +425,11 @@ Bytes png_iend() { return png_chunk("IEND", ""); }
 
 Bytes png_text(const std::string& keyword, const std::string& text) {
   return png_chunk("tEXt", keyword + std::string(1, '\0') + text);
+}
+
+Bytes png_exif() {
+  const std::size_t tiff_at = 4 + 6;  // marker, length, "Exif\0\0"
+  return png_chunk("eXIf", jpeg_exif().data.substr(tiff_at));
 }
 
 Bytes sound_png(std::uint32_t width, std::uint32_t height, unsigned depth, unsigned colour_type) {

@@ -48,6 +48,13 @@ Bytes gif_image_with_data(unsigned left, unsigned top, unsigned width, unsigned 
 // enough that the code width never grows: valid, if not compact.
 std::string gif_lzw(unsigned min_code_size, const std::vector<unsigned>& pixels);
 
+// The XMP application extension: 0x21 0xFF, block size 11, "XMP DataXMP",
+// the packet as raw bytes, then the 258-byte magic trailer (0x01, 0xFF down
+// to 0x00, and the block terminator).
+Bytes gif_xmp(const std::string& packet);
+// An XMP packet naming a place, as an editor writes it.
+std::string xmp_packet();
+
 // A sound GIF89a of width x height with a global table of 4 colours.
 Bytes sound_gif(unsigned width = 4, unsigned height = 2);
 
@@ -150,6 +157,9 @@ Bytes png_idat(std::uint32_t width, std::uint32_t height, unsigned depth, unsign
 Bytes png_iend();
 // A tEXt chunk: keyword, zero, text.
 Bytes png_text(const std::string& keyword, const std::string& text);
+
+// eXIf with the TIFF structure of jpeg_exif().
+Bytes png_exif();
 
 // A sound, decodable PNG: signature, IHDR, PLTE for colour type 3 (of
 // 2^depth entries), one IDAT, IEND.
