@@ -5,10 +5,14 @@
 // whole runs over a folder of 1,000 small files (a wildcard upper-cased as
 // the program takes it, the same in the folder's own case, a list file
 // naming each file), and start-up on one tiny file against a program that
-// does nothing; and with DECODE_CHECK, the check of a photo's JPEG, PNG and
-// GIF forms as whole runs against the decoders a sysop could run instead
-// (where they are installed: bench/setup.sh). Prints every ratio against
-// its target and exits 0.
+// does nothing; boards of 1,000 and 100,000 files (100 uploads rewritten
+// with their description entries, the whole board walked) against each
+// other, and a batch of folder wildcards over a tree of 50 folders against
+// an older build (PIXVET_BENCH_BASELINE names its program); and with
+// DECODE_CHECK, the check of a photo's JPEG, PNG and GIF forms as whole
+// runs against the decoders a sysop could run instead (where they are
+// installed: bench/setup.sh). Prints every ratio against its target and
+// exits 0.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -327,6 +331,106 @@ void make_folders() {
   write_whole(scratch + "/run.out", "");
 }
 
+// ---------------------------------------------------------------- boards
+
+const int SmallBoard = 1000;
+const int LargeBoard = 100000;
+const int BoardUploads = 100;
+const int CorpusFolders = 50;
+const int CorpusFilesEach = 28;
+
+// The board's folder as the command line names it (capitals) and as it is
+// on disk (lower case), so that every path meets the case-insensitive
+// lookup.
+std::string board_name(int files) { return files == SmallBoard ? "BOARD1K" : "BOARD100K"; }
+std::string board_disk(int files) { return files == SmallBoard ? "board1k" : "board100k"; }
+
+// A board of files GIFs in its upload folder: the last BoardUploads are new
+// uploads with a comment to strip (NEW0000.GIF ...), the rest older files
+// without one (OLD00000.GIF ...); its FILES.BBS has an entry for each.
+void make_board(int files) {
+  const std::string folder = scratch + "/" + board_disk(files) + "/upload";
+  std::filesystem::create_directories(folder);
+  const std::string old_file = make_small_gif();
+  std::string upload = old_file;
+  upload.insert(19, std::string("\x21\xFE\x05hello\x00", 9));  // a comment before the image
+  Sink list(folder + "/FILES.BBS");
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    const bool fresh = i >= files - BoardUploads;
+    std::snprintf(name, sizeof name, fresh ? "NEW%04d.GIF" : "OLD%05d.GIF",
+                  fresh ? i - (files - BoardUploads) : i);
+    write_whole(folder + "/" + name, fresh ? upload : old_file);
+    char line[96];
+    std::snprintf(line, sizeof line, "%-12s %8lu  01-01-27  A picture of the harbour\r\n", name,
+                  static_cast<unsigned long>(fresh ? upload.size() : old_file.size()));
+    list.bytes() += line;
+    list.flush_when_full();
+  }
+}
+
+// A tree of CorpusFolders folders of CorpusFilesEach small GIFs each, and a
+// list file naming each folder by a wildcard, as a board's nightly check
+// of its areas gives them.
+void make_corpus() {
+  const std::string gif = make_small_gif();
+  std::string list;
+  for (int f = 0; f < CorpusFolders; ++f) {
+    char folder[32];
+    std::snprintf(folder, sizeof folder, "area%02d", f);
+    std::filesystem::create_directories(scratch + "/corpus/" + folder);
+    for (int i = 0; i < CorpusFilesEach; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "pic%03d.gif", i);
+      write_whole(scratch + "/corpus/" + folder + "/" + name, gif);
+    }
+    std::snprintf(folder, sizeof folder, "AREA%02d", f);
+    list += std::string("CORPUS\\") + folder + "\\*.*\r\n";
+  }
+  write_whole(scratch + "/CORPUS.LST", list);
+}
+
+void make_boards() {
+  make_board(SmallBoard);
+  make_board(LargeBoard);
+  make_corpus();
+  write_whole(scratch + "/BOARD.TPL", "Checked for the board on @DATE@\n");
+  write_whole(scratch + "/BOARD.CFG",
+              "GIF_STRIP_CMT Yes\nGIF_CMT_TPL BOARD.TPL\nGIF_INFO_FMT (@WID@x@HGT@x@SCOL@)\n"
+              "JSON_LOG BOARD.JSN\nERROR_PAUSE 0\n");
+}
+
+std::vector<std::string> upload_args(int files) {
+  const std::string folder = board_name(files) + "/UPLOAD/";
+  return {"-CBOARD.CFG", "-F" + folder + "NEW*.GIF", "-D" + folder + "FILES.BBS", "-Q"};
+}
+std::vector<std::string> whole_board_args(int files) {
+  return {"-CEMPTY.CFG", "-F" + board_name(files) + "/UPLOAD/*.GIF", "-Q"};
+}
+const std::vector<std::string> CorpusArgs = {"-CEMPTY.CFG", "-F@CORPUS.LST", "-Q"};
+
+void BM_UploadsSmallBoard(benchmark::State& state) {
+  program_bench(state, Program, upload_args(SmallBoard));
+}
+void BM_UploadsLargeBoard(benchmark::State& state) {
+  program_bench(state, Program, upload_args(LargeBoard));
+}
+void BM_WholeSmallBoard(benchmark::State& state) {
+  program_bench(state, Program, whole_board_args(SmallBoard));
+}
+void BM_WholeLargeBoard(benchmark::State& state) {
+  program_bench(state, Program, whole_board_args(LargeBoard));
+}
+void BM_CorpusBatch(benchmark::State& state) { program_bench(state, Program, CorpusArgs); }
+void BM_CorpusBatchBaseline(benchmark::State& state) {
+  const char* baseline = std::getenv("PIXVET_BENCH_BASELINE");
+  if (baseline == nullptr || access(baseline, X_OK) != 0) {
+    state.SkipWithError("PIXVET_BENCH_BASELINE names no program");
+    return;
+  }
+  program_bench(state, baseline, CorpusArgs);
+}
+
 void BM_ReadFolder(benchmark::State& state) {
   std::vector<char> buffer(host::StreamBufferSize);
   for (auto _ : state) {
@@ -522,6 +626,12 @@ BENCHMARK(BM_RunOwnCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunList)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Nothing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartTiny)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_UploadsSmallBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadsLargeBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeSmallBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeLargeBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CorpusBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CorpusBatchBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps the time of every run by name for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -570,6 +680,7 @@ int main(int argc, char** argv) {
   write_gif(gif_path, PayloadBytes);
   write_png(png_path, PayloadBytes);
   make_folders();
+  make_boards();
   make_decode_files();
   if (chdir(scratch.c_str()) != 0) return 2;
 
@@ -603,6 +714,16 @@ int main(int argc, char** argv) {
   run_program(Program, {"-CDECODE.CFG", "-FLARGE.PNG", "-Q"}, &decode_large_kib);
   unlink((scratch + "/LARGE.PNG").c_str());
 
+  // The boards' peaks, from a first run of each that also turns every
+  // upload's comment into the template's, as every timed run then finds it.
+  long uploads_kib[2] = {0, 0};
+  long whole_kib[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const int files = i == 0 ? SmallBoard : LargeBoard;
+    run_program(Program, upload_args(files), &uploads_kib[i]);
+    run_program(Program, whole_board_args(files), &whole_kib[i]);
+  }
+
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -616,16 +737,34 @@ int main(int argc, char** argv) {
               long(host::StreamBufferSize / 1024));
   report_ratio(t, "JPEG walk / read() of 64 MiB", "BM_JpegWalk", "BM_ReadJpeg", 1.15);
   report_ratio(t, "GIF walk / read() of 64 MiB", "BM_GifWalk", "BM_ReadGif", 1.15);
-  // The PNG walk's own target: at least half the JPEG walk's speed, its CRC
-  // being the only work per byte.
+  // The PNG walk's own target: at least 0.7 of the JPEG walk's speed, its
+  // CRC being the only work per byte.
   report_ratio(t, "PNG walk / read() of 64 MiB", "BM_PngWalk", "BM_ReadPng", 0);
-  report_ratio(t, "PNG walk / JPEG walk of 64 MiB", "BM_PngWalk", "BM_JpegWalk", 2.0);
+  report_ratio(t, "PNG walk / JPEG walk of 64 MiB", "BM_PngWalk", "BM_JpegWalk", 1 / 0.7);
   report_ratio(t, "1,000 files: wildcard / own case", "BM_RunWildcard", "BM_RunOwnCase", 1.1);
   report_ratio(t, "1,000 files: wildcard / read() of them all", "BM_RunWildcard", "BM_ReadFolder",
                1.5);
   report_ratio(t, "1,000 files: list file / wildcard", "BM_RunList", "BM_RunWildcard", 1.5);
   report_ratio(t, "start-up on a tiny file / a program doing nothing", "BM_StartTiny", "BM_Nothing",
-               1.5);
+               1.3);
+  // A board's cost grows with the work, not with what the folder holds.
+  report_ratio(t, "100 uploads, rewrites and -D: 100,000 / 1,000", "BM_UploadsLargeBoard",
+               "BM_UploadsSmallBoard", 1.5);
+  report_ratio(t, "whole board: 100,000 files / 1,000 files", "BM_WholeLargeBoard",
+               "BM_WholeSmallBoard", 120);
+  report_ratio(t, "50-folder batch / PIXVET_BENCH_BASELINE's", "BM_CorpusBatch",
+               "BM_CorpusBatchBaseline", 1.0);
+  // Peak memory flat in the folder's size: a few MiB more at the most.
+  const long MemoryAllowanceKib = 4096;
+  for (int i = 0; i < 2; ++i) {
+    const long* kib = i == 0 ? uploads_kib : whole_kib;
+    const long grown = kib[1] - kib[0];
+    std::printf("%-46s %ld KiB / %ld KiB  (target +%ld KiB) %s\n",
+                i == 0 ? "peak memory, 100 uploads on 1,000 / 100,000"
+                       : "peak memory, whole board of 1,000 / 100,000",
+                kib[0], kib[1], MemoryAllowanceKib,
+                grown <= MemoryAllowanceKib ? "within" : "OVER");
+  }
   std::printf("%-46s %ld KiB\n", "peak memory, a program doing nothing (the floor)", nothing_kib);
   std::printf("%-46s %ld KiB / %ld KiB\n", "peak memory, JPEG of 1 MiB / of 256 MiB", small_kib,
               large_kib);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "formats/format_table.h"
+#include "formats/sauce.h"
 #include "vocabulary/codes.h"
 #include "vocabulary/files.h"
 #include "vocabulary/messages.h"
@@ -22,13 +23,19 @@ const char* const WorkFileName = "~PIXVET.CMT";
 void extract_comment(const CommentContext& context, Stream* stream, FileRecord* record) {
   Stream* log = context.comment_log;
   if (log == nullptr || context.disk_buffer == nullptr) return;
-  record->comment_steps |= CommentStep::Extracted;
-  stream_printf(log, "***** Comment extracted from:  %s *****\n", record->name);
-  const FormatParts* parts = format_parts(record->format);
-  if (parts != nullptr && parts->extract_comment != nullptr) {
-    parts->extract_comment(stream, record, log, context.disk_buffer);
+  // Shown as in every other report, so that a name cannot forge a line.
+  char shown[2 * sizeof record->name + 1];
+  stream_printf(log, "***** Comment extracted from:  %s *****\n",
+                printable_text(record->name, shown, sizeof shown));
+  if ((record->flags & FileFlag::Comment) != 0) {
+    record->comment_steps |= CommentStep::Extracted;
+    const FormatParts* parts = format_parts(record->format);
+    if (parts != nullptr && parts->extract_comment != nullptr) {
+      parts->extract_comment(stream, record, log, context.disk_buffer);
+    }
+    stream_puts(log, "\n");
   }
-  stream_puts(log, "\n");
+  if (record->sauce.present) log_sauce_record(log, &record->sauce);
 }
 
 Int write_comment_block(Stream* target, const FileRecord* record, const char* text) {
@@ -45,6 +52,7 @@ namespace {
 enum class Rewrite : Int {
   Comment,   // the comment block stripped, replaced or inserted
   Metadata,  // the metadata left out
+  Trim,      // the junk before a SAUCE tail left out
 };
 
 // The end of every work file: nothing failed on the way, and all of it is
@@ -64,6 +72,8 @@ Int write_new_graphic(const FormatParts* parts, Stream* graphic, Stream* work,
                       const RewriteJob& job, Rewrite kind) {
   if (kind == Rewrite::Comment) {
     if (parts->rewrite(job, graphic, work) != 0) return -1;
+  } else if (kind == Rewrite::Trim) {
+    if (copy_without_junk_before_tail(graphic, work, job.record, job.buffer) != 0) return -1;
   } else if (parts->copy_without_metadata(graphic, work, job.metadata, job.buffer) <= 0) {
     return -1;
   }
@@ -105,27 +115,33 @@ Int rewrite_graphic(const CommentContext& context, Stream** held, const char* fu
                     MetadataScope metadata) {
   Stream* graphic = *held;
   const FormatParts* parts = format_parts(record->format);
-  const char* step = (kind == Rewrite::Comment) ? "comment" : "metadata";
+  const char* step = (kind == Rewrite::Comment)    ? "comment"
+                     : (kind == Rewrite::Metadata) ? "metadata"
+                                                   : "trim";
   // Work beside the graphic, so the replace never crosses a drive. The new
   // file takes the graphic's name on disk, never the upper-cased one, so
   // that it keeps its spelling.
   char name[MaxPath + 1];
-  if (change_to_directory_of(full_path) != 0 || own_name(full_path, name, sizeof name) != 0 ||
-      clear_work_file(WorkFileName, full_path) != 0) {
+  WorkFile work;
+  Int taken = WorkNameTaken;
+  if (change_to_directory_of(full_path) == 0 && own_name(full_path, name, sizeof name) == 0) {
+    // The junk cut's new file stays the caller's to rewrite once more, so
+    // it is opened to be read too.
+    taken = take_work_file(&work, WorkFileName, kind == Rewrite::Trim ? "w+b" : "wb", full_path);
+  }
+  if (taken == WorkNameTaken) {
     error_report(Severity::Error, "Can't create backup graphic file (%s)", step);
     return back_to_start(context, CommentBackupFailed);
+  }
+  if (taken != 0) {
+    error_report(Severity::Error, "Can't open graphic work file(s)");
+    return back_to_start(context, CommentOpenFailed);
   }
 
   if (has_template) {
     std::memset(context.comment_buffer, 0, size_t(CommentBufferSize));
     std::memcpy(context.comment_buffer, context.template_text, size_t(TemplateSize));
     expand_variables(context.variables, record, context.comment_buffer, CommentBufferSize);
-  }
-
-  WorkFile work;
-  if (open_work_file(&work, WorkFileName, "wb") != 0) {
-    error_report(Severity::Error, "Can't open graphic work file(s)");
-    return back_to_start(context, CommentOpenFailed);
   }
 
   const RewriteJob job = {record, strip, has_template ? context.comment_buffer : nullptr, metadata,
@@ -223,6 +239,12 @@ Int replace_comment(const CommentContext& context, Stream** held, const char* fu
                                : NoMetadata;
   return rewrite_graphic(context, held, full_path, record, Rewrite::Comment, strip, has_template,
                          metadata);
+}
+
+Int cut_junk_before_tail(const CommentContext& context, Stream** held, const char* full_path,
+                         FileRecord* record) {
+  if (format_parts(record->format) == nullptr || context.disk_buffer == nullptr) return 0;
+  return rewrite_graphic(context, held, full_path, record, Rewrite::Trim, false, false, NoMetadata);
 }
 
 Int strip_metadata(const CommentContext& context, Stream** held, const char* full_path,

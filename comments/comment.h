@@ -26,9 +26,9 @@ struct CommentContext {
   VariableValues variables;      // for the template's @-variables
 };
 
-// Writes the comment that the checker found in the open file to the
-// comment log, under a header line naming the file; notes it in the
-// record's comment_steps.
+// Writes the comment that the checker found in the open file, and the
+// fields and lines of its SAUCE record, to the comment log, under a header
+// line naming the file; notes the comment in the record's comment_steps.
 void extract_comment(const CommentContext& context, Stream* stream, FileRecord* record);
 
 // Strips, replaces or inserts the comment block of the graphic at
@@ -41,6 +41,14 @@ void extract_comment(const CommentContext& context, Stream* stream, FileRecord* 
 // it was.
 Int replace_comment(const CommentContext& context, Stream** held, const char* full_path,
                     FileRecord* record);
+
+// Cuts the junk_bytes before the graphic's SAUCE tail by writing the image
+// and the tail behind it (FileSize following the cut) into a work file put
+// in its place, under the same terms as replace_comment; *held then holds
+// the new file, readable for the rewrites after it. 0, or the StepFailure
+// it reported, the file and *held as they were.
+Int cut_junk_before_tail(const CommentContext& context, Stream** held, const char* full_path,
+                         FileRecord* record);
 
 // Takes the metadata out of the graphic at full_path under the same terms
 // as replace_comment, when metadata_strip is on and the file has any; sets MetadataRemoved and

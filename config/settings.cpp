@@ -43,15 +43,22 @@ Int errorlevel(const char* keyword, const char* value, Int default_level) {
 }
 
 // ERROR_PAUSE: whole seconds 0-60 in digits only; anything else would be a
-// guess, so it gets the default pause and a warning.
-Int pause_seconds(const char* value) {
-  std::int32_t seconds = 0;
+// guess, so it gets the default pause (and, read for the setting, a warning).
+bool read_pause(const char* value, Int* seconds) {
+  std::int32_t read = 0;
   const char* p = value;
-  while (*p >= '0' && *p <= '9' && seconds <= MaxPauseSeconds) {
-    seconds = seconds * 10 + (*p - '0');
+  while (*p >= '0' && *p <= '9' && read <= MaxPauseSeconds) {
+    read = read * 10 + (*p - '0');
     ++p;
   }
-  if (p != value && *p == 0 && seconds <= MaxPauseSeconds) return Int(seconds);
+  bool valid = p != value && *p == 0 && read <= MaxPauseSeconds;
+  *seconds = valid ? Int(read) : DefaultPauseSeconds;
+  return valid;
+}
+
+Int pause_seconds(const char* value) {
+  Int seconds = DefaultPauseSeconds;
+  if (read_pause(value, &seconds)) return seconds;
   error_report(Severity::Warning, "ERROR_PAUSE %s is not a pause (0-%d seconds), %d used", value,
                int(MaxPauseSeconds), int(DefaultPauseSeconds));
   return DefaultPauseSeconds;
@@ -121,6 +128,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JSON_LOG", s->json_log, sizeof s->json_log, true},
       {"PNG_INFO_FMT", s->png_info_fmt, sizeof s->png_info_fmt, false},
       {"PNG_CMT_TPL", s->png_cmt_tpl, sizeof s->png_cmt_tpl, true},
+      {"SAUCE_INFO_FMT", s->sauce_info_fmt, sizeof s->sauce_info_fmt, false},
   };
   for (const TextLine& line : texts) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
@@ -154,6 +162,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"JPEG_STRIP_META", &s->jpeg_strip_meta, 'A', 2},
       {"BMP_MODERN", &s->bmp_modern, 'Y', 1},
       {"DECODE_CHECK", &s->decode_check, 'Y', 1},
+      {"SAUCE", &s->sauce, 'Y', 1},
       {"PNG_STRIP_META", &s->png_strip_meta, 'Y', 1},
       {"GIF_STRIP_META", &s->gif_strip_meta, 'Y', 1},
   };
@@ -198,6 +207,27 @@ bool split_line(char* line, char** keyword, char** value) {
   while (is_blank_or_tab(*p)) ++p;
   *value = p;
   return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The pause the file's last ERROR_PAUSE line sets, read ahead of every other
+// line so that their reports wait as configured; the default without one.
+// The file is read to its end.
+Int configured_pause(Stream* file) {
+  Int seconds = DefaultPauseSeconds;
+  char line[ConfigLineRead + 1];
+  while (stream_gets(line, sizeof line, file) != nullptr) {
+    trim_blanks(line);
+    char* keyword;
+    char* value;
+    if (split_line(line, &keyword, &value) && std::strcmp(keyword, "ERROR_PAUSE") == 0) {
+      read_pause(value, &seconds);
+    }
+  }
+  return seconds;
 }
 
 }  // namespace
@@ -265,8 +295,9 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
   }
 
   set_defaults(settings);
+  set_report_pause(configured_pause(file));
+  Int code = stream_seek(file, 0, SeekStart) == 0 ? Int(0) : Int(-1);
   char line[ConfigLineRead + 1];
-  Int code = 0;
   while (code == 0 && stream_gets(line, sizeof line, file) != nullptr) {
     trim_blanks(line);
     char* keyword;
@@ -276,7 +307,7 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
   }
   // A failed read ends the lines like the end of the file would; the
   // settings after it would be silently missing.
-  bool unread = code == 0 && stream_error(file) != 0;
+  bool unread = code == -1 || (code == 0 && stream_error(file) != 0);
   stream_close(file);
   if (unread) {
     error_report(Severity::Error, "Can't read configuration file '%s'",

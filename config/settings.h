@@ -57,8 +57,10 @@ struct Settings {
                         // application segment that decoding does not need
   Int bmp_modern;       // V4/V5 headers, bit fields, and BMPs of any size
   Int decode_check;     // DECODE_CHECK: a passed file's image data is verified too
-  Int png_strip_meta;   // Exif, XMP and raw profile chunks are taken out of a PNG
-  Int gif_strip_meta;   // the XMP application extension is taken out of a GIF
+  Int sauce;            // SAUCE: a SAUCE tail is kept behind the image and read
+  char sauce_info_fmt[InfoFormatMax + 1];  // SAUCE_INFO_FMT: for unknown files with a record
+  Int png_strip_meta;  // Exif, XMP and raw profile chunks are taken out of a PNG
+  Int gif_strip_meta;  // the XMP application extension is taken out of a GIF
 };
 
 // The read-only rule's part of the settings: no comment or metadata strip

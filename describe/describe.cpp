@@ -355,13 +355,16 @@ Int give_back_renamed_list(const char* name, const char* path) {
 }
 
 // Writes the new list into the work file and puts it in the place of the
-// list that description holds. 0, or the StepFailure (131, 132) with the
-// list as it was; *left tells that the work file could not be deleted.
-Int write_new_list(const DescribeContext& context, Stream* description, const char* name,
-                   FileRecord* record, bool* matched, bool* left) {
+// list that description holds, named name in the directory of path. 0, or
+// the StepFailure (130, 131, 132) with the list as it was; *left tells that
+// the work file could not be deleted.
+Int write_new_list(const DescribeContext& context, Stream* description, const char* path,
+                   const char* name, FileRecord* record, bool* matched, bool* left) {
   *left = false;
   WorkFile work;
-  if (open_work_file(&work, WorkName, "wt") != 0) return DescriptionOpenFailed;
+  Int taken = take_work_file(&work, WorkName, "wt", path);
+  if (taken == WorkNameTaken) return DescriptionBackupFailed;
+  if (taken != 0) return DescriptionOpenFailed;
   Int code = copy_rewriting_entries(context, description, work.stream, record, matched);
   // A failed read would leave the copy short.
   if (stream_error(description) != 0) code = -1;
@@ -410,16 +413,14 @@ Int update_description(const DescribeContext& context, const char* description_p
     stream_close(description);
     return back_to_start(context, 0);
   }
-  if (clear_work_file(WorkName, path) != 0) {
-    stream_close(description);
-    error_report(Severity::Error, "Can't create backup description file");
-    return back_to_start(context, DescriptionBackupFailed);
-  }
-
   bool matched = false;
   bool left = false;
-  Int code = write_new_list(context, description, name, record, &matched, &left);
+  Int code = write_new_list(context, description, path, name, record, &matched, &left);
   stream_close(description);
+  if (code == DescriptionBackupFailed) {
+    error_report(Severity::Error, "Can't create backup description file");
+    return back_to_start(context, code);
+  }
   if (code == DescriptionOpenFailed) {
     error_report(Severity::Error, "Can't open/lock description file(s)");
     return back_to_start(context, code);

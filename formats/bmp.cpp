@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "formats/detect.h"
+#include "formats/sauce.h"
 
 namespace {
 
@@ -116,11 +117,17 @@ ResultCode check_bmp(Stream* stream, FileRecord* record, const CheckOptions& opt
   if (reader.ended) result = PrematureEnd;
 
   if (options.info_only) return result;
-  // Only the Windows headers are held to their file-size field.
+  // Only the Windows headers are held to their file-size field, which may
+  // also end where a SAUCE tail begins (read before the walk under SAUCE).
   bool windows = record->variant == 1 || record->variant == 3 || record->variant == 4;
-  if (result == Passed && windows && file_size != record->original_size) {
+  if (result == Passed && windows && file_size != record->original_size &&
+      !ends_at_sauce_tail(&record->sauce, file_size)) {
     result = PrematureEnd;
   }
+  // The image ends where its size field says; a field past the file's end
+  // or below its headers says nothing.
+  bool size_inside = file_size >= FileHeaderBytes && file_size <= record->original_size;
+  record->image_end = size_inside ? file_size : record->original_size;
   if (result != Passed) return result;
   if (below_minimum(&options.minimum, record)) return BelowMinimum;
   return Passed;

@@ -6,6 +6,7 @@
 
 #include "formats/bmp.h"
 #include "formats/detect.h"
+#include "formats/sauce.h"
 #include "formats/stream_cursor.h"
 
 namespace {
@@ -177,7 +178,7 @@ ResultCode decode_bmp(Stream* stream, FileRecord* record, const CheckOptions& /*
   if (!read_header(stream, &header)) return PrematureEnd;
   if (!header_possible(header)) return ImpossibleHeader;
 
-  const std::int64_t image_end = std::int64_t(record->original_size) - record->junk_bytes;
+  const std::int64_t image_end = end_before_sauce_tail(record);
   if (std::int64_t(header.pixel_offset) >= image_end) return ImageDataDamaged;
   const std::int64_t available = image_end - header.pixel_offset;
   if (header.compression != Rle8 && header.compression != Rle4) {

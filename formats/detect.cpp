@@ -116,8 +116,9 @@ bool below_minimum(const MinResolution* minimum, const FileRecord* record) {
          (minimum->colors != 0 && minimum->colors > record->colors);
 }
 
-std::int32_t junk_after_image(Stream* stream, const FileRecord* record, bool trim) {
+std::int32_t junk_after_image(Stream* stream, FileRecord* record, bool trim) {
+  record->image_end = stream_tell(stream);
   if (!trim) return 0;
-  std::int32_t after = record->original_size - stream_tell(stream);
+  std::int32_t after = record->original_size - record->image_end;
   return (after > 0) ? after : 0;
 }

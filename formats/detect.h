@@ -21,6 +21,7 @@ struct CheckOptions {
   Int jpeg_header;        // JpegHeader: what a scan needs before it (JPEG only)
   bool bmp_modern;        // V4/V5 headers, bit fields, 32 bits as 16M (BMP only)
   bool decode;            // DECODE_CHECK: a file that passed its walk has its image data verified
+  bool sauce;             // SAUCE: a SAUCE tail after the image is kept and read
 };
 
 // The switches that widen recognition.
@@ -77,8 +78,9 @@ std::int32_t colors_for_bits(std::int32_t bits);
 
 // The bytes after the image end, which the walk has just reached, as junk
 // to cut when trimming is on; never negative, so a file that grew since the
-// directory search is not lengthened by the cut.
-std::int32_t junk_after_image(Stream* stream, const FileRecord* record, bool trim);
+// directory search is not lengthened by the cut. Notes the image's end in
+// image_end.
+std::int32_t junk_after_image(Stream* stream, FileRecord* record, bool trim);
 
 // Whether a non-zero minimum width, height or colour count exceeds what the
 // record measured.

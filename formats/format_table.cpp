@@ -82,6 +82,7 @@ CheckOptions check_options(const Settings& settings, ImageFormat format, bool in
   options.jpeg_header = settings.jpeg_header;
   options.bmp_modern = settings.bmp_modern != 0;
   options.decode = settings.decode_check != 0;
+  options.sauce = settings.sauce != 0;
   return options;
 }
 

@@ -9,6 +9,7 @@
 
 #include "formats/jpeg.h"
 #include "formats/jpeg_markers.h"
+#include "formats/sauce.h"
 
 // clang-format off
 #include <jpeglib.h>
@@ -465,7 +466,7 @@ ResultCode decode_jpeg(Stream* stream, FileRecord* record, const CheckOptions&) 
   HeaderWalk walk;
   std::memset(&walk, 0, sizeof walk);
   walk.result = Passed;
-  walk.limit = record->original_size - record->junk_bytes;
+  walk.limit = end_before_sauce_tail(record);
   ResultCode result = check_header_values(stream, &walk);
   if (result != Passed) return result;
   result = decode_entropy_data(stream, walk, (record->flags & FileFlag::Junk) != 0);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "formats/png.h"
+#include "formats/sauce.h"
 
 namespace {
 
@@ -377,7 +378,7 @@ ResultCode decode_png(Stream* stream, FileRecord* record, const CheckOptions&) {
   inflater->z.zfree = zlib_release;
   ResultCode result = ImageDataDamaged;
   if (inflateInit(&inflater->z) == Z_OK) {
-    result = verify_chunks(stream, record->original_size - record->junk_bytes, inflater);
+    result = verify_chunks(stream, end_before_sauce_tail(record), inflater);
     inflateEnd(&inflater->z);
   }
   release_block(inflater);

@@ -18,4 +18,5 @@ set(FORMATS_SOURCES
   formats/png_metadata.cpp
   formats/crc32.cpp
   formats/check.cpp
+  formats/sauce.cpp
 )

@@ -341,6 +341,7 @@ bool passes(const std::string& path, bool info_only, bool current) {
   options.work_buffer = disk_buffer;
   options.jpeg_header = current ? AnyHeader : JfifHeader;
   options.bmp_modern = current;
+  options.sauce = current;
   record.format = detect_format(stream, true, current);
   ResultCode result = check_by_format(stream, &record, options);
   stream_close(stream);
@@ -367,10 +368,13 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
   config += strip ? "GIF_STRIP_CMT Yes\nJPEG_STRIP_CMT Yes\n" : "";
   // PNGs are checked and rewritten in the first run and unknown in the second;
   // with the strips, the settings for current files too: the metadata strip
-  // rewrites what the header rule lets pass.
+  // rewrites what the header rule lets pass, a SAUCE tail is moved and read,
+  // and its texts go into the description of unknown files too.
   config += strip ? "PNG_CHECK Yes\nPNG_STRIP_CMT Yes\nPNG_CMT_TPL JPEG.TPL\n"
                     "PNG_INFO_FMT (@WID@x@HGT@ @FORMAT@)\n"
                     "JPEG_HEADER Any\nJPEG_STRIP_META Yes\nBMP_MODERN Yes\nDECODE_CHECK Yes\n"
+                    "SAUCE Yes\nSAUCE_INFO_FMT (@SAUCE_TITLE@ @SAUCE_AUTHOR@ @SAUCE_GROUP@ "
+                    "@SAUCE_DATE@)\n"
                     "PNG_STRIP_META Yes\nGIF_STRIP_META Yes\n"
                   : "";
   config += info_first ? "INFO_POS First\n" : "INFO_POS Last\n";

@@ -89,8 +89,9 @@ inline Int stream_getc(Stream* s) {
   return stream_getc_slow(s);
 }
 
-// Opens path in one of the modes "rt", "rb", "r+b", "wt", "wb", "at" with
-// the given sharing; none on any failure. Leading blanks of path are skipped.
+// Opens path in one of the modes "rt", "rb", "r+b", "wt", "wb", "w+b"
+// (created or emptied, then read and written), "at" with the given sharing; none on any failure.
+// Leading blanks of path are skipped.
 Stream* open_shared(const char* path, const char* mode, ShareMode share);
 
 // The console: standard output, a text stream like the others.
@@ -282,8 +283,9 @@ enum class FileOperation : Int {
   SetStamp = 10,         // set_file_stamp
   ChangeDirectory = 11,  // set_current_directory
   Search = 12,           // find_first
+  CopyRights = 13,       // the access rights copied onto the new file by replace_file
 };
-const Int FileOperationCount = 13;
+const Int FileOperationCount = 14;
 
 // Lets a test make any one call of a file operation fail, as a full disk,
 // a bad sector or a vanished network drive would. The console is never

@@ -171,6 +171,7 @@ const ModeRule ModeRules[] = {
     {"r+b", {true, true, false, false, false}, false},
     {"wt", {false, true, true, true, false}, true},
     {"wb", {false, true, true, true, false}, false},
+    {"w+b", {true, true, true, true, false}, false},
     {"at", {false, true, false, true, true}, true},
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "formats/sauce.h"
 #include "report/report.h"
 #include "vocabulary/codes.h"
 
@@ -54,6 +55,39 @@ void write_flags(Stream* json, std::uint16_t flags) {
     }
   }
   stream_puts(json, "]");
+}
+
+void write_field(Stream* json, const char* name, const char* text) {
+  stream_printf(json, ",\"%s\":", name);
+  write_json_text(json, text);
+}
+
+// The SAUCE record's fields, its type by name, and its comment lines.
+void write_sauce(Stream* json, const SauceRecord* sauce) {
+  stream_puts(json, ",\"sauce\":{\"title\":");
+  write_json_text(json, sauce->title);
+  write_field(json, "author", sauce->author);
+  write_field(json, "group", sauce->group);
+  write_field(json, "date", sauce->date);
+  char type[32];
+  sauce_type_text(sauce, type, sizeof type);
+  stream_printf(json, ",\"data_type\":%u,\"file_type\":%u", unsigned(sauce->data_type),
+                unsigned(sauce->file_type));
+  write_field(json, "type_text", type);
+  stream_printf(json, ",\"tinfo\":[%u,%u,%u,%u],\"tflags\":%u", unsigned(sauce->tinfo[0]),
+                unsigned(sauce->tinfo[1]), unsigned(sauce->tinfo[2]), unsigned(sauce->tinfo[3]),
+                unsigned(sauce->tflags));
+  write_field(json, "font", sauce->font);
+  if (sauce->data_type == SauceBitmap) {
+    stream_printf(json, ",\"width\":%u,\"height\":%u,\"depth\":%u", unsigned(sauce->tinfo[0]),
+                  unsigned(sauce->tinfo[1]), unsigned(sauce->tinfo[2]));
+  }
+  stream_puts(json, ",\"comments\":[");
+  for (Int i = 0; i < sauce->comment_count; ++i) {
+    if (i != 0) stream_puts(json, ",");
+    write_json_text(json, sauce->comments[i]);
+  }
+  stream_puts(json, "]}");
 }
 
 }  // namespace
@@ -147,7 +181,9 @@ void write_json_file(Stream* json, const FileRecord* record, const JsonFileFacts
   } else {
     stream_puts(json, ",\"disposition\":\"none\",\"renamed_to\":null");
   }
-  stream_printf(json, ",\"description_updated\":%s}\n", truth(record->description_updated));
+  stream_printf(json, ",\"description_updated\":%s", truth(record->description_updated));
+  if (record->sauce.present) write_sauce(json, &record->sauce);
+  stream_puts(json, "}\n");
   stream_flush(json);
 }
 

@@ -19,6 +19,9 @@ const FlagText* flag_texts(Int* count) {
       {FileFlag::NotVerified, "         Image data too large to verify...\n", "not_verified"},
       {FileFlag::Junk, "         Junk detected in file...\n", "junk"},
       {FileFlag::NoDescription, "         No description available...\n", "no_description"},
+      {FileFlag::Sauce, "         SAUCE record detected...\n", "sauce"},
+      {FileFlag::SauceSizeDiffers, "         SAUCE size differs from the image...\n",
+       "sauce_size_differs"},
   };
   *count = Int(sizeof Texts / sizeof Texts[0]);
   return Texts;

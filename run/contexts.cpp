@@ -12,6 +12,7 @@ VariableValues variable_values() {
   values.run_date = run_state.run_date;
   values.run_time = run_state.run_time;
   values.work_buffer = run_state.disk_buffer;
+  values.sauce = run_state.settings.sauce != 0;
   return values;
 }
 
@@ -31,19 +32,23 @@ CommentContext comment_context(ImageFormat format) {
   return context;
 }
 
-DescribeSettings describe_settings(ImageFormat format) {
+DescribeSettings describe_settings(const FileRecord* record) {
   const Settings& settings = run_state.settings;
   DescribeSettings describe;
   describe.sec_desc_col = settings.sec_desc_col;
   describe.sec_desc_char = settings.sec_desc_char;
-  describe.info_fmt = format_settings(settings, format).info_format;
+  describe.info_fmt = format_settings(settings, record->format).info_format;
+  if (record->format == ImageFormat::Unknown) {
+    describe.info_fmt =
+        (settings.sauce != 0 && record->sauce.present) ? settings.sauce_info_fmt : "";
+  }
   describe.info_pos = settings.info_pos;
   return describe;
 }
 
-DescribeContext describe_context(ImageFormat format) {
+DescribeContext describe_context(const FileRecord* record) {
   DescribeContext context;
-  context.settings = describe_settings(format);
+  context.settings = describe_settings(record);
   context.start_directory = run_state.start_directory;
   context.variables = variable_values();
   context.graphic_path = nullptr;

@@ -20,11 +20,12 @@ VariableValues variable_values();
 // a file of format.
 CommentContext comment_context(ImageFormat format);
 
-// The continuation lead-in, the information format of a file of format
-// and INFO_POS of the description update.
-DescribeSettings describe_settings(ImageFormat format);
+// The continuation lead-in, the information format of the checked file
+// and INFO_POS of the description update. An unknown file has one only
+// under SAUCE with a SAUCE record: SAUCE_INFO_FMT.
+DescribeSettings describe_settings(const FileRecord* record);
 
 // Those settings, the start directory and the @-variable values.
-DescribeContext describe_context(ImageFormat format);
+DescribeContext describe_context(const FileRecord* record);
 
 #endif  // PIXVET_RUN_CONTEXTS_H_

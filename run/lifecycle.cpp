@@ -144,6 +144,14 @@ Stream* open_json_log(const char* path) {
   return json;
 }
 
+// A run that ends before the JSON log is opened in its turn still leaves
+// its run object there: the board's tools learn why nothing was checked.
+Int with_json_log(Int code) {
+  const char* path = run_state.settings.json_log;
+  if (path[0] != 0 && run_state.json_stream == nullptr) run_state.json_stream = open_json_log(path);
+  return code;
+}
+
 JsonMoment moment_now() { return JsonMoment{get_date(), get_time(), utc_offset_minutes()}; }
 
 void release_buffers() {
@@ -231,7 +239,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
     run_state.log_stream = open_log(settings->log_file);
     if (run_state.log_stream == nullptr) {
       error_report(Severity::Error, "Can't open/lock log file");
-      return ExitLogFile;
+      return with_json_log(ExitLogFile);
     }
     tell_message_channel();
     if (run_state.options.info_only) {
@@ -244,7 +252,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
     run_state.comment_log_stream = open_log(settings->cmt_log_file);
     if (run_state.comment_log_stream == nullptr) {
       error_report(Severity::Error, "Can't open/lock comment log file");
-      return ExitCommentLog;
+      return with_json_log(ExitCommentLog);
     }
     check_log_written(run_state.comment_log_stream, settings->cmt_log_file);
   }

@@ -145,14 +145,25 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
   if (record->result != Passed) count_failed();
   make_colors_text(record->colors, record->colors_text, sizeof record->colors_text);
 
-  if ((record->flags & FileFlag::Comment) != 0 && run_state.comment_log_stream != nullptr &&
-      record->result == Passed) {
+  // A SAUCE record stays only on a passed image, and on an unknown file
+  // whatever its verdict.
+  bool comment = (record->flags & FileFlag::Comment) != 0 && record->result == Passed;
+  if ((comment || record->sauce.present) && run_state.comment_log_stream != nullptr) {
     extract_comment(comment_context(record->format), stream, record);
     stream_flush(run_state.comment_log_stream);
     check_log_written(run_state.comment_log_stream, run_state.settings.cmt_log_file);
   }
-  if (record->junk_bytes != 0 &&
-      set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
+  // The junk before a SAUCE tail goes in a rewrite, which puts the tail
+  // behind the image; a failed one was reported.
+  record->new_size = record->original_size;
+  if (record->junk_bytes != 0 && record->sauce.present) {
+    if (cut_junk_before_tail(comment_context(record->format), held, full_path, record) != 0) {
+      record->junk_bytes = 0;
+    }
+    return_to_start();
+    stream = *held;
+  } else if (record->junk_bytes != 0 &&
+             set_file_size(stream, record->original_size - record->junk_bytes) != 0) {
     error_report(Severity::Error, "Can't trim %ld bytes from '%s'", long(record->junk_bytes),
                  full_path);
     record->junk_bytes = 0;
@@ -178,17 +189,39 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
   }
 }
 
+// Whether two names are one name to the file system, which ignores case.
+bool same_name(const char* a, const char* b) {
+  for (; *a != 0 && *b != 0; ++a, ++b) {
+    if (upper_letter(*a) != upper_letter(*b)) return false;
+  }
+  return *a == *b;
+}
+
 // Renames a failed file to the extension BAD, or deletes it, and notes in
 // the record what was done. The target is built from the prefix as given
-// and the name as found, never from cut parts.
+// and the name as found, never from cut parts. Only the file that was
+// checked (checked, when known) is renamed or deleted: a file another node
+// has put in its place since is no failed upload. A file that already has
+// its own BAD name stays as it is.
 // *now_at gets the path the file has afterwards (MaxPath + 1 bytes).
 void dispose_of(const SpecState* state, const char* found_name, const char* full_path,
-                FileRecord* record, char* now_at) {
+                const FileId* checked, FileRecord* record, char* now_at) {
   snprintf(now_at, std::size_t(MaxPath + 1), "%s", full_path);
-  if (run_state.settings.disposition == RenameFailed) {
-    char bad[MaxPath + 1];
+  Disposition disposition = Disposition(run_state.settings.disposition);
+  if (disposition != RenameFailed && disposition != DeleteFailed) return;
+  char bad[MaxPath + 1];
+  bool named = disposition == RenameFailed && make_bad_name(found_name, bad, sizeof bad) == 0;
+  if (named && same_name(bad, found_name)) return;
+  // Asked at the last moment before the call: the name may have come to
+  // stand for another file since the check let go of it.
+  FileId now;
+  if (checked != nullptr && (path_file_id(full_path, &now) != 0 || !same_file(now, *checked))) {
+    error_report(Severity::Warning, "File '%s' was replaced since it was checked...not %s",
+                 full_path, disposition == RenameFailed ? "renamed" : "deleted");
+    return;
+  }
+  if (disposition == RenameFailed) {
     char target[MaxPath + 1];
-    bool named = make_bad_name(found_name, bad, sizeof bad) == 0;
     int written = named ? snprintf(target, sizeof target, "%s%s", state->prefix, bad) : -1;
     if (written > 0 && written < int(sizeof target) && rename_file(full_path, target) == 0) {
       record->disposed = RenameFailed;
@@ -199,12 +232,10 @@ void dispose_of(const SpecState* state, const char* found_name, const char* full
     } else {
       error_report(Severity::Error, "Can't rename '%s'", full_path);
     }
-  } else if (run_state.settings.disposition == DeleteFailed) {
-    if (delete_file(full_path) == 0) {
-      record->disposed = DeleteFailed;
-    } else {
-      error_report(Severity::Error, "Can't delete '%s'", full_path);
-    }
+  } else if (delete_file(full_path) == 0) {
+    record->disposed = DeleteFailed;
+  } else {
+    error_report(Severity::Error, "Can't delete '%s'", full_path);
   }
 }
 
@@ -339,10 +370,11 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
 
   char now_at[MaxPath + 1];
   snprintf(now_at, sizeof now_at, "%s", full_path);
-  if (record.result != Passed) dispose_of(state, found->name, full_path, &record, now_at);
-  if (description_path != nullptr && record.format != ImageFormat::Unknown &&
-      describe_settings(record.format).info_fmt[0] != 0) {
-    DescribeContext context = describe_context(record.format);
+  if (record.result != Passed) {
+    dispose_of(state, found->name, full_path, known ? &left_as : nullptr, &record, now_at);
+  }
+  if (description_path != nullptr && describe_settings(&record).info_fmt[0] != 0) {
+    DescribeContext context = describe_context(&record);
     char graphic[HeldDirectoryMax + MaxPath + 2];
     if (known && record.disposed != DeleteFailed && from_start(now_at, graphic, sizeof graphic)) {
       context.graphic_path = graphic;

@@ -9,6 +9,7 @@ set(TEST_SUPPORT_SOURCES
   tests/support/png_data.cpp
   tests/support/metadata_copy.cpp
   tests/support/bmp_data.cpp
+  tests/support/sauce_data.cpp
   tests/support/damage.cpp
   tests/support/file_faults.cpp
   tests/support/log_channel.cpp

@@ -27,12 +27,17 @@ enum Variable : Int {
   Colors,
   ColorsText,
   Compression,
+  SauceTitle,  // the SAUCE names last: variables only under SAUCE
+  SauceAuthor,
+  SauceGroup,
+  SauceDate,
   VariableCount,
 };
 
 const char* const VariableNames[VariableCount] = {
-    "@BOARDNAME@", "@SYSDATE@", "@SYSTIME@", "@SYSOPNAME@", "@VERSION@", "@FILENAME@", "@FORMAT@",
-    "@OSIZE@",     "@NSIZE@",   "@WID@",     "@HGT@",       "@COL@",     "@SCOL@",     "@COMP@",
+    "@BOARDNAME@", "@SYSDATE@", "@SYSTIME@",     "@SYSOPNAME@",    "@VERSION@",     "@FILENAME@",
+    "@FORMAT@",    "@OSIZE@",   "@NSIZE@",       "@WID@",          "@HGT@",         "@COL@",
+    "@SCOL@",      "@COMP@",    "@SAUCE_TITLE@", "@SAUCE_AUTHOR@", "@SAUCE_GROUP@", "@SAUCE_DATE@",
 };
 
 const Int NumberTextSize = 12;  // "-2147483648" and its terminator
@@ -72,14 +77,27 @@ const char* variable_value(const VariableValues& values, Int variable, const Fil
       return number;
     case ColorsText:
       return record->colors_text;
-    default:
+    // Empty without a record, as the record's fields are.
+    case SauceTitle:
+      return record->sauce.title;
+    case SauceAuthor:
+      return record->sauce.author;
+    case SauceGroup:
+      return record->sauce.group;
+    case SauceDate:
+      return record->sauce.date;
+    case Compression:
       return (record->flags & FileFlag::GifLite) != 0 ? "GIFLITE" : "None";
+    default:
+      return "";
   }
 }
 
 // The variable whose name starts at text, or VariableCount for none.
-Int match_variable(const char* text) {
-  for (Int v = 0; v < VariableCount; ++v) {
+// Without SAUCE the SAUCE names stay text, as they always were.
+Int match_variable(const char* text, bool sauce) {
+  const Int count = sauce ? Int(VariableCount) : Int(SauceTitle);
+  for (Int v = 0; v < count; ++v) {
     const char* name = VariableNames[v];
     if (std::strncmp(text, name, std::strlen(name)) == 0) return v;
   }
@@ -102,7 +120,7 @@ char* expand_variables(const VariableValues& values, const FileRecord* record, c
   std::int32_t length = 0;
   const char* scan = text;
   while (*scan != 0) {
-    Int variable = (*scan == '@') ? match_variable(scan) : Int(VariableCount);
+    Int variable = (*scan == '@') ? match_variable(scan, values.sauce) : Int(VariableCount);
     if (variable == VariableCount) {
       if (length + 1 > limit) break;
       output[length++] = *scan++;

@@ -17,6 +17,7 @@ struct VariableValues {
   const char* run_date;    // "03-07-96"
   const char* run_time;    // "14:05:09"
   char* work_buffer;       // DiskBufferSize bytes the expansion is built in
+  bool sauce;              // SAUCE: the @SAUCE_...@ names are variables
 };
 
 // Expands the @-variables of text in place, for record; size is the room of

@@ -10,14 +10,39 @@
 namespace {
 
 const Int OpenTries = 6;
+// The wait between two tries, the pause a report always made: another node
+// must have time to let go, even when the reports pause less.
+const Int RetryWaitTicks = 55;
+
+// A try at a file that is there goes on quietly for about a second, in
+// waits growing from one tick: another node's update of the description
+// file holds it for a moment only, and tries three seconds apart would be
+// starved by a busy board's other nodes.
+const Int QuietTryTicks = 18;
+
+Stream* try_open(const char* path, const char* mode, ShareMode share) {
+  Stream* stream = open_shared(path, mode, share);
+  Int waited = 0;
+  Int wait = 1;
+  FileId there;
+  while (stream == nullptr && waited < QuietTryTicks && path_file_id(path, &there) == 0) {
+    if (wait > QuietTryTicks - waited) wait = Int(QuietTryTicks - waited);
+    wait_ticks(wait);
+    waited = Int(waited + wait);
+    wait = Int(wait * 2);
+    stream = open_shared(path, mode, share);
+  }
+  return stream;
+}
 
 }  // namespace
 
 Stream* open_with_retry(const char* path, const char* mode, ShareMode share) {
   for (Int attempt = 1;; ++attempt) {
-    Stream* stream = open_shared(path, mode, share);
+    Stream* stream = try_open(path, mode, share);
     if (stream != nullptr || attempt == OpenTries) return stream;
     error_report(Severity::Error, "Can't open '%s'...retry %d", path, int(attempt));
+    wait_after_report(RetryWaitTicks);
   }
 }
 

@@ -6,8 +6,8 @@
 
 #include "platform/platform.h"
 
-// Opens with up to six tries, reporting before each retry; none when all
-// failed.
+// Opens with up to six tries, reporting before each retry and waiting
+// about three seconds between tries; none when all failed.
 Stream* open_with_retry(const char* path, const char* mode, ShareMode share);
 
 // Makes the drive and directory of path current; 0, or -1.

@@ -29,7 +29,10 @@ void format_message(char* buffer, Int size, const char* format, va_list argument
 // the beep and the pause follow.
 void report(const char* severity_text, const char* message, Stream* log) {
   stream_printf(console(), "\n   %s: %s\n", severity_text, message);
-  stream_printf(console(), "   (Pausing %d seconds)\n", int(channel.pause_seconds));
+  // A report that does not wait says nothing of a pause.
+  if (channel.pause_seconds > 0) {
+    stream_printf(console(), "   (Pausing %d seconds)\n", int(channel.pause_seconds));
+  }
   stream_flush(console());
   if (log != nullptr) {
     stream_printf(log, "   *** %s: %s ***\n", severity_text, message);
@@ -62,6 +65,17 @@ void set_message_channel(const MessageChannel& to) {
   }
   channel = to;
   if (channel.log_name == nullptr) channel.log_name = "";
+}
+
+void set_report_pause(Int seconds) { channel.pause_seconds = seconds; }
+
+void wait_after_report(Int ticks) {
+  Int rest = Int(ticks - pause_ticks_of(channel.pause_seconds));
+  if (rest > 0) pause_ticks(channel.environment, std::int16_t(rest));
+}
+
+void wait_ticks(Int ticks) {
+  if (ticks > 0) pause_ticks(channel.environment, std::int16_t(ticks));
 }
 
 void check_log_written(Stream* log, const char* name) {

@@ -36,6 +36,19 @@ void set_message_channel(const MessageChannel& channel);
 // are 55 ticks, the pause the programs always made.
 Int pause_ticks_of(Int seconds);
 
+// The pause of every later report: ERROR_PAUSE as soon as the configuration
+// gives it, so that a report made while it is read waits as configured.
+void set_report_pause(Int seconds);
+
+// Waits what the pause of the report just made fell short of ticks: a retry
+// keeps the wait between tries that the reports always gave it, whatever
+// ERROR_PAUSE says.
+void wait_after_report(Int ticks);
+
+// Waits ticks clock ticks (none for 0 or less), giving up the time as the
+// environment allows.
+void wait_ticks(Int ticks);
+
 // Console, log echo, beep unless quiet, and the pause (ERROR_PAUSE seconds,
 // about three unless configured).
 void error_report(Severity severity, const char* format, ...) __attribute__((format(printf, 2, 3)));

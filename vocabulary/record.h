@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/target.h"
+#include "vocabulary/sauce.h"
 
 enum class ImageFormat : Int {
   Unknown = 0,
@@ -31,6 +32,8 @@ enum : std::uint16_t {
   Interlaced = 0x0080,        // an image is interlaced
   MetadataRemoved = 0x0200,   // metadata blocks (Exif, XMP, ...) were taken out of the file
   JfifExtensions = 0x1000,    // a JFXX segment after the JFIF header
+  Sauce = 0x2000,             // a SAUCE record ends the file (SAUCE Y)
+  SauceSizeDiffers = 0x4000,  // a bitmap's SAUCE record gives another width or height
   NotVerified = 0x8000,       // DECODE_CHECK: the image too large to verify in its memory
 };
 }  // namespace FileFlag
@@ -130,6 +133,8 @@ struct FileRecord {
   // JPEG, under JPEG_HEADER EXIF or ANY without a JFIF header: ExifHeader
   // when an Exif segment was met, else AnyHeader; JfifHeader otherwise.
   Int jpeg_header;
+  std::int32_t image_end;  // where the walk of a passed image ended
+  SauceRecord sauce;       // under SAUCE Y
 };
 
 // "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG"; "Unknown" outside the table.

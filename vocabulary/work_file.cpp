@@ -16,23 +16,66 @@ bool names_work(const WorkFile* work, const char* name) {
 
 }  // namespace
 
-Int clear_work_file(const char* name, const char* beside) {
+namespace {
+
+// A work name another run holds is let go as soon as its rewrite of one file
+// is done, and a run on another node may take it again at once: the waits
+// grow from one tick to about a second, some 15 seconds in all, the time a
+// locked file's retries get.
+const Int FirstWaitTicks = 1;
+const Int LongestWaitTicks = 18;
+const Int WaitBoundTicks = 273;
+
+enum class NameState : Int {
+  Free,   // no file has the name, or a leftover was removed
+  Held,   // a live run holds it
+  Stays,  // a leftover that could not be removed
+};
+
+NameState clear_once(const char* name, const char* beside) {
   FileId there;
-  if (path_file_id(name, &there) != 0) return 0;
+  if (path_file_id(name, &there) != 0) return NameState::Free;
   // A run that is rewriting holds its work file from creation to the end;
   // one that nobody holds was left by a run that was stopped.
   Stream* probe = open_shared(name, "rb", DenyReadWrite);
-  if (probe == nullptr) return -1;
+  if (probe == nullptr) {
+    return path_file_id(name, &there) == 0 ? NameState::Held : NameState::Free;
+  }
   WorkFile leftover;
   leftover.stream = probe;
   if (stream_file_id(probe, &leftover.id) != 0) {
     stream_close(probe);
-    return -1;
+    return NameState::Stays;
   }
-  if (drop_work_file(&leftover, name) != 0) return -1;
+  if (drop_work_file(&leftover, name) != 0) return NameState::Stays;
   error_report(Severity::Warning, "Removed work file '%.*s%s' left by an interrupted run",
                int(directory_part_length(beside)), beside, name);
-  return 0;
+  return NameState::Free;
+}
+
+}  // namespace
+
+Int take_work_file(WorkFile* work, const char* name, const char* mode, const char* beside) {
+  work->stream = nullptr;
+  Int waited = 0;
+  Int wait = FirstWaitTicks;
+  for (;;) {
+    NameState state = clear_once(name, beside);
+    if (state == NameState::Stays) return WorkNameTaken;
+    if (state == NameState::Free) {
+      if (open_work_file(work, name, mode) == 0) return 0;
+      // Unless another run has taken the name since, waiting brings nothing.
+      FileId there;
+      if (path_file_id(name, &there) != 0) return WorkNotOpened;
+    }
+    if (waited >= WaitBoundTicks) {
+      return state == NameState::Held ? WorkNameTaken : WorkNotOpened;
+    }
+    Int step = wait < WaitBoundTicks - waited ? wait : Int(WaitBoundTicks - waited);
+    wait_ticks(step);
+    waited = Int(waited + step);
+    wait = wait * 2 < LongestWaitTicks ? Int(wait * 2) : LongestWaitTicks;
+  }
 }
 
 Int open_work_file(WorkFile* work, const char* name, const char* mode) {
@@ -41,6 +84,9 @@ Int open_work_file(WorkFile* work, const char* name, const char* mode) {
   if (stream_file_id(work->stream, &work->id) != 0) {
     stream_close(work->stream);
     work->stream = nullptr;
+    // Made, but of no use without its identity: it must not stay for a
+    // board to list.
+    delete_file(name);
     return -1;
   }
   return 0;

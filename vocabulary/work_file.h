@@ -12,13 +12,19 @@ struct WorkFile {
   FileId id;       // which file the work name stood for when it was made
 };
 
-// Makes way for the work file name in the current directory. 0 when none is
-// there, or when one that no other run holds was removed (a WARNING names
-// it, in the directory of beside); -1 when another run holds it or it stays.
-Int clear_work_file(const char* name, const char* beside);
+// What take_work_file could not do.
+const Int WorkNameTaken = -1;  // another run held the name past the wait, or a leftover stays
+const Int WorkNotOpened = -2;  // the name was free, and the open failed
 
-// Opens a new work file name in mode ("wb" or "wt"), denying others all
-// access; 0, or -1 with nothing open.
+// Takes the work file name in the current directory and opens it anew in
+// mode ("wb", "w+b" or "wt"), denying others all access. A leftover that no run
+// holds is removed (a WARNING names it, in the directory of beside); a name
+// another run holds is waited for, from one tick growing to about a second,
+// some 15 seconds in all. 0, or one of the two failures with nothing open.
+Int take_work_file(WorkFile* work, const char* name, const char* mode, const char* beside);
+
+// Opens a new work file name in mode, denying others all access; 0, or -1
+// with nothing open and nothing made.
 Int open_work_file(WorkFile* work, const char* name, const char* mode);
 
 // Puts the work file, written and synced to the disk, in the place of

@@ -336,6 +336,22 @@ Int delete_file(const char* path, std::int32_t max_path) {
   return result;
 }
 
+namespace {
+
+// Gives the new file on fd the access rights of target. A file system that
+// keeps no permission bits (FAT: every file shows the mount's mode) refuses
+// the copy; what it keeps of them, the read-only attribute, the new file
+// beside the target has as well, and nothing is lost.
+bool copy_rights(int fd, const struct stat& fresh, const struct stat& target) {
+  if (!injected_fault(FileOperation::CopyRights) && fchmod(fd, target.st_mode & 07777) == 0) {
+    return true;
+  }
+  bool no_bits = errno == ENOSYS || errno == EOPNOTSUPP || errno == EPERM;
+  return no_bits && (fresh.st_mode & S_IWUSR) == (target.st_mode & S_IWUSR);
+}
+
+}  // namespace
+
 Int replace_file(const char* new_path, const char* target_path, int held_fd,
                  std::int32_t max_path) {
   char new_host[HostPathMax + 1];
@@ -373,7 +389,7 @@ Int replace_file(const char* new_path, const char* target_path, int held_fd,
     ok = fchown(fd, target.st_uid, target.st_gid) == 0;
     given = ok;
   }
-  if (ok) ok = fchmod(fd, target.st_mode & 07777) == 0;
+  if (ok) ok = copy_rights(fd, fresh, target);
   if (ok && injected_fault(FileOperation::Sync)) ok = false;
   if (ok && fsync(fd) != 0) ok = false;
   if (ok) {

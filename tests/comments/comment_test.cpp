@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -635,8 +636,31 @@ TEST_F(ReplaceComment, WorkFileHeldByAnotherRunFailsWith160AndChangesNothing) {
   EXPECT_EQ(std::int32_t(gif87.size()), record.new_size);
   EXPECT_NE(std::string::npos,
             console.text().find("ERROR: Can't create backup graphic file (comment)"));
-  EXPECT_EQ(1u, timing_.pauses.size());
+  // Waited for with growing waits, some 15 seconds in all, then the report.
+  const std::vector<int>& pauses = timing_.pauses;
+  ASSERT_LT(2u, pauses.size());
+  EXPECT_EQ(1, pauses.front());
+  EXPECT_EQ(18, *std::max_element(pauses.begin(), pauses.end() - 1));
+  EXPECT_EQ(273, std::accumulate(pauses.begin(), pauses.end() - 1, 0));
+  EXPECT_EQ(55, pauses.back());
   EXPECT_EQ(start_, current_directory());
+}
+
+// Another run holds the work name for a moment, as each of its rewrites
+// does: this one waits until it is let go, then rewrites as usual.
+TEST_F(ReplaceComment, WorkFileHeldForAMomentIsWaitedFor) {
+  write_file(work_path(), "another run's");
+  ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
+  ASSERT_TRUE(other_run.opened());
+  ReleasingTiming released(&other_run, work_path(), 4);
+  gif_template("hi");
+  FileRecord record = record_of(ImageFormat::GIF87a);
+  ConsoleCapture console;
+  EXPECT_EQ(0, rewrite(plain_gif87(), &record));
+  EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  EXPECT_EQ((std::vector<int>{1, 2, 4, 8}), released.pauses);
+  EXPECT_EQ(std::string::npos, console.text().find("WARNING")) << console.text();
 }
 
 TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {

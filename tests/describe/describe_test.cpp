@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <numeric>
 #include <string>
 
 #include "tests/support/bytes.h"
@@ -467,8 +468,25 @@ TEST_F(UpdateDescription, WorkFileHeldByAnotherRunStopsTheUpdate) {
   other_run.release();
   EXPECT_EQ("another run's\r\n", read_file(work_path()));
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't create backup description file"));
-  EXPECT_EQ(1u, timing_.pauses.size());
+  // Waited for some 15 seconds in all, then the report.
+  const std::vector<int>& pauses = timing_.pauses;
+  ASSERT_LT(2u, pauses.size());
+  EXPECT_EQ(273, std::accumulate(pauses.begin(), pauses.end() - 1, 0));
+  EXPECT_EQ(55, pauses.back());
   EXPECT_EQ(0, record_.flags & FileFlag::NoDescription);
+}
+
+TEST_F(UpdateDescription, WorkFileHeldForAMomentIsWaitedFor) {
+  write_file(work_path(), "another run's\r\n");
+  ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
+  ASSERT_TRUE(other_run.opened());
+  ReleasingTiming released(&other_run, work_path(), 3);
+  ConsoleCapture console;
+  update(SunsetEntry, 0);
+  EXPECT_FALSE(file_exists(work_path()));
+  EXPECT_TRUE(record_.description_updated);
+  EXPECT_EQ((std::vector<int>{1, 2, 4}), released.pauses);
+  EXPECT_EQ(std::string::npos, console.text().find("WARNING")) << console.text();
 }
 
 // A run of old renamed the list to the work file and was stopped before
@@ -571,7 +589,7 @@ TEST_F(UpdateDescription, LockedListIsLeftAlone) {
   EXPECT_EQ(DescriptionOpenFailed, code);
   EXPECT_NE(std::string::npos, console.text().find("...retry 5"));
   EXPECT_NE(std::string::npos, console.text().find("ERROR: Can't open/lock description file(s)"));
-  EXPECT_EQ(6u, timing_.pauses.size());  // five retry reports and the failure
+  EXPECT_EQ(held_file_pauses(), timing_.pauses);
   EXPECT_BYTES_EQ(SunsetEntry, read_file(list_path()));
   EXPECT_FALSE(file_exists(work_path()));
   EXPECT_EQ(start_, current_directory());

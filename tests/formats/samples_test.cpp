@@ -9,6 +9,7 @@
 
 #include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
+#include "tests/support/sauce_data.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -184,6 +185,36 @@ std::vector<Sample> upload_samples() {
       {"CHART.PNG", sound_png(24, 12, 4, 3).fill(64, 0x1A), ImageFormat::PNG, Passed, 64});
   samples.push_back({"README.TXT", Bytes("Pictures from the harbour festival.\r\n"),
                      ImageFormat::Unknown, Passed, 0});
+  // An artpack's picture with its SAUCE record, padded in transfer before
+  // it: under SAUCE only the padding is cut.
+  SauceFields art;
+  art.title = "Harbour lights";
+  art.author = "Jo Sample";
+  art.group = "Festival Crew";
+  art.date = "19960519";
+  art.tinfo[0] = 32;
+  art.tinfo[1] = 16;
+  art.tinfo[2] = 4;
+  art.file_size = std::uint32_t(sample_gif().size() + 40);
+  art.comments = {"Drawn for the harbour festival."};
+  samples.push_back({"ARTPACK.GIF", sample_gif().fill(40, 0x1A).append(sauce_tail(art)),
+                     ImageFormat::GIF89a, Passed, 40});
+  // An ANSI screen with its record: unknown, described from the record.
+  SauceFields screen;
+  screen.title = "Welcome to the festival";
+  screen.author = "Jo Sample";
+  screen.group = "Festival Crew";
+  screen.date = "19960520";
+  screen.data_type = 1;
+  screen.file_type = 1;
+  screen.tinfo[0] = 80;
+  screen.tinfo[1] = 3;
+  screen.font = "IBM VGA";
+  samples.push_back({"WELCOME.ANS",
+                     Bytes("\x1b[0;1;33m  Harbour festival\x1b[0m\r\n"
+                           "\x1b[36m  pictures uploaded this week\x1b[0m\r\n\r\n")
+                         .append(sauce_tail(screen)),
+                     ImageFormat::Unknown, Passed, 0});
   return samples;
 }
 
@@ -198,6 +229,7 @@ void expect_sample(const CheckerSetup& setup, const Sample& s, const Bytes& file
 TEST(Samples, CommittedUploadAreaIsWhatTheBuildersMake) {
   CheckerSetup setup;
   setup.options.trim = true;
+  setup.options.sauce = true;  // as the sample configuration has it
   for (const Sample& s : upload_samples()) {
     SCOPED_TRACE(s.name);
     const std::string committed = read_file(source_path(std::string("examples/upload/") + s.name));
@@ -212,6 +244,7 @@ TEST(Samples, CommittedUploadAreaIsWhatTheBuildersMake) {
 TEST(Samples, DISABLED_WriteUploadArea) {
   CheckerSetup setup;
   setup.options.trim = true;
+  setup.options.sauce = true;
   const char* out = std::getenv("PIXVET_SAMPLES_OUT");
   ASSERT_NE(nullptr, out) << "set PIXVET_SAMPLES_OUT to the target folder";
   for (const Sample& s : upload_samples()) {

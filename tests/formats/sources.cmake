@@ -12,4 +12,5 @@ set(TEST_formats_SOURCES
   tests/formats/gif_metadata_test.cpp
   tests/formats/samples_test.cpp
   tests/formats/format_table_test.cpp
+  tests/formats/sauce_test.cpp
 )

@@ -120,6 +120,13 @@ const Case Cases[] = {
               0;
      },
      nullptr},
+    {FileOperation::CopyRights, "replace_file copies the rights",
+     [](Scene* scene) { write_file(scene->dir.file("~PIXVET.CMT"), "new"); },
+     [](Scene* scene) {
+       return replace_file(scene->dir.file("~PIXVET.CMT").c_str(), scene->path.c_str(), nullptr) ==
+              0;
+     },
+     nullptr},
     {FileOperation::Delete, "delete_file", nullptr,
      [](Scene* scene) { return delete_file(scene->path.c_str()) == 0; }, nullptr},
     {FileOperation::SetSize, "set_file_size", [](Scene* scene) { hold(scene, "r+b"); },

@@ -470,6 +470,38 @@ TEST_F(ReplaceTest, FailedReplaceOrSyncLeavesBothFilesAsTheyWere) {
   }
 }
 
+// A file system without permission bits refuses the copy of the rights:
+// the replace goes on. Any other refusal fails it, with both files kept.
+TEST_F(ReplaceTest, ARightsCopyRefusedForWantOfPermissionBitsStillReplaces) {
+  const struct {
+    Int error;
+    bool replaced;
+  } cases[] = {{ENOSYS, true}, {EOPNOTSUPP, true}, {EPERM, true}, {EIO, false}, {EROFS, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    write_file(target(), "old graphic");
+    write_file(work(), "new graphic");
+    const std::string before = directory_state(dir.path());
+    Stream* held = open_shared(target().c_str(), "r+b", DenyReadWrite);
+    ASSERT_NE(nullptr, held);
+    Int code;
+    {
+      FaultPlan faults;
+      faults.fail_call_of(FileOperation::CopyRights, 1, c.error);
+      code = replace_file(work().c_str(), target().c_str(), held);
+      EXPECT_TRUE(faults.fired());
+    }
+    EXPECT_EQ(0, stream_close(held));
+    EXPECT_EQ(c.replaced, code == 0);
+    if (c.replaced) {
+      EXPECT_EQ("new graphic", read_file(target()));
+      EXPECT_EQ("missing", state_of(work()));
+    } else {
+      EXPECT_EQ(before, directory_state(dir.path()));
+    }
+  }
+}
+
 // Puts another file in the target's place while the new one goes to disk.
 class SwapAtSync : public FileFaults {
  public:

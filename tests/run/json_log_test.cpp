@@ -18,8 +18,9 @@
 namespace {
 
 const char* const ExampleFiles[] = {"pixvet.cfg", "gif.tpl", "jpeg.tpl", "png.tpl", "files.bbs"};
-const char* const ExampleUploads[] = {"CHART.PNG",   "HARBOR.JPG", "LOGO.BMP",   "PADDED.GIF",
-                                      "PARTIAL.JPG", "README.TXT", "SUNSET.GIF", "TIDES.PNG"};
+const char* const ExampleUploads[] = {"ARTPACK.GIF", "CHART.PNG",   "HARBOR.JPG", "LOGO.BMP",
+                                      "PADDED.GIF",  "PARTIAL.JPG", "README.TXT", "SUNSET.GIF",
+                                      "TIDES.PNG",   "WELCOME.ANS"};
 
 std::string upper(std::string text) {
   for (char& c : text) c = char(toupper(c));
@@ -196,6 +197,32 @@ TEST_F(JsonLog, DeletedAndUnknownFilesAndStartUpFailuresAreTold) {
   EXPECT_EQ("run", text_of(second_run.at("type")));
   EXPECT_EQ("0", second_run.at("total"));
   EXPECT_EQ("162", second_run.at("exit_code"));
+}
+
+// A run that ends before the JSON log's turn in the start-up still tells
+// the board's tools how it ended.
+TEST_F(JsonLog, ARunEndedByALogThatCannotBeOpenedLeavesItsRunObject) {
+  SKIP_WITHOUT_JSON_READER();
+  make_directory(dir.file("up"));
+  make_directory(dir.file("folder"));  // no file to append to
+  const struct {
+    const char* keyword;
+    int code;
+  } cases[] = {{"LOG_FILE", 111}, {"CMT_LOG_FILE", 161}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    write_file(dir.file("pixvet.cfg"), std::string(c.keyword) + " folder\nJSON_LOG out.jsn\n");
+    RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+    EXPECT_EQ(c.code, run.code);
+  }
+  JsonLines lines = read_json_lines(dir.file("OUT.JSN"));
+  ASSERT_TRUE(lines.parsed) << lines.error;
+  ASSERT_EQ(2u, lines.objects.size());
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ("run", text_of(lines.objects[i].at("type")));
+    EXPECT_EQ("0", lines.objects[i].at("total"));
+    EXPECT_EQ(std::to_string(cases[i].code), lines.objects[i].at("exit_code"));
+  }
 }
 
 TEST_F(JsonLog, ANameThatCannotBeOpenedWarnsOnceAndTheRunGoesOnUnchanged) {

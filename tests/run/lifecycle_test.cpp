@@ -36,6 +36,13 @@ bool ends_with(const std::string& text, const std::string& tail) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+int count_of(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
 class RunTest : public ::testing::Test {
  protected:
   RunTest() : here_(dir.path()) { make_directory(dir.file("up")); }
@@ -135,15 +142,20 @@ TEST_F(RunTest, OtherSpellingsOfHelpKeepTheUsageAndItsCodes) {
 }
 
 TEST_F(RunTest, ErrorPauseSetsTheWaitOfEveryReportOfTheRun) {
-  // A list file that is not there: five retries and the final error.
+  // A list file that is not there: five retries and the final error. The
+  // tries stay about three seconds apart whatever the reports pause.
+  std::vector<int> one_second;
+  for (int retry = 0; retry < 5; ++retry) one_second.insert(one_second.end(), {18, 37});
+  one_second.push_back(18);
   struct Case {
     std::string config;
     std::vector<int> pauses;
-    const char* told;
+    int told;  // "(Pausing" lines
+    const char* line;
   } cases[] = {
-      {"", std::vector<int>(6, 55), "(Pausing 3 seconds)"},
-      {"ERROR_PAUSE 0\n", {}, "(Pausing 0 seconds)"},
-      {"ERROR_PAUSE 1\n", std::vector<int>(6, 18), "(Pausing 1 seconds)"},
+      {"", std::vector<int>(6, 55), 6, "(Pausing 3 seconds)"},
+      {"ERROR_PAUSE 0\n", std::vector<int>(5, 55), 0, "(Pausing"},
+      {"ERROR_PAUSE 1\n", one_second, 6, "(Pausing 1 seconds)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.config);
@@ -152,7 +164,19 @@ TEST_F(RunTest, ErrorPauseSetsTheWaitOfEveryReportOfTheRun) {
     RunResult run = run_in_process({"-Cpixvet.cfg", "-F@nolist.txt", "-Q"});
     EXPECT_EQ(121, run.code);
     EXPECT_EQ(c.pauses, timing.pauses);
-    EXPECT_NE(std::string::npos, run.console.find(c.told));
+    EXPECT_EQ(c.told, count_of(run.console, c.line));
+  }
+  // A warning on a line before ERROR_PAUSE waits as the file says.
+  for (const char* later : {"ERROR_PAUSE 0\n", "ERROR_PAUSE 5\nERROR_PAUSE 0\n"}) {
+    SCOPED_TRACE(later);
+    timing.pauses.clear();
+    config(std::string("NO_SUCH_KEYWORD 1\n") + later);
+    RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+    EXPECT_NE(std::string::npos,
+              run.console.find("   WARNING: Unknown configuration parameter 'NO_SUCH_KEYWORD'\n"
+                               "   Checking:"));
+    EXPECT_EQ(0, count_of(run.console, "(Pausing"));
+    EXPECT_TRUE(timing.pauses.empty());
   }
   // A bad value warns with the pause it then takes, and the run goes on.
   timing.pauses.clear();

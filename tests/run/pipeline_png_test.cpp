@@ -39,11 +39,7 @@ class PngRunTest : public ::testing::Test {
     return run_in_process(args);
   }
   // The comment log without the header line of the run.
-  std::string comment_log() {
-    std::string log = read_file(dir.file("CMT.LOG"));
-    std::size_t first_line_end = log.find("\r\n");
-    return first_line_end == std::string::npos ? log : log.substr(first_line_end + 2);
-  }
+  std::string comment_log() { return read_log_after_header(dir.file("CMT.LOG")); }
 
   TempDir dir;
   FakeTiming timing;

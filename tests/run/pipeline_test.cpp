@@ -16,6 +16,7 @@
 #endif
 #include <utime.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -277,6 +278,55 @@ TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
   }
 }
 
+#ifndef _WIN32  // Windows puts no file over one that is open
+// A complete upload put under the name between the check and the
+// disposition is no failed file: it keeps its name and every byte.
+TEST_F(PipelineTest, AFilePutInTheCheckedOnesPlaceIsNeitherRenamedNorDeleted) {
+  const std::string upload = sound_gif().data;
+  for (const char* disposition : {"rename", "delete"}) {
+    SCOPED_TRACE(disposition);
+    config(std::string("FAIL_UNKNOWN Y\nDISPOSITION ") + disposition + "\n");
+    write_file(dir.file("up/PIC.GIF"), "not a graphic");
+    // The close of the checked file comes right before its disposition.
+    AfterSearch swap(FileOperation::Close, [&] {
+      write_file(dir.file("up/new.tmp"), upload);
+      ASSERT_EQ(0, rename(dir.file("up/new.tmp").c_str(), dir.file("up/PIC.GIF").c_str()));
+    });
+    RunResult result = run("up/*.GIF");
+    EXPECT_TRUE(swap.done());
+    EXPECT_EQ(1, result.code);
+    EXPECT_NE(std::string::npos,
+              result.console.find(std::string("WARNING: File 'UP/PIC.GIF' was replaced since it "
+                                              "was checked...not ") +
+                                  (disposition[0] == 'r' ? "renamed" : "deleted") + "\n"))
+        << result.console;
+    EXPECT_EQ(upload, read_file(dir.file("up/PIC.GIF")));
+    EXPECT_FALSE(file_exists(dir.file("up/PIC.BAD")));
+    EXPECT_EQ(std::string::npos, result.console.find("RENAMED!"));
+    EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
+    unlink(dir.file("up/PIC.GIF").c_str());
+  }
+}
+#endif
+
+// A second check of the area meets the files the first renamed: each is
+// its own BAD name already, and stays so without a word.
+TEST_F(PipelineTest, AFileNamedAsItsOwnBadNameIsNotRenamedAgain) {
+  config("FAIL_UNKNOWN Y\nDISPOSITION rename\n");
+  write_file(dir.file("up/P4.TXT"), "not a graphic");
+  RunResult first = run("up/*.*");
+  EXPECT_NE(std::string::npos, first.console.find("RENAMED!"));
+  ASSERT_TRUE(file_exists(dir.file("up/P4.BAD")));
+  timing.pauses.clear();
+  RunResult second = run("up/*.*");
+  EXPECT_EQ(1, second.code);
+  EXPECT_NE(std::string::npos, second.console.find("      P4.BAD:  Unknown  Failed  (error 1)\n"))
+      << second.console;
+  EXPECT_EQ(std::string::npos, second.console.find("ERROR")) << second.console;
+  EXPECT_TRUE(timing.pauses.empty());
+  EXPECT_EQ("not a graphic", read_file(dir.file("up/P4.BAD")));
+}
+
 TEST_F(PipelineTest, ReadOnlyFirstFileWarnsOncePerSpecification) {
   config("");
   make_directory(dir.file("ro"));
@@ -338,7 +388,7 @@ TEST_F(PipelineTest, LockedFileIsLeftAloneAndFailsTheRun) {
   close(ready[1]);
   close(release[0]);
   EXPECT_EQ(1, result.code);
-  EXPECT_EQ(6u, timing.pauses.size());
+  EXPECT_EQ(held_file_pauses(), timing.pauses);
   EXPECT_TRUE(file_exists(dir.file("up/a.txt")));
   EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
 }
@@ -356,7 +406,7 @@ TEST_F(PipelineTest, FileHeldByAnotherProcessIsLeftAloneAndFailsTheRun) {
   RunResult result = run("up/*.txt");
   CloseHandle(held);
   EXPECT_EQ(1, result.code);
-  EXPECT_EQ(6u, timing.pauses.size());
+  EXPECT_EQ(held_file_pauses(), timing.pauses);
   EXPECT_NE(std::string::npos, result.console.find("...retry 5")) << result.console;
   EXPECT_EQ("a", read_file(dir.file("up/a.txt")));
   EXPECT_EQ(std::string::npos, result.console.find("DELETED!"));
@@ -729,9 +779,10 @@ TEST_F(PipelineTest, ListFileReadErrorIsReportedAndEndsWith121) {
 
 #ifndef _WIN32  // Windows takes no control characters in names
 TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
-  config("LOG_FILE pixvet.log\nLOG_MODE verbose\n");
+  config("LOG_FILE pixvet.log\nLOG_MODE verbose\nCMT_LOG_FILE comments.log\n");
   write_file(dir.file("up/a\nb.txt"), "x");
-  write_file(dir.file("list.txt"), "up/*.txt\nup/x\x1By*.gif\n");
+  write_file(dir.file("up/c\rd.gif"), gif_with_comment("hello").data);
+  write_file(dir.file("list.txt"), "up/*.txt\nup/x\x1By*.gif\nup/c*.gif\n");
   RunResult result = run("@list.txt");
   EXPECT_EQ(0, result.code);
   EXPECT_NE(std::string::npos, result.console.find("\n      A^JB.TXT:  Unknown  Passed\n"));
@@ -745,6 +796,10 @@ TEST_F(PipelineTest, ControlCharactersInNamesAreShownAndSplitNoLine) {
   // Every line end in the log is one the program wrote: CR LF, nothing bare.
   EXPECT_EQ(count_of(log, "\n"), count_of(log, "\r\n"));
   EXPECT_EQ(std::string::npos, log.find('\x1B'));
+  const std::string comments = read_file(dir.file("COMMENTS.LOG"));
+  EXPECT_NE(std::string::npos, comments.find("***** Comment extracted from:  C^MD.GIF *****\r\n"))
+      << comments;
+  EXPECT_EQ(count_of(comments, "\r"), count_of(comments, "\r\n"));
 }
 #endif
 

@@ -4,6 +4,7 @@ set(TEST_run_SOURCES
   tests/run/pipeline_test.cpp
   tests/run/pipeline_png_test.cpp
   tests/run/pipeline_decode_test.cpp
+  tests/run/pipeline_sauce_test.cpp
   tests/run/contexts_test.cpp
   tests/run/json_log_test.cpp
 )

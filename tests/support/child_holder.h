@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "tests/support/fake_timing.h"
 
 #ifdef _WIN32
 
@@ -103,5 +104,24 @@ class ChildHolder {
 };
 
 #endif
+
+// Pauses that return at once; at the end of pause number after, the holder
+// lets go and its file at path is gone, as when another run's rewrite ends.
+class ReleasingTiming : public FakeTiming {
+ public:
+  ReleasingTiming(ChildHolder* holder, const std::string& path, std::size_t after)
+      : holder_(holder), path_(path), after_(after) {}
+  void pause(EnvironmentKind kind, std::int16_t ticks) override {
+    FakeTiming::pause(kind, ticks);
+    if (pauses.size() != after_) return;
+    holder_->release();
+    std::remove(path_.c_str());
+  }
+
+ private:
+  ChildHolder* holder_;
+  std::string path_;
+  std::size_t after_;
+};
 
 #endif  // PIXVET_TESTS_SUPPORT_CHILD_HOLDER_H_

@@ -27,4 +27,14 @@ class FakeTiming : public TimingServices {
   TimingServices* previous_;
 };
 
+// The pauses of a file held all through an open with retries, at the
+// default pause: six tries, each of them tried again quietly for a second
+// (18 ticks in growing waits), each failure but the last reported, then
+// the report of the failure.
+inline std::vector<int> held_file_pauses() {
+  std::vector<int> pauses;
+  for (int attempt = 0; attempt < 6; ++attempt) pauses.insert(pauses.end(), {1, 2, 4, 8, 3, 55});
+  return pauses;
+}
+
 #endif  // PIXVET_TESTS_SUPPORT_FAKE_TIMING_H_

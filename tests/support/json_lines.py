@@ -6,7 +6,9 @@ twice. For each object one line is printed: its keys in order, each as
 key=value, separated by tabs. A string value is shown as the hex of its
 code page 437 bytes, so the caller can compare it with the bytes it gave;
 numbers and booleans as JSON writes them, null as null, a list as its
-items joined by "|". Exits 1 with a message on the first bad line.
+items joined by "|"; an object inside one is shown key by key, each key
+after the object's own and a dot. Exits 1 with a message on the first bad
+line.
 """
 import json
 import sys
@@ -33,6 +35,14 @@ def shown(value):
     raise ValueError("unexpected value %r" % (value,))
 
 
+def flattened(obj, prefix=""):
+    for k, v in obj.items():
+        if isinstance(v, dict):
+            yield from flattened(v, prefix + k + ".")
+        else:
+            yield prefix + k, v
+
+
 def main(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -48,7 +58,7 @@ def main(path):
         except (UnicodeDecodeError, ValueError) as error:
             print("line %d: %s: %r" % (number, error, raw), file=sys.stderr)
             return 1
-        print("\t".join("%s=%s" % (k, shown(v)) for k, v in obj.items()))
+        print("\t".join("%s=%s" % (k, shown(v)) for k, v in flattened(obj)))
     return 0
 
 

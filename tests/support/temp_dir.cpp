@@ -73,6 +73,12 @@ std::string read_file(const std::string& path) {
   return all.str();
 }
 
+std::string read_log_after_header(const std::string& path) {
+  const std::string log = read_file(path);
+  const std::size_t first_line_end = log.find("\r\n");
+  return first_line_end == std::string::npos ? log : log.substr(first_line_end + 2);
+}
+
 bool file_exists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);

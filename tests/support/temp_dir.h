@@ -23,6 +23,8 @@ class TempDir {
 
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);  // "" when missing
+// A log without its first line, the header line of the run; "" when missing.
+std::string read_log_after_header(const std::string& path);
 bool file_exists(const std::string& path);
 void make_directory(const std::string& path);
 // The names in directory, dot-files too, sorted.

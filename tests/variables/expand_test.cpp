@@ -23,6 +23,7 @@ class ExpandVariables : public ::testing::Test {
     values_.run_date = "03-07-24";
     values_.run_time = "14:05:09";
     values_.work_buffer = disk_;
+    values_.sauce = false;
     std::memset(&record_, 0, sizeof record_);
     snprintf(record_.name, sizeof record_.name, "SUNSET.GIF");
     record_.format = ImageFormat::GIF89a;

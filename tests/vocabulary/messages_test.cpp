@@ -135,7 +135,7 @@ TEST_F(Messages, ThePauseLastsAndIsToldAsTheChannelSays) {
   } cases[] = {
       {3, "   (Pausing 3 seconds)\n", {55}},
       {10, "   (Pausing 10 seconds)\n", {183}},
-      {0, "   (Pausing 0 seconds)\n", {}},  // no wait at all
+      {0, "", {}},  // no wait at all, and no line telling of one
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -147,6 +147,23 @@ TEST_F(Messages, ThePauseLastsAndIsToldAsTheChannelSays) {
     EXPECT_EQ(crlf(std::string("\n   WARNING: w\n") + c.line), capture.text());
     EXPECT_EQ(c.pauses, timing.pauses);
     EXPECT_EQ(1, timing.beeps);  // the beep is -Q's business, not the pause's
+  }
+  set_message_channel(MessageChannel{});
+}
+
+TEST_F(Messages, AWaitAfterAReportMakesUpWhatItsPauseFellShortOf) {
+  const struct {
+    Int seconds;
+    std::vector<int> pauses;  // the report's, then the rest of 55 ticks
+  } cases[] = {{0, {55}}, {1, {18, 37}}, {3, {55}}, {10, {183}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    timing.pauses.clear();
+    set_message_channel(MessageChannel{nullptr, "", false, true, EnvironmentKind::Os2, c.seconds});
+    ConsoleCapture capture;
+    error_report(Severity::Error, "retry");
+    wait_after_report(55);
+    EXPECT_EQ(c.pauses, timing.pauses);
   }
   set_message_channel(MessageChannel{});
 }
