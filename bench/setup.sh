@@ -3,7 +3,7 @@
 # encoders that make its photo: jpeginfo, pngcheck, ImageMagick (cjpeg and
 # djpeg come with tools/setup.sh). Not needed by the build or the tests.
 set -euo pipefail
-bash "$(dirname "$0")/../tools/setup.sh"
+bash "$(dirname "$0")/../tools/setup.sh" demo test
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive

@@ -10,16 +10,19 @@ case "${1:-}" in
   "") ;;
   *) echo "usage: bash tools/demo.sh [--windows]" >&2; exit 2 ;;
 esac
-bash tools/setup.sh
+# Only what the program needs: no tests, so no test framework, in build
+# folders of their own that leave the test builds' settings alone.
 if $windows; then
+  bash tools/setup.sh demo windows
   wine_start
-  configure_windows "$PWD" build-windows
-  cmake --build build-windows -j"$jobs" --target pixvet2
-  program=(run_wine "$PWD/build-windows/pixvet2.exe")
+  configure_windows "$PWD" build-demo-windows -DPIXVET_TESTS=OFF
+  cmake --build build-demo-windows -j"$jobs" --target pixvet2
+  program=(run_wine "$PWD/build-demo-windows/pixvet2.exe")
 else
-  configure_linux "$PWD" build
-  cmake --build build -j"$jobs" --target pixvet2
-  program=("$PWD/build/pixvet2")
+  bash tools/setup.sh demo
+  configure_linux "$PWD" build-demo -DPIXVET_TESTS=OFF
+  cmake --build build-demo -j"$jobs" --target pixvet2
+  program=("$PWD/build-demo/pixvet2")
 fi
 code=0
 run_examples examples scratch "${program[@]}" || code=$?

@@ -1,10 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages of the named sets, when missing; the one list
+# of what each purpose needs.
+#   setup.sh [SET...]   demo (the default): what building pixvet2 needs
+#                       test: the tests, the manual and format checks, fuzzing
+#                       windows: the MinGW-w64 cross-build and Wine
+#                       all: every set, as CI needs them
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev
-          clang libclang-rt-14-dev clang-format python3 groff-base dpkg-dev file
-          zlib1g-dev g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev libjpeg-turbo-progs
-          libjpeg62-turbo-dev dosfstools fusefat libdeflate-dev netpbm)
+declare -A sets=(
+  [demo]="cmake make g++ zlib1g-dev libjpeg62-turbo-dev libdeflate-dev"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
+          python3 groff-base dpkg-dev file git libjpeg-turbo-progs dosfstools fusefat netpbm"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev"
+)
+names=("$@")
+[ ${#names[@]} -gt 0 ] || names=(demo)
+packages=()
+for name in "${names[@]}"; do
+  if [ "$name" = all ]; then
+    packages+=(${sets[demo]} ${sets[test]} ${sets[windows]})
+  elif [ -n "${sets[$name]:-}" ]; then
+    packages+=(${sets[$name]})
+  else
+    echo "setup.sh: no set '$name' (demo, test, windows, all)" >&2
+    exit 2
+  fi
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/lib.sh
-bash tools/setup.sh
+bash tools/setup.sh demo test windows
 # The Linux pixvet2 that the comparison runs beside it.
 configure_linux "$PWD" build
 cmake --build build -j"$jobs" --target pixvet2
