@@ -49,8 +49,10 @@ struct OpenRule {
 // *sequential when the file has no positions.
 FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, std::int32_t max_path,
                      bool* sequential);
-// Standard output.
+// Standard output, standard input, standard error.
 FileHandle console_file();
+FileHandle standard_input_file();
+FileHandle standard_error_file();
 // Reads up to count bytes at offset (where the file is, when sequential);
 // the number read, 0 at the end, -1 on failure.
 std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::int64_t offset,
@@ -156,6 +158,13 @@ void ring_bell();
 
 void* allocate_block(std::int32_t size);
 void release_block(void* block);
+
+// The system's number of this process.
+std::uint32_t process_id();
+
+// Whether the system reads manual pages (man); else the manual is a text
+// file beside the program.
+bool has_manual_pages();
 
 }  // namespace host
 

@@ -41,6 +41,10 @@ Int take_directory_part(const char* path, char* buffer, std::int32_t size);
 // The part of path after its drive and directory.
 const char* name_part(const char* path);
 
+// Whether a path value is "-", which names standard input or output (the
+// list of -F@-, JSON_LOG -) rather than a file.
+inline bool is_standard_stream_name(const char* path) { return path[0] == '-' && path[1] == 0; }
+
 // The last dot of name, where its extension begins; none without one.
 const char* extension_dot(const char* name);
 

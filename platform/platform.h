@@ -96,6 +96,17 @@ Stream* open_shared(const char* path, const char* mode, ShareMode share);
 
 // The console: standard output, a text stream like the others.
 Stream* console();
+// With to_error the console writes to standard error from now on, so that
+// standard output carries only what the board reads from it; without, it
+// goes back to standard output. What the console holds unwritten goes with it.
+void console_to_standard_error(bool to_error);
+// While held, a line end does not write the console's buffer out; it goes
+// with the next line written after, or the next flush.
+void hold_console_lines(bool held);
+// Standard input and standard output as text streams of their own (the same
+// stream at each call); closing one only flushes it.
+Stream* standard_input();
+Stream* standard_output();
 
 // Reads at most size - 1 bytes into buffer, stopping after a line feed
 // (kept); zero-terminates. Returns buffer, or none when the end of the file
@@ -242,6 +253,11 @@ void release_block(void* block);
 
 // Flushes and closes every stream and ends the process with code.
 [[noreturn]] void exit_program(Int code);
+// The system's number of this process, which no other running process has.
+std::uint32_t process_id();
+// Whether the system reads manual pages (man pixvet2); else the manual is
+// the plain text file named as the program (PIXVET2.TXT) beside it.
+bool has_manual_pages();
 
 // ---------------------------------------------------------------- timing
 

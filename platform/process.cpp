@@ -24,6 +24,9 @@ const char* environment_text(EnvironmentKind kind) {
   std::exit(int(code));
 }
 
+std::uint32_t process_id() { return host::process_id(); }
+bool has_manual_pages() { return host::has_manual_pages(); }
+
 // ---------------------------------------------------------------- timing
 
 namespace {

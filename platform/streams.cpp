@@ -110,7 +110,7 @@ bool refill(HostStream* h) {
   h->buffer_pos += h->fill;
   h->fill = 0;
   h->base.next = h->buffer;
-  if (host::injected_fault(FileOperation::Read)) {
+  if (!h->console && host::injected_fault(FileOperation::Read)) {
     h->failed = true;
     set_read_view(h);
     return false;
@@ -158,6 +158,36 @@ void unlink_stream(HostStream* h) {
 
 HostStream console_stream;
 bool console_ready = false;
+bool console_held = false;  // line ends do not write the console's buffer out
+// Standard input and output as streams of their own, for a list and JSON
+// lines a board pipes through the program; made at their first use.
+HostStream input_stream;
+HostStream output_stream;
+bool input_ready = false;
+bool output_ready = false;
+
+// A stream over a standard file: sequential, in text mode, never in the list
+// of open streams (closing the program's files leaves it open), and, like
+// the console, never counted by the fault seam.
+void make_standard(HostStream* h, host::FileHandle file, bool writes) {
+  h->file = file;
+  h->text = true;
+  h->readable = !writes;
+  h->writable = writes;
+  h->sequential = true;
+  h->console = true;
+  h->writing = writes;
+  h->failed = false;
+  h->fill = 0;
+  h->buffer_pos = 0;
+  h->base.layer = h;
+  h->base.next = h->buffer;
+  set_read_view(h);
+}
+
+bool is_standard(const HostStream* h) {
+  return h == &console_stream || h == &input_stream || h == &output_stream;
+}
 
 struct ModeRule {
   const char* mode;
@@ -227,18 +257,33 @@ FileHandle stream_file(Stream* s) {
 
 Stream* console() {
   if (!console_ready) {
-    console_stream.file = host::console_file();
-    console_stream.text = true;
-    console_stream.writable = true;
-    console_stream.sequential = true;
-    console_stream.console = true;
-    console_stream.writing = true;
-    console_stream.base.layer = &console_stream;
-    console_stream.base.next = console_stream.buffer;
-    set_read_view(&console_stream);
+    make_standard(&console_stream, host::console_file(), true);
     console_ready = true;
   }
   return &console_stream.base;
+}
+
+void console_to_standard_error(bool to_error) {
+  console();
+  console_stream.file = to_error ? host::standard_error_file() : host::console_file();
+}
+
+void hold_console_lines(bool held) { console_held = held; }
+
+Stream* standard_input() {
+  if (!input_ready) {
+    make_standard(&input_stream, host::standard_input_file(), false);
+    input_ready = true;
+  }
+  return &input_stream.base;
+}
+
+Stream* standard_output() {
+  if (!output_ready) {
+    make_standard(&output_stream, host::console_file(), true);
+    output_ready = true;
+  }
+  return &output_stream.base;
 }
 
 Int stream_getc_slow(Stream* s) {
@@ -344,7 +389,7 @@ std::int32_t stream_write(Stream* s, const void* buffer, std::int32_t count) {
   }
   // The console is line-buffered, so that its lines come out in order with
   // anything else written to standard output.
-  if (h->console && line_ended) flush_pending(h);
+  if (h->console && line_ended && !(h == &console_stream && console_held)) flush_pending(h);
   return done;
 }
 
@@ -492,7 +537,7 @@ bool is_open(const HostStream* h) {
 Int stream_close(Stream* s) {
   if (s == nullptr) return StreamEof;
   HostStream* h = as_host(s);
-  if (h == &console_stream) return flush_pending(h);
+  if (is_standard(h)) return h->writing ? flush_pending(h) : 0;
   // Closing twice (by hand after close_all_files) fails harmlessly.
   if (!is_open(h)) return StreamEof;
   Int result = 0;
@@ -513,6 +558,7 @@ Int stream_close(Stream* s) {
 
 Int close_all_files() {
   if (console_ready) flush_pending(&console_stream);
+  if (output_ready) flush_pending(&output_stream);
   Int closed = 0;
   bool failed = false;
   while (newest_stream != nullptr) {

@@ -143,8 +143,16 @@ void iso_8601_text(const JsonMoment& moment, char* buffer, Int size) {
            long(offset / 60 % 100), long(offset % 60));
 }
 
+void run_id_text(const JsonMoment& start, std::uint32_t process, char* buffer, Int size) {
+  char moment[32];
+  iso_8601_text(start, moment, sizeof moment);
+  snprintf(buffer, size_t(size), "%s/%lu", moment, static_cast<unsigned long>(process));
+}
+
 void write_json_file(Stream* json, const FileRecord* record, const JsonFileFacts& facts) {
-  stream_puts(json, "{\"type\":\"file\",\"name\":");
+  stream_puts(json, "{\"type\":\"file\",\"run_id\":");
+  write_json_text(json, facts.run_id);
+  stream_puts(json, ",\"name\":");
   write_json_text(json, facts.name_on_disk);
   stream_puts(json, ",\"path\":");
   write_json_text(json, facts.full_path);
@@ -192,7 +200,9 @@ void write_json_run(Stream* json, const JsonRunSummary& summary) {
   char end[32];
   iso_8601_text(summary.start, start, sizeof start);
   iso_8601_text(summary.end, end, sizeof end);
-  stream_puts(json, "{\"type\":\"run\",\"program\":");
+  stream_puts(json, "{\"type\":\"run\",\"run_id\":");
+  write_json_text(json, summary.run_id);
+  stream_puts(json, ",\"program\":");
   write_json_text(json, ProgramTitle);
   stream_puts(json, ",\"version\":");
   char version[16];

@@ -14,6 +14,7 @@ struct JsonFileFacts {
   const char* name_on_disk;  // as the directory search found it, case kept
   const char* full_path;     // where it was found
   bool info_only;            // -I: measured, not judged
+  const char* run_id;        // the run's id (see run_id_text)
 };
 
 // A moment of the run, in local time.
@@ -25,6 +26,7 @@ struct JsonMoment {
 
 // What the closing line of a run tells.
 struct JsonRunSummary {
+  const char* run_id;
   JsonMoment start;
   JsonMoment end;
   UInt total;
@@ -51,5 +53,12 @@ std::uint16_t cp437_code_point(std::uint8_t byte);
 
 // "2024-03-07T14:05:09+01:00" into buffer (at least 26 bytes).
 void iso_8601_text(const JsonMoment& moment, char* buffer, Int size);
+
+// The id that every object of one run carries, so that the lines of runs
+// sharing one log (or one captured output) can be told apart: the run's
+// start and its process number, "2024-03-07T14:05:09+01:00/4242", into
+// buffer (RunIdSize bytes).
+const Int RunIdSize = 40;
+void run_id_text(const JsonMoment& start, std::uint32_t process, char* buffer, Int size);
 
 #endif  // PIXVET_REPORT_JSON_REPORT_H_

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "report/json_report.h"
 #include "report/report.h"
+#include "run/describe_run.h"
 #include "run/pipeline.h"
 #include "run/run_state.h"
 
@@ -49,8 +50,22 @@ Int answer_long_switch(int argc, char** argv) {
   if (help) {
     stream_printf(console(), BannerFormat, VersionText, VersionSuffix);
     print_usage();
-    stream_printf(console(), "\nThe configuration keywords, exit codes and result codes: man %s\n",
-                  manual_name());
+    if (has_manual_pages()) {
+      stream_printf(console(),
+                    "\nThe configuration keywords, exit codes and result codes: man %s\n",
+                    manual_name());
+    } else {
+      // The manual where this program runs: the text file beside it.
+      char own_path[MaxPath + 1];
+      char directory[MaxPath + 1];
+      if (program_path(own_path, sizeof own_path) != 0 ||
+          take_directory_part(own_path, directory, std::int32_t(sizeof directory)) != 0) {
+        directory[0] = 0;
+      }
+      stream_printf(console(),
+                    "\nThe configuration keywords, exit codes and result codes: %s%s.TXT\n",
+                    directory, ProgramCommand);
+    }
     return 0;
   }
   if (version) {
@@ -154,6 +169,21 @@ Int with_json_log(Int code) {
 
 JsonMoment moment_now() { return JsonMoment{get_date(), get_time(), utc_offset_minutes()}; }
 
+JsonMoment start_moment() {
+  return JsonMoment{run_state.start_date, run_state.start_time, run_state.start_utc_offset};
+}
+
+// JSON_LOG - : the JSON lines are what a board reads from standard output,
+// so the console report, from now on, and what it holds unwritten (the
+// banner) go to standard error.
+Stream* open_json_output(const char* path) {
+  if (is_standard_stream_name(path)) {
+    console_to_standard_error(true);
+    return standard_output();
+  }
+  return open_json_log(path);
+}
+
 void release_buffers() {
   char** blocks[] = {&run_state.disk_buffer, &run_state.comment_buffer};
   for (char** block : blocks) {
@@ -174,6 +204,7 @@ void tell_message_channel() {
 
 Int run_program(int argc, char** argv) {
   run_state = RunState{};
+  console_to_standard_error(false);
   // Until the configuration is read, a report waits as it always did.
   run_state.settings.error_pause = DefaultPauseSeconds;
   tell_message_channel();
@@ -182,7 +213,18 @@ Int run_program(int argc, char** argv) {
     stream_flush(console());
     return answered;
   }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--describe") != 0) continue;
+    Int code = describe_run(argc, argv, i);
+    stream_flush(console());
+    console_to_standard_error(false);
+    return code;
+  }
+  // The banner waits in the console's buffer for the next line, so that it
+  // goes where the console's report goes should JSON_LOG take standard output.
+  hold_console_lines(true);
   stream_printf(console(), BannerFormat, VersionText, VersionSuffix);
+  hold_console_lines(false);
   if (argc < 3) {
     print_usage();
     return ExitUsage;
@@ -212,7 +254,7 @@ Int run_program(int argc, char** argv) {
   return finish_run(code);
 }
 
-Int start_up(const char* program_path_text, const char* config_path) {
+Int take_configuration(const char* program_path_text, const char* config_path) {
   run_state.environment = environment_kind();
   tell_message_channel();
   take_start_directory();
@@ -233,7 +275,21 @@ Int start_up(const char* program_path_text, const char* config_path) {
            int(date.day % 100), int(date.year % 100));
   snprintf(run_state.run_time, sizeof run_state.run_time, "%02d:%02d:%02d", int(time.hour % 100),
            int(time.minute % 100), int(time.second % 100));
+  return 0;
+}
 
+Int take_disk_buffer() {
+  run_state.disk_buffer = static_cast<char*>(allocate_block(DiskBufferSize));
+  if (run_state.disk_buffer == nullptr) {
+    error_report(Severity::Error, "Insufficient memory (disk buffer)");
+    return ExitNoMemory;
+  }
+  return 0;
+}
+
+Int start_up(const char* program_path_text, const char* config_path) {
+  Int code = take_configuration(program_path_text, config_path);
+  if (code != 0) return code;
   const Settings* settings = &run_state.settings;
   if (settings->log_file[0] != 0) {
     run_state.log_stream = open_log(settings->log_file);
@@ -257,7 +313,10 @@ Int start_up(const char* program_path_text, const char* config_path) {
     check_log_written(run_state.comment_log_stream, settings->cmt_log_file);
   }
 
-  if (settings->json_log[0] != 0) run_state.json_stream = open_json_log(settings->json_log);
+  if (settings->json_log[0] != 0) {
+    run_state.json_stream = open_json_output(settings->json_log);
+    run_id_text(start_moment(), process_id(), run_state.run_id, sizeof run_state.run_id);
+  }
   // Said once, so that no sysop takes such a file's pass for a decoded one.
   const char* undecoded = formats_not_decoded();
   if (settings->decode_check != 0 && !run_state.options.info_only && undecoded != nullptr) {
@@ -266,11 +325,8 @@ Int start_up(const char* program_path_text, const char* config_path) {
                  undecoded);
   }
 
-  run_state.disk_buffer = static_cast<char*>(allocate_block(DiskBufferSize));
-  if (run_state.disk_buffer == nullptr) {
-    error_report(Severity::Error, "Insufficient memory (disk buffer)");
-    return ExitNoMemory;
-  }
+  code = take_disk_buffer();
+  if (code != 0) return code;
   // Kept even when the load failed, so that the end of the run releases them.
   CommentTemplates templates;
   code = load_comment_templates(run_state.settings, &templates);
@@ -283,10 +339,9 @@ Int start_up(const char* program_path_text, const char* config_path) {
 Int finish_run(Int code) {
   if (run_state.json_stream != nullptr) {
     const RunCounters& counters = run_state.counters;
-    JsonMoment start = {run_state.start_date, run_state.start_time, run_state.start_utc_offset};
     write_json_run(run_state.json_stream,
-                   JsonRunSummary{start, moment_now(), counters.total, counters.failed,
-                                  counters.unknown, counters.unchecked, code});
+                   JsonRunSummary{run_state.run_id, start_moment(), moment_now(), counters.total,
+                                  counters.failed, counters.unknown, counters.unchecked, code});
     check_log_written(run_state.json_stream, run_state.settings.json_log);
   }
   Int closed = close_all_files();

@@ -14,6 +14,14 @@ Int run_program(int argc, char** argv);
 // Sets up the run state; 0, or the exit code to end with.
 Int start_up(const char* program_path, const char* config_path);
 
+// The first steps of start_up: the environment, the start and program
+// directories, the configuration and the run's date and time. 0, or the
+// exit code to end with.
+Int take_configuration(const char* program_path, const char* config_path);
+
+// The run's disk buffer; 0, or 110 reported.
+Int take_disk_buffer();
+
 // Closes everything and prints the closing line; returns the final code.
 Int finish_run(Int code);
 

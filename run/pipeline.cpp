@@ -61,8 +61,10 @@ bool is_work_file(const char* name) {
 void note_board_files(const char* target_spec, const char* description_path) {
   const Settings* settings = &run_state.settings;
   const char* list_path = target_spec[0] == '@' ? target_spec + 1 : nullptr;
+  if (list_path != nullptr && is_standard_stream_name(list_path)) list_path = nullptr;
+  const char* json_path = is_standard_stream_name(settings->json_log) ? "" : settings->json_log;
   const char* all[] = {description_path,      settings->log_file, settings->cmt_log_file,
-                       run_state.config_file, list_path,          settings->json_log};
+                       run_state.config_file, list_path,          json_path};
   BoardFiles* board = &run_state.board_files;
   board->path_count = 0;
   for (const char* path : all) {
@@ -385,8 +387,9 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   }
   report_file(&record, ReportOptions{run_state.options.info_only});
   if (run_state.json_stream != nullptr) {
-    write_json_file(run_state.json_stream, &record,
-                    JsonFileFacts{found->name, full_path, run_state.options.info_only});
+    write_json_file(
+        run_state.json_stream, &record,
+        JsonFileFacts{found->name, full_path, run_state.options.info_only, run_state.run_id});
     check_log_written(run_state.json_stream, run_state.settings.json_log);
   }
   return 0;
@@ -427,7 +430,10 @@ Int process_file_spec(const char* spec, const char* description_path) {
 Int process_file_argument(const char* target_spec, const char* description_path) {
   note_board_files(target_spec, description_path);
   if (target_spec[0] == '@') {
-    Stream* list = open_with_retry(target_spec + 1, "rt", DenyWrite);
+    // "@-": the list comes from standard input, as a board pipes it in.
+    Stream* list = is_standard_stream_name(target_spec + 1)
+                       ? standard_input()
+                       : open_with_retry(target_spec + 1, "rt", DenyWrite);
     if (list == nullptr) {
       error_report(Severity::Error, "Can't open/lock list file '%s'", target_spec);
       return ExitListFile;

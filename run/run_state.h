@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "formats/format_table.h"
 #include "platform/platform.h"
+#include "report/json_report.h"
 #include "vocabulary/codes.h"
 
 struct RunOptions {
@@ -49,6 +50,7 @@ struct RunState {
   Stream* log_stream;
   Stream* comment_log_stream;
   Stream* json_stream;             // JSON_LOG; none when not set or it would not open
+  char run_id[RunIdSize];          // what every JSON object of the run carries
   char* disk_buffer;               // DiskBufferSize, shared scratch
   char* comment_buffer;            // CommentBufferSize, or none
   char* templates[TemplateSlots];  // TemplateSize each, or none

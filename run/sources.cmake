@@ -3,4 +3,5 @@ set(RUN_SOURCES
   run/contexts.cpp
   run/lifecycle.cpp
   run/pipeline.cpp
+  run/describe_run.cpp
 )

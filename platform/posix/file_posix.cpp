@@ -110,6 +110,8 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
 void set_current_drive(Int) {}
 
 FileHandle console_file() { return FileHandle(1); }
+FileHandle standard_input_file() { return FileHandle(0); }
+FileHandle standard_error_file() { return FileHandle(2); }
 
 std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::int64_t offset,
                        bool sequential) {

@@ -109,4 +109,8 @@ void* allocate_block(std::int32_t size) {
 
 void release_block(void* block) { std::free(block); }
 
+std::uint32_t process_id() { return std::uint32_t(getpid()); }
+
+bool has_manual_pages() { return true; }
+
 }  // namespace host

@@ -189,6 +189,8 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
 }
 
 FileHandle console_file() { return win32::ConsoleFile; }
+FileHandle standard_input_file() { return win32::InputFile; }
+FileHandle standard_error_file() { return win32::ErrorFile; }
 
 std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::int64_t offset,
                        bool sequential) {

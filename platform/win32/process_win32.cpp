@@ -89,4 +89,9 @@ void* allocate_block(std::int32_t size) {
 
 void release_block(void* block) { std::free(block); }
 
+std::uint32_t process_id() { return std::uint32_t(GetCurrentProcessId()); }
+
+// The release archive puts the manual as PIXVET2.TXT beside pixvet2.exe.
+bool has_manual_pages() { return false; }
+
 }  // namespace host

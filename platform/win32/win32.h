@@ -28,11 +28,17 @@ void pack_file_time(const FILETIME& time, std::uint16_t* date, std::uint16_t* pa
 bool unpack_file_time(std::uint16_t date, std::uint16_t packed_time, FILETIME* time);
 
 // The console stands for standard output as it is at each call, which a
-// test may redirect meanwhile.
+// test may redirect meanwhile; so do standard input and standard error.
+// The values are those of STD_OUTPUT_HANDLE, STD_INPUT_HANDLE and
+// STD_ERROR_HANDLE.
 const host::FileHandle ConsoleFile = -11;
+const host::FileHandle InputFile = -10;
+const host::FileHandle ErrorFile = -12;
 
 inline HANDLE as_handle(host::FileHandle file) {
-  if (file == ConsoleFile) return GetStdHandle(STD_OUTPUT_HANDLE);
+  if (file == ConsoleFile || file == InputFile || file == ErrorFile) {
+    return GetStdHandle(DWORD(file));
+  }
   return reinterpret_cast<HANDLE>(file);
 }
 inline host::FileHandle as_file(HANDLE handle) {

@@ -58,7 +58,7 @@ TEST_F(JsonReport, EveryResultCodeCodeParsesWithItsNumberAndText) {
     for (ResultCode code : EveryResultCode) {
       FileRecord record = jpeg_record();
       record.result = code;
-      write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "UP/harbor.jpg", false});
+      write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "UP/harbor.jpg", false, "r1"});
     }
   });
   ASSERT_EQ(std::size(EveryResultCode), lines.objects.size());
@@ -86,10 +86,11 @@ TEST_F(JsonReport, EveryResultCodeCodeParsesWithItsNumberAndText) {
 TEST_F(JsonReport, TheFileObjectHasItsKeysInTheDocumentedOrder) {
   JsonLines lines = written([](Stream* json) {
     FileRecord record = jpeg_record();
-    write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "harbor.jpg", false});
+    write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "harbor.jpg", false, "r1"});
   });
   ASSERT_EQ(1u, lines.keys.size());
   EXPECT_EQ((std::vector<std::string>{"type",
+                                      "run_id",
                                       "name",
                                       "path",
                                       "format",
@@ -153,7 +154,7 @@ TEST_F(JsonReport, DispositionCommentStepsAndFlagsAreWhatWasDone) {
       record.comment_steps = c.steps;
       record.description_updated = c.described;
       record.flags = c.flags;
-      write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "harbor.jpg", false});
+      write_json_file(json, &record, JsonFileFacts{"harbor.jpg", "harbor.jpg", false, "r1"});
     });
     ASSERT_EQ(1u, lines.objects.size());
     const JsonObject& o = lines.objects[0];
@@ -182,7 +183,7 @@ TEST_F(JsonReport, HostileNamesStayValidJsonAndComeBackByteForByte) {
   JsonLines lines = written([&names](Stream* json) {
     for (const std::string& name : names) {
       FileRecord record = jpeg_record();
-      write_json_file(json, &record, JsonFileFacts{name.c_str(), name.c_str(), false});
+      write_json_file(json, &record, JsonFileFacts{name.c_str(), name.c_str(), false, "r1"});
     }
   });
   ASSERT_EQ(std::size(names), lines.objects.size());
@@ -226,14 +227,18 @@ TEST_F(JsonReport, TheRunObjectTellsTimesCountsAndTheExitCode) {
     JsonLines lines = written([&c](Stream* json) {
       JsonMoment start = {ClockDate{7, 3, 2024, 4}, ClockTime{14, 5, 9, 0}, c.offset};
       JsonMoment end = {ClockDate{7, 3, 2024, 4}, ClockTime{23, 59, 59, 99}, c.offset};
-      write_json_run(json, JsonRunSummary{start, end, 7, 3, 2, 1, 9});
+      char run_id[RunIdSize];
+      run_id_text(start, 4242, run_id, sizeof run_id);
+      write_json_run(json, JsonRunSummary{run_id, start, end, 7, 3, 2, 1, 9});
     });
     ASSERT_EQ(1u, lines.objects.size());
     const JsonObject& o = lines.objects[0];
-    EXPECT_EQ((std::vector<std::string>{"type", "program", "version", "start", "end", "total",
-                                        "passed", "failed", "unknown", "not_checked", "exit_code"}),
-              lines.keys[0]);
+    EXPECT_EQ(
+        (std::vector<std::string>{"type", "run_id", "program", "version", "start", "end", "total",
+                                  "passed", "failed", "unknown", "not_checked", "exit_code"}),
+        lines.keys[0]);
     EXPECT_EQ(hex_of("run"), o.at("type"));
+    EXPECT_EQ(hex_of(std::string(c.start) + "/4242"), o.at("run_id"));
     EXPECT_EQ(hex_of(IntBits == 16 ? "PixVet" : "PixVet/2"), o.at("program"));
     EXPECT_EQ(hex_of("1.20"), o.at("version"));
     EXPECT_EQ(hex_of(c.start), o.at("start"));

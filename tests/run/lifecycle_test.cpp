@@ -94,10 +94,17 @@ std::string usage_text() {
 
 TEST_F(RunTest, HelpAndVersionAnswerAndEndWith0) {
   config("");
-  const std::string manual = IntBits == 16 ? "pixvet" : "pixvet2";
+  // The manual as it is where the program runs: a manual page, or the text
+  // file beside pixvet2.exe.
+  char own[MaxPath + 1];
+  ASSERT_EQ(0, program_path(own, sizeof own));
+  const std::string own_path = own;
+  const std::string manual =
+      has_manual_pages() ? std::string("man ") + (IntBits == 16 ? "pixvet" : "pixvet2")
+                         : own_path.substr(0, own_path.find_last_of("\\/") + 1) + "PIXVET2.TXT";
   const std::string help = banner() + usage_text() +
-                           "\nThe configuration keywords, exit codes and result codes: man " +
-                           manual + "\n";
+                           "\nThe configuration keywords, exit codes and result codes: " + manual +
+                           "\n";
   const std::string version = banner().substr(1);  // the line without the blank one before
   struct Case {
     std::vector<std::string> args;

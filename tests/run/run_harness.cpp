@@ -46,9 +46,13 @@ RunResult run_in_process(const std::vector<std::string>& args) {
 
 // The program's own process, standard output to a file, in directory. The
 // build names the program by its Linux path, which Wine shows on drive Z:.
-RunResult run_real_program(const std::vector<std::string>& args, const std::string& directory) {
+RunResult run_real_program(const std::vector<std::string>& args, const std::string& directory,
+                           const std::string* input) {
   TempDir out;
   std::string output = out.file("console");
+  std::string errors = out.file("errors");
+  std::string input_path = out.file("input");
+  if (input != nullptr) write_file(input_path, *input);
   std::string program = PIXVET_PROGRAM_PATH;
   if (!program.empty() && program[0] == '/') program = "Z:" + program;
   std::string command = "\"" + program + "\"";
@@ -56,14 +60,23 @@ RunResult run_real_program(const std::vector<std::string>& args, const std::stri
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE file = CreateFileA(output.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  RunResult result = {-1, "", ""};
-  if (file == INVALID_HANDLE_VALUE) return result;
+  HANDLE error_file = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE input_file = input == nullptr
+                          ? GetStdHandle(STD_INPUT_HANDLE)
+                          : CreateFileA(input_path.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  RunResult result = {-1, "", "", ""};
+  if (file == INVALID_HANDLE_VALUE || error_file == INVALID_HANDLE_VALUE ||
+      input_file == INVALID_HANDLE_VALUE) {
+    return result;
+  }
   STARTUPINFOA start = {};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  start.hStdInput = input_file;
   start.hStdOutput = file;
-  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  start.hStdError = error_file;
   PROCESS_INFORMATION process = {};
   if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, directory.c_str(),
                      &start, &process) != 0) {
@@ -74,22 +87,36 @@ RunResult run_real_program(const std::vector<std::string>& args, const std::stri
     CloseHandle(process.hProcess);
   }
   CloseHandle(file);
+  CloseHandle(error_file);
+  if (input != nullptr) CloseHandle(input_file);
   result.raw = read_file(output);
+  result.errors = read_file(errors);
   result.console = without_cr(result.raw);
   return result;
 }
 
 #else
 
-RunResult run_real_program(const std::vector<std::string>& args, const std::string& directory) {
+RunResult run_real_program(const std::vector<std::string>& args, const std::string& directory,
+                           const std::string* input) {
   TempDir out;
   std::string output = out.file("console");
+  std::string errors = out.file("errors");
+  std::string input_path = out.file("input");
+  if (input != nullptr) write_file(input_path, *input);
   pid_t child = fork();
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(250);
     FILE* file = fopen(output.c_str(), "wb");
-    if (file == nullptr) _exit(251);
+    FILE* error_file = fopen(errors.c_str(), "wb");
+    if (file == nullptr || error_file == nullptr) _exit(251);
     dup2(fileno(file), 1);
+    dup2(fileno(error_file), 2);
+    if (input != nullptr) {
+      FILE* input_file = fopen(input_path.c_str(), "rb");
+      if (input_file == nullptr) _exit(251);
+      dup2(fileno(input_file), 0);
+    }
     std::vector<std::string> words = {PIXVET_PROGRAM_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -103,6 +130,7 @@ RunResult run_real_program(const std::vector<std::string>& args, const std::stri
   RunResult result;
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.raw = read_file(output);
+  result.errors = read_file(errors);
   result.console = without_cr(result.raw);
   return result;
 }

@@ -7,4 +7,6 @@ set(TEST_run_SOURCES
   tests/run/pipeline_sauce_test.cpp
   tests/run/contexts_test.cpp
   tests/run/json_log_test.cpp
+  tests/run/standard_streams_test.cpp
+  tests/run/describe_run_test.cpp
 )
