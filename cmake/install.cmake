@@ -59,4 +59,11 @@ if(PIXVET_TESTS)
   # every keyword, result code and exit code.
   add_test(NAME manual COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_manual.sh
            ${CMAKE_BINARY_DIR}/man ${CMAKE_CURRENT_SOURCE_DIR})
+  # Every example command of each page, run on a copy of the sample area.
+  foreach(program pixvet2 pixvet)
+    add_test(NAME ${program}.manual_examples
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_examples.sh
+                     ${CMAKE_BINARY_DIR}/man/${program}.1 $<TARGET_FILE:${program}>
+                     ${CMAKE_CURRENT_SOURCE_DIR}/examples)
+  endforeach()
 endif()
