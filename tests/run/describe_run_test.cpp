@@ -50,8 +50,8 @@ TEST_F(DescribeRun, EachFileGetsItsInformationOrWhyItFailed) {
     std::string line;
     bool passes;
   } cases[] = {
-      {"a GIF, its information format", "pic.gif", sound_gif(16, 8).data,
-       "[PIC.GIF 16x8x4 GIF89a]", true},
+      {"a GIF, its information format", "pic.gif", sound_gif(16, 8).data, "[PIC.GIF 16x8x4 GIF89a]",
+       true},
       {"a JPEG", "photo.JPG", sound_jpeg(16, 8).data, "(16x8x256 JPEG)", true},
       {"a BMP without an information format: its measures", "logo.bmp", bmp_file(BmpFields{}).data,
        "BMP 4x2x256", true},
