@@ -95,13 +95,16 @@ run_examples() {  # from work program [argument...] [-- switch...]
 # Copies each FROM (a file, or a folder with all it holds) to TO with what
 # only the moment of the run decides masked: HH:MM:SS of the clock, each date
 # given in MASK_DATES (blank-separated, written as the runs write them, e.g.
-# "12-31-26 2026-12-31"), and in a PNG the CRC of a chunk that holds one.
+# "12-31-26 2026-12-31"), the process number in a JSON log's run id, and in a
+# PNG the CRC of a chunk that holds one.
 mask_clock() {  # from to [from to...]
   python3 - "${MASK_DATES:-}" "$@" <<'PY'
 import os, re, sys
 clock = re.compile(rb"[0-9]{2}:[0-9]{2}:[0-9]{2}")
 dates = [d.encode() for d in sys.argv[1].split()]
+process = re.compile(rb'("run_id":"[^"/]*/)[0-9]+"')
 def mask(text):
+    text = process.sub(rb'\1pid?"', text)
     text = clock.sub(b"hh:mm:ss", text)
     for date in dates:
         text = text.replace(date, b"date?")
