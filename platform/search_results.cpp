@@ -97,6 +97,35 @@ bool may_hand_out(const char* name, std::size_t length, std::int32_t name_max,
   return !eight_dot_three || fits_eight_dot_three(name);
 }
 
+// Only the last star is ever moved on, so a pattern full of stars costs no
+// more than one pass per star position.
+bool name_matches(const char* pattern, const char* name, bool name_has_dot) {
+  const char* star = nullptr;       // the pattern just after the last star
+  const char* star_name = nullptr;  // where that star's run ends for now
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      while (*pattern == '*') ++pattern;
+      star = pattern;
+      star_name = name;
+    } else if (*pattern != '\0' &&
+               (*pattern == '?' || upper_letter(*pattern) == upper_letter(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star;
+      name = ++star_name;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  if (*pattern == '.' && !name_has_dot) {
+    ++pattern;
+    while (*pattern == '*') ++pattern;
+  }
+  return *pattern == '\0';
+}
+
 SearchEntry* room_for_entry(SearchState* state) {
   if (state->count == state->capacity) {
     std::int32_t grown = state->capacity == 0 ? 16 : state->capacity * 2;

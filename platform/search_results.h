@@ -58,6 +58,12 @@ SearchEntry* room_for_entry(SearchState* state);
 // Lets go of every entry collected so far.
 void drop_entries(SearchState* state);
 
+// Whether name matches pattern as a search of the POSIX and in-memory forms
+// matches it: "*" any run of characters, "?" one character, both ignoring
+// case; as on DOS, a pattern whose rest is a dot and stars ("*.*", "PIC.*")
+// also takes a name without any dot.
+bool name_matches(const char* pattern, const char* name, bool name_has_dot);
+
 // Whether a search of every system hands out name (length characters): it
 // fits name_max and a kept entry, it has no leading blank or tab (which
 // every path operation skips, so the name would lead the program to another

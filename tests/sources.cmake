@@ -15,6 +15,14 @@ set(TEST_SUPPORT_SOURCES
   tests/support/log_channel.cpp
   tests/support/json_lines.cpp
 )
+# The in-memory form of the platform, and the support over it: the same
+# helpers, with the scratch folders and the console on its volume.
+set(TEST_MEMORY_PLATFORM_SOURCES tests/support/memory_host.cpp)
+set(TEST_MEMORY_SUPPORT_SOURCES ${TEST_SUPPORT_SOURCES})
+list(TRANSFORM TEST_MEMORY_SUPPORT_SOURCES REPLACE "^tests/support/temp_dir\\.cpp$"
+     "tests/support/temp_dir_memory.cpp")
+list(TRANSFORM TEST_MEMORY_SUPPORT_SOURCES REPLACE "^tests/support/console_capture\\.cpp$"
+     "tests/support/console_capture_memory.cpp")
 set(TEST_FOLDERS vocabulary run config formats variables comments describe report platform robust)
 if(WIN32)
   # Left out of the Windows run, each for what it needs of Linux:
@@ -31,4 +39,7 @@ foreach(folder IN LISTS TEST_FOLDERS)
 endforeach()
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/platform/pc_sources.cmake)
   include(tests/platform/pc_sources.cmake)
+endif()
+if(NOT WIN32 AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/memory/sources.cmake)
+  include(tests/memory/sources.cmake)
 endif()

@@ -241,37 +241,6 @@ const char* first_spelling(const Listing* listing, const char* component, std::i
 
 // ---------------------------------------------------------------- search
 
-// "*" any run of characters, "?" one character, both ignoring case. As on
-// DOS, a pattern whose rest is a dot and stars ("*.*", "PIC.*") also takes
-// a name without any dot. Only the last star is ever moved on, so a
-// pattern full of stars costs no more than one pass per star position.
-bool matches(const char* pattern, const char* name, bool name_has_dot) {
-  const char* star = nullptr;       // the pattern just after the last star
-  const char* star_name = nullptr;  // where that star's run ends for now
-  while (*name != '\0') {
-    if (*pattern == '*') {
-      while (*pattern == '*') ++pattern;
-      star = pattern;
-      star_name = name;
-    } else if (*pattern != '\0' &&
-               (*pattern == '?' || upper_letter(*pattern) == upper_letter(*name))) {
-      ++pattern;
-      ++name;
-    } else if (star != nullptr) {
-      pattern = star;
-      name = ++star_name;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  if (*pattern == '.' && !name_has_dot) {
-    ++pattern;
-    while (*pattern == '*') ++pattern;
-  }
-  return *pattern == '\0';
-}
-
 // What collecting the matches from a listing came to.
 enum Collected { CollectedAll, EntryMissing, CollectFailed };
 
@@ -305,7 +274,7 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
     // would lead it to another file. Other control characters are names like
     // any: such an upload is checked, and the reports show them in caret form.
     if (std::strpbrk(name, "\\:") != nullptr) continue;
-    if (!matches(pattern, name, std::strchr(name, '.') != nullptr)) continue;
+    if (!host::name_matches(pattern, name, std::strchr(name, '.') != nullptr)) continue;
     struct stat info;
     // Not following links: only files that really are in this directory.
     if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -3,10 +3,8 @@
 // image data or header values are not fail with 56 and 57, are renamed as
 // any failed file; without the keyword the run is byte for byte as before.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,14 +45,14 @@ class DecodeRunTest : public ::testing::Test {
     std::vector<std::string> names;
   };
   Left run_with(const std::string& config) {
-    std::filesystem::remove_all(dir.file("up"));
+    remove_path(dir.file("up"));
     make_directory(dir.file("up"));
     write_file(dir.file("up/data.png"), png_with_bad_adler().data);
     write_file(dir.file("up/colours.bmp"), bmp_with_impossible_colours().data);
     write_file(dir.file("up/sound.png"), sound_png().data);
     write_file(dir.file("pixvet.cfg"),
                "PNG_CHECK Y\nDISPOSITION Rename\nLOG_FILE RUN.LOG\nERROR_PAUSE 0\n" + config);
-    std::remove(dir.file("RUN.LOG").c_str());
+    remove_path(dir.file("RUN.LOG"));
     Left left;
     left.result = run_in_process({"-Cpixvet.cfg", "-Fup/*.*"});
     left.log = read_file(dir.file("RUN.LOG"));

@@ -3,8 +3,6 @@
 // before; with it checked, cut, measured against PNG_MIN_RES, described,
 // and its comments logged, stripped and inserted.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -71,15 +69,15 @@ TEST_F(PngRunTest, WithoutPngCheckAPngIsUnknownAndUntouched) {
       config(text);
       write_file(dir.file("up/pic.png"), i == 0 ? png.data : other);
       write_file(dir.file("files.bbs"), list);
-      unlink(dir.file("PIXVET.LOG").c_str());
-      unlink(dir.file("CMT.LOG").c_str());
+      remove_path(dir.file("PIXVET.LOG"));
+      remove_path(dir.file("CMT.LOG"));
       seen[i] = run({"-Dfiles.bbs"});
       files_bbs[i] = read_file(dir.file("files.bbs"));
       log[i] = read_file(dir.file("PIXVET.LOG"));
       const bool renamed = file_exists(dir.file("up/pic.BAD"));
       left[i] = read_file(dir.file(renamed ? "up/pic.BAD" : "up/pic.png"));
-      unlink(dir.file("up/pic.BAD").c_str());
-      unlink(dir.file("up/pic.png").c_str());
+      remove_path(dir.file("up/pic.BAD"));
+      remove_path(dir.file("up/pic.png"));
     }
     EXPECT_EQ(seen[1].code, seen[0].code);
     EXPECT_EQ(seen[1].raw, seen[0].raw);
@@ -126,7 +124,7 @@ TEST_F(PngRunTest, UnderPngCheckAPngIsMeasuredCutAndJudged) {
     EXPECT_NE(std::string::npos, result.console.find(c.line)) << result.console;
     if (c.left.empty()) {
       EXPECT_EQ(c.file.data, read_file(dir.file("up/pic.BAD")));  // failed: never cut
-      unlink(dir.file("up/pic.BAD").c_str());
+      remove_path(dir.file("up/pic.BAD"));
     } else {
       EXPECT_BYTES_EQ(c.left, read_file(dir.file("up/pic.png")));
     }
@@ -241,7 +239,7 @@ TEST_F(PngRunTest, ReadOnlyMediaTurnThePngCutAndRewriteOff) {
   const Bytes upload = png_with_comment("old").text(Junk);
   make_directory(dir.file("ro"));
   write_file(dir.file("ro/a.txt"), "a");
-  chmod(dir.file("ro/a.txt").c_str(), 0444);
+  make_read_only(dir.file("ro/a.txt"));
   for (bool read_only_first : {false, true}) {
     SCOPED_TRACE(read_only_first);
     write_file(dir.file("up/pic.png"), upload.data);
@@ -287,7 +285,7 @@ TEST_F(PngRunTest, AnInsertedCommentLeavesThePaletteCountAsTheWalkFoundIt) {
     SCOPED_TRACE(more);
     config(std::string("PNG_CHECK Y\nJSON_LOG J.JSN\n") + more);
     write_file(dir.file("up/pic.png"), upload.data);
-    std::remove(dir.file("J.JSN").c_str());
+    remove_path(dir.file("J.JSN"));
     RunResult result = run();
     EXPECT_EQ(0, result.code) << result.console;
     const std::string json = read_file(dir.file("J.JSN"));

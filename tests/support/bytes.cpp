@@ -39,3 +39,12 @@ std::string first_difference(const std::string& want, const std::string& got) {
   }
   return text;
 }
+
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}

@@ -29,6 +29,9 @@ struct Bytes {
 // "" when equal, else a description of the first difference.
 std::string first_difference(const std::string& want, const std::string& got);
 
+// text as a text stream writes it: every LF as CR LF.
+std::string crlf(const std::string& text);
+
 #define EXPECT_BYTES_EQ(want, got) EXPECT_EQ("", first_difference((want), (got)))
 
 #endif  // PIXVET_TESTS_SUPPORT_BYTES_H_

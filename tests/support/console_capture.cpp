@@ -75,12 +75,3 @@ std::string ConsoleCapture::text() {
   stream_flush(console());
   return read_file(path_);
 }
-
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}

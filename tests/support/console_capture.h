@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/bytes.h"  // crlf, for what a capture is held against
+
 class ConsoleCapture {
  public:
   ConsoleCapture();   // from now on standard output goes to a file
@@ -16,9 +18,7 @@ class ConsoleCapture {
   int saved_fd_;
   void* saved_handle_;  // Windows: the standard output handle put back
   std::string path_;
+  std::string taken_;  // the in-memory form: what was written so far
 };
-
-// text as a text stream writes it: every LF as CR LF.
-std::string crlf(const std::string& text);
 
 #endif  // PIXVET_TESTS_SUPPORT_CONSOLE_CAPTURE_H_

@@ -86,6 +86,17 @@ bool file_exists(const std::string& path) {
 
 void make_directory(const std::string& path) { std::filesystem::create_directories(path); }
 
+void make_read_only(const std::string& path) {
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+}
+
+void remove_path(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 ScopedDirectory::ScopedDirectory(const std::string& path) {
   previous_ = std::filesystem::current_path().string();
   std::error_code error;

@@ -27,6 +27,10 @@ std::string read_file(const std::string& path);  // "" when missing
 std::string read_log_after_header(const std::string& path);
 bool file_exists(const std::string& path);
 void make_directory(const std::string& path);
+// Removes the file, or the directory with everything in it.
+void remove_path(const std::string& path);
+// Takes the file's write permission away, as a read-only medium would.
+void make_read_only(const std::string& path);
 // The names in directory, dot-files too, sorted.
 std::vector<std::string> names_in(const std::string& directory);
 
