@@ -282,8 +282,9 @@ bool is_text_chunk(const PngChunkHead& head) {
 
 Int read_png_chunk_head(Stream* stream, PngChunkHead* head) {
   std::uint8_t raw[PngChunkHeadBytes];
-  if (stream_read(stream, raw, PngChunkHeadBytes) != PngChunkHeadBytes) return -1;
-  head->length = be32(raw);
+  const std::int32_t got = stream_read(stream, raw, PngChunkHeadBytes);
+  head->length = got >= 4 ? be32(raw) : 0;
+  if (got != PngChunkHeadBytes) return -1;
   std::memcpy(head->type, raw + 4, 4);
   head->type[4] = 0;
   return 0;
@@ -300,7 +301,9 @@ ResultCode check_png(Stream* stream, FileRecord* record, const CheckOptions& opt
     walk.offset = stream_tell(stream);
     PngChunkHead head;
     if (read_png_chunk_head(stream, &head) != 0) {
-      walk.result = PrematureEnd;  // no IEND
+      // No IEND; but a length no chunk may have (PNG, section 5.3) is a
+      // fault met before the end, even with the type cut off.
+      walk.result = head.length > PngMaxLength ? PngBadChunk : PrematureEnd;
       break;
     }
     const Chunk chunk = chunk_of(head);

@@ -36,7 +36,8 @@ struct PngChunkHead {
   char type[5];  // zero-terminated
 };
 
-// Reads the 8 bytes of a chunk head; 0, or -1 when the file ends first.
+// Reads the 8 bytes of a chunk head; 0, or -1 when the file ends first
+// (head->length then holds the length when its 4 bytes were there, else 0).
 Int read_png_chunk_head(Stream* stream, PngChunkHead* head);
 
 // Whether the first bytes of a text chunk's data (got of them) are the

@@ -138,6 +138,12 @@ TEST(CheckPng, EachFaultGivesItsCode) {
        PrematureEnd},
       {"a length of 2^31 - 1 in a small file",
        png_start().append(chunk_head(0x7FFFFFFF, "IDAT")).fill(20, 0), PrematureEnd},
+      {"a length of 2^31 - 1, then the end inside the head",
+       png_start().append(chunk_head(0x7FFFFFFF, "IDAT").prefix(4)), PrematureEnd},
+      {"a length of 2^31, then the end inside the head",
+       png_start().append(chunk_head(0x80000000u, "IDAT").prefix(4)), PngBadChunk},
+      {"a length of 2^32 - 1, then the end inside the type",
+       png_start().append(chunk_head(0xFFFFFFFFu, "IDAT").prefix(6)), PngBadChunk},
 
       {"no IHDR", Bytes(sig).append(idat).append(png_iend()), PngBadHeader},
       {"IHDR after another chunk",
