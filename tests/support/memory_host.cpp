@@ -5,9 +5,10 @@
 // host form's: sharing refused between opens as DOS refuses it, read-only
 // files kept, names found ignoring case, a replace that moves one name in
 // one step, stamps in the packed form. Local time is UTC here.
+#include <algorithm>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,7 +23,9 @@
 namespace {
 
 const std::uint64_t VolumeNumber = 0x4D454D;
+const host::FileHandle InputHandle = 0;
 const host::FileHandle ConsoleHandle = 1;
+const host::FileHandle ErrorHandle = 2;
 const host::FileHandle FirstHandle = 3;
 
 struct Node {
@@ -91,6 +94,9 @@ struct Volume {
   Node* current = nullptr;
   std::vector<OpenFile> opens;
   std::string console;
+  std::string error;
+  std::string input;
+  std::size_t input_read = 0;
   std::string program = "/pixvet/PIXVET.EXE";
   std::uint64_t next_number = 1;
   std::int64_t clock = StartClock;
@@ -105,6 +111,9 @@ struct Volume {
     root->parent = root.get();
     current = root.get();
     console.clear();
+    error.clear();
+    input.clear();
+    input_read = 0;
     clock = StartClock;
     clock_milliseconds = 0;
   }
@@ -363,9 +372,18 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
 void set_current_drive(Int) {}
 
 FileHandle console_file() { return ConsoleHandle; }
+FileHandle standard_input_file() { return InputHandle; }
+FileHandle standard_error_file() { return ErrorHandle; }
 
 std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::int64_t offset,
                        bool sequential) {
+  if (file == InputHandle) {
+    Volume& v = volume();
+    std::size_t got = std::min(v.input.size() - v.input_read, std::size_t(count < 0 ? 0 : count));
+    std::memcpy(buffer, v.input.data() + v.input_read, got);
+    v.input_read += got;
+    return std::int32_t(got);
+  }
   OpenFile* open = open_of(file);
   if (open == nullptr || !open->reads || count < 0) return -1;
   if (sequential) offset = open->position;
@@ -382,8 +400,9 @@ std::int32_t read_file(FileHandle file, void* buffer, std::int32_t count, std::i
 bool write_file(FileHandle file, const void* data, std::int32_t count, std::int64_t offset,
                 bool sequential, bool at_end) {
   if (count < 0) return false;
-  if (file == ConsoleHandle) {
-    volume().console.append(static_cast<const char*>(data), std::size_t(count));
+  if (file == ConsoleHandle || file == ErrorHandle) {
+    std::string& text = file == ConsoleHandle ? volume().console : volume().error;
+    text.append(static_cast<const char*>(data), std::size_t(count));
     return true;
   }
   OpenFile* open = open_of(file);
@@ -421,10 +440,10 @@ bool cut_file(FileHandle file, std::int64_t size) {
   return true;
 }
 
-bool sync_file(FileHandle file) { return file == ConsoleHandle || open_of(file) != nullptr; }
+bool sync_file(FileHandle file) { return file <= ErrorHandle || open_of(file) != nullptr; }
 
 bool close_file(FileHandle file) {
-  if (file == ConsoleHandle) return true;
+  if (file <= ErrorHandle) return true;
   OpenFile* open = open_of(file);
   if (open == nullptr) return false;
   hold(open, -1);
@@ -435,8 +454,8 @@ bool close_file(FileHandle file) {
 Int file_stamp(FileHandle file, std::uint16_t* date, std::uint16_t* time) {
   OpenFile* open = open_of(file);
   if (open == nullptr) {
-    if (file != ConsoleHandle) return -1;
-    *date = 0;  // the console has no stamp
+    if (file > ErrorHandle) return -1;
+    *date = 0;  // the standard streams have no stamp
     *time = 0;
     return 0;
   }
@@ -446,7 +465,7 @@ Int file_stamp(FileHandle file, std::uint16_t* date, std::uint16_t* time) {
 
 Int put_file_stamp(FileHandle file, std::uint16_t date, std::uint16_t time) {
   OpenFile* open = open_of(file);
-  if (open == nullptr) return file == ConsoleHandle ? 0 : -1;
+  if (open == nullptr) return file <= ErrorHandle ? 0 : -1;
   std::int64_t seconds;
   if (unpack_stamp(date, time, &seconds) != 0) return -1;
   open->node->modified = seconds;
@@ -691,6 +710,10 @@ void* allocate_block(std::int32_t size) {
 
 void release_block(void* block) { std::free(block); }
 
+std::uint32_t process_id() { return 4242; }
+
+bool has_manual_pages() { return true; }
+
 }  // namespace host
 
 namespace memory_volume {
@@ -815,6 +838,17 @@ std::string take_console() {
   std::string text;
   text.swap(volume().console);
   return text;
+}
+
+std::string take_error() {
+  std::string text;
+  text.swap(volume().error);
+  return text;
+}
+
+void set_input(const std::string& bytes) {
+  volume().input = bytes;
+  volume().input_read = 0;
 }
 
 void set_program_path(const std::string& path) { volume().program = path; }

@@ -45,8 +45,12 @@ std::int64_t modified(const std::string& path);
 bool change_directory(const std::string& path);
 std::string current_directory();
 
-// What the program wrote to its console since the last reset or take.
+// What the program wrote to its console (standard output), and to
+// standard error, since the last reset or take.
 std::string take_console();
+std::string take_error();
+// What the program's standard input holds from now on.
+void set_input(const std::string& bytes);
 
 // The program's own path (by default "/pixvet/PIXVET.EXE").
 void set_program_path(const std::string& path);
