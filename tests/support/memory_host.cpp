@@ -6,9 +6,9 @@
 // files kept, names found ignoring case, a replace that moves one name in
 // one step, stamps in the packed form. Local time is UTC here.
 #include <algorithm>
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
