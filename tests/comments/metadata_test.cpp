@@ -21,6 +21,7 @@
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/image_builders.h"
+#include "tests/support/metadata_copy.h"
 #include "tests/support/png_data.h"
 #include "tests/support/temp_dir.h"
 #include "vocabulary/codes.h"
@@ -302,6 +303,20 @@ TEST_F(CopyWithoutMetadata, AllKeepsOnlyTheApplicationSegmentsDecodingNeeds) {
     EXPECT_EQ(c.removed_private, copy(c.file, &copied, PrivateMetadata));
     EXPECT_BYTES_EQ(c.want_private.data, copied);
   }
+}
+
+// Every cut of a phone's photo under ALL, as under Y above.
+TEST_F(CopyWithoutMetadata, AllCutAtEveryLengthIsCopiedOrRefused) {
+  const Bytes phone = jpeg_soi()
+                          .append(jpeg_jfif())
+                          .append(jpeg_maker_app0())
+                          .append(jpeg_exif())
+                          .append(jpeg_icc())
+                          .append(jpeg_iptc())
+                          .append(jpeg_adobe())
+                          .append(frame_and_scan());
+  expect_every_cut_copied_or_refused(copy_jpeg_without_metadata, phone, AllMetadata,
+                                     {"MKR1", std::string("Exif\0\0", 6), "Photoshop 3.0"});
 }
 
 TEST_F(CopyWithoutMetadata, LengthsThatLieAreDamage) {

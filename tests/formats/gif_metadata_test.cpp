@@ -131,7 +131,8 @@ TEST(CopyGifWithoutMetadata, BlocksThatRunPastTheEndAreDamage) {
 }
 
 TEST(CopyGifWithoutMetadata, CutAtEveryLengthIsCopiedOrRefused) {
-  expect_every_cut_copied_or_refused(copy_gif_without_metadata, editor_gif(), {"XMP DataXMP"});
+  expect_every_cut_copied_or_refused(copy_gif_without_metadata, editor_gif(), PrivateMetadata,
+                                     {"XMP DataXMP"});
 }
 
 TEST(CopyGifWithoutMetadata, DecodesToTheSamePixels) {

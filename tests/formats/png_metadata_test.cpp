@@ -119,7 +119,7 @@ TEST(CopyPngWithoutMetadata, LengthsThatLieAreDamage) {
 }
 
 TEST(CopyPngWithoutMetadata, CutAtEveryLengthIsCopiedOrRefused) {
-  expect_every_cut_copied_or_refused(copy_png_without_metadata, phone_png(),
+  expect_every_cut_copied_or_refused(copy_png_without_metadata, phone_png(), PrivateMetadata,
                                      {"eXIf", "Raw profile"});
 }
 

@@ -36,10 +36,11 @@ void expect_damaged(MetadataCopier copier, const Bytes& file) {
 }
 
 void expect_every_cut_copied_or_refused(MetadataCopier copier, const Bytes& sound,
+                                        MetadataScope scope,
                                         const std::vector<std::string>& left_out) {
   for (std::size_t length = 0; length < sound.size(); ++length) {
     SCOPED_TRACE(length);
-    const MetadataRun run = run_metadata_copy(copier, sound.prefix(length), PrivateMetadata);
+    const MetadataRun run = run_metadata_copy(copier, sound.prefix(length), scope);
     EXPECT_EQ(run.removed, run.counted);
     if (run.removed == MetadataDamaged) continue;
     ASSERT_GE(run.removed, 0);

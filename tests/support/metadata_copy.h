@@ -28,10 +28,12 @@ MetadataRun run_metadata_copy(MetadataCopier copier, const Bytes& file, Metadata
 // The copy and the count of file both refuse it as MetadataDamaged.
 void expect_damaged(MetadataCopier copier, const Bytes& file);
 
-// Each cut of sound, at every length, is copied as far as it goes or
-// refused as damaged; the count agrees with the copy, and what is copied is
-// never longer than the cut file and holds none of the texts left_out.
+// Each cut of sound, at every length, is copied under scope as far as it
+// goes or refused as damaged; the count agrees with the copy, and what is
+// copied is never longer than the cut file and holds none of the texts
+// left_out.
 void expect_every_cut_copied_or_refused(MetadataCopier copier, const Bytes& sound,
+                                        MetadataScope scope,
                                         const std::vector<std::string>& left_out);
 
 // Whether the command (djpeg, pngtopnm, giftopnm) can be run.
