@@ -99,6 +99,8 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
        ExitBadBmpMinimum},
       {"PNG_MIN_RES", &s->png_min_res, "Invalid minimum PNG resolution definition",
        ExitBadPngMinimum},
+      {"WEBP_MIN_RES", &s->webp_min_res, "Invalid minimum WebP resolution definition",
+       ExitBadWebpMinimum},
   };
   for (const MinimumLine& line : minimums) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
@@ -129,6 +131,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"PNG_INFO_FMT", s->png_info_fmt, sizeof s->png_info_fmt, false},
       {"PNG_CMT_TPL", s->png_cmt_tpl, sizeof s->png_cmt_tpl, true},
       {"SAUCE_INFO_FMT", s->sauce_info_fmt, sizeof s->sauce_info_fmt, false},
+      {"WEBP_INFO_FMT", s->webp_info_fmt, sizeof s->webp_info_fmt, false},
   };
   for (const TextLine& line : texts) {
     if (std::strcmp(keyword, line.keyword) != 0) continue;
@@ -165,6 +168,8 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"SAUCE", &s->sauce, 'Y', 1},
       {"PNG_STRIP_META", &s->png_strip_meta, 'Y', 1},
       {"GIF_STRIP_META", &s->gif_strip_meta, 'Y', 1},
+      {"WEBP_CHECK", &s->webp_check, 'Y', 1},
+      {"WEBP_STRIP_META", &s->webp_strip_meta, 'Y', 1},
   };
   bool known = false;
   for (const FlagLine& line : flags) {
@@ -324,4 +329,5 @@ void turn_off_strips(Settings* settings) {
   settings->jpeg_strip_meta = 0;
   settings->png_strip_meta = 0;
   settings->gif_strip_meta = 0;
+  settings->webp_strip_meta = 0;
 }

@@ -61,6 +61,10 @@ struct Settings {
   char sauce_info_fmt[InfoFormatMax + 1];  // SAUCE_INFO_FMT: for unknown files with a record
   Int png_strip_meta;  // Exif, XMP and raw profile chunks are taken out of a PNG
   Int gif_strip_meta;  // the XMP application extension is taken out of a GIF
+  Int webp_check;      // 1: WebP files are recognised and checked
+  MinResolution webp_min_res;
+  char webp_info_fmt[InfoFormatMax + 1];
+  Int webp_strip_meta;  // EXIF and XMP chunks are taken out of a WebP
 };
 
 // The read-only rule's part of the settings: no comment or metadata strip
@@ -77,8 +81,8 @@ struct ConfigurationFile {
 };
 
 // Reads the configuration file (as given, then in the program's directory)
-// into *settings, defaults first. 0, or the exit code 102, 121, 122, 123
-// or 124.
+// into *settings, defaults first. 0, or the exit code 102, 121, 122, 123,
+// 124 or 125.
 Int read_configuration(const ConfigurationFile& where, Settings* settings);
 
 // Cuts blanks, tabs and line-end characters from the end of line, never its

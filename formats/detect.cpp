@@ -11,7 +11,7 @@
 
 namespace {
 
-const Int SignatureBytes = 10;  // read at once; the first six tested, eight for PNG
+const Int SignatureBytes = 12;  // read at once; the first six tested, eight for PNG, 12 for WebP
 
 }  // namespace
 

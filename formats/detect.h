@@ -28,16 +28,19 @@ struct CheckOptions {
 struct DetectSwitches {
   bool png_check;   // PNG_CHECK: PNG files are recognised
   bool modern_bmp;  // BMP_MODERN: a "BM" file with a known header size is a BMP
+  bool webp_check;  // WEBP_CHECK: WebP files are recognised
 };
 
 // Reads the first bytes from offset 0 and names the format by the first
 // row of the format table that takes them; a PNG only when png_check
-// (PNG_CHECK) is on, else it stays Unknown. With modern_bmp (BMP_MODERN) a
+// (PNG_CHECK) is on, a WebP only when webp_check (WEBP_CHECK) is on, else
+// it stays Unknown. With modern_bmp (BMP_MODERN) a
 // "BM" file whose header-size field holds a known size is a BMP whatever
 // its size says.
 ImageFormat detect_format(Stream* stream, const DetectSwitches& switches);
-inline ImageFormat detect_format(Stream* stream, bool png_check = false, bool modern_bmp = false) {
-  return detect_format(stream, DetectSwitches{png_check, modern_bmp});
+inline ImageFormat detect_format(Stream* stream, bool png_check = false, bool modern_bmp = false,
+                                 bool webp_check = false) {
+  return detect_format(stream, DetectSwitches{png_check, modern_bmp, webp_check});
 }
 
 // Reads up to count bytes from offset 0 into head; the number read (0 when

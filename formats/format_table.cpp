@@ -7,6 +7,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
+#include "formats/webp.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ FormatSettings png_settings(const Settings& s) {
                         MetadataScope(s.png_strip_meta)};
 }
 
+// WebP has no comment chunk: no strip, no template.
+FormatSettings webp_settings(const Settings& s) {
+  return FormatSettings{s.webp_min_res, s.webp_info_fmt, false, -1,
+                        s.webp_strip_meta != 0 ? PrivateMetadata : NoMetadata};
+}
+
 const FormatParts Table[] = {
     {ImageFormat::GIF87a, detect_gif87a, check_gif, decode_gif, gif_settings, VariantShown::None,
      extract_gif_comment, write_gif_comment, rewrite_gif, copy_gif_without_metadata},
@@ -40,6 +47,8 @@ const FormatParts Table[] = {
      nullptr, nullptr, rewrite_bmp, nullptr},
     {ImageFormat::PNG, detect_png, check_png, decode_png, png_settings, VariantShown::None,
      extract_png_comments, write_png_comment, rewrite_png, copy_png_without_metadata},
+    {ImageFormat::WebP, detect_webp, check_webp, decode_webp, webp_settings,
+     VariantShown::Parenthesised, nullptr, nullptr, nullptr, copy_webp_without_metadata},
 };
 
 }  // namespace
@@ -87,7 +96,16 @@ CheckOptions check_options(const Settings& settings, ImageFormat format, bool in
 }
 
 DetectSwitches detect_switches(const Settings& settings) {
-  return DetectSwitches{settings.png_check != 0, settings.bmp_modern != 0};
+  return DetectSwitches{settings.png_check != 0, settings.bmp_modern != 0,
+                        settings.webp_check != 0};
 }
 
-const char* formats_not_decoded() { return jpeg_data_decoded() ? nullptr : "JPEG"; }
+const char* formats_not_decoded(const Settings& settings) {
+  // WebP is named only where WEBP_CHECK lets WebP files in at all.
+  const bool jpeg = !jpeg_data_decoded();
+  const bool webp = settings.webp_check != 0 && !webp_data_decoded();
+  if (jpeg && webp) return "JPEG or WebP";
+  if (jpeg) return "JPEG";
+  if (webp) return "WebP";
+  return nullptr;
+}

@@ -46,7 +46,8 @@ struct FormatParts {
   FormatSettings (*settings)(const Settings& settings);
   VariantShown variant_shown;
   // The comment parts; extract_comment and write_comment none for a format
-  // without a comment block.
+  // without a comment block, rewrite none for one without comments at all
+  // (no strip or template setting applies to it).
   void (*extract_comment)(Stream* stream, const FileRecord* record, Stream* log, char* buffer);
   Int (*write_comment)(Stream* target, const char* text);
   Int (*rewrite)(const RewriteJob& job, Stream* graphic, Stream* work);
@@ -81,10 +82,10 @@ FormatSettings format_settings(const Settings& settings, ImageFormat format);
 CheckOptions check_options(const Settings& settings, ImageFormat format, bool info_only,
                            char* work_buffer);
 
-// The formats whose image data this build cannot verify under
-// DECODE_CHECK, as a text for the operator ("JPEG"); none when it verifies
-// every format's.
-const char* formats_not_decoded();
+// The formats among those the settings let in whose image data this build
+// cannot verify under DECODE_CHECK, as a text for the operator ("JPEG");
+// none when it verifies every one's.
+const char* formats_not_decoded(const Settings& settings);
 
 // The switches of recognition that the configuration sets.
 DetectSwitches detect_switches(const Settings& settings);

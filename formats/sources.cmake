@@ -16,6 +16,9 @@ set(FORMATS_SOURCES
   formats/png_decode.cpp
   formats/png_comment.cpp
   formats/png_metadata.cpp
+  formats/webp.cpp
+  formats/webp_metadata.cpp
+  formats/webp_decode.cpp
   formats/crc32.cpp
   formats/check.cpp
   formats/sauce.cpp

@@ -318,7 +318,7 @@ Int start_up(const char* program_path_text, const char* config_path) {
     run_id_text(start_moment(), process_id(), run_state.run_id, sizeof run_state.run_id);
   }
   // Said once, so that no sysop takes such a file's pass for a decoded one.
-  const char* undecoded = formats_not_decoded();
+  const char* undecoded = formats_not_decoded(*settings);
   if (settings->decode_check != 0 && !run_state.options.info_only && undecoded != nullptr) {
     error_report(Severity::Warning,
                  "DECODE_CHECK: this build does not decode %s image data, only its structure",

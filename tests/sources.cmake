@@ -8,6 +8,7 @@ set(TEST_SUPPORT_SOURCES
   tests/support/gif_data.cpp
   tests/support/png_data.cpp
   tests/support/metadata_copy.cpp
+  tests/support/webp_data.cpp
   tests/support/bmp_data.cpp
   tests/support/sauce_data.cpp
   tests/support/damage.cpp

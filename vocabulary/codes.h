@@ -27,6 +27,7 @@ enum ExitCode : Int {
   ExitBadJpegMinimum = 122,
   ExitBadBmpMinimum = 123,
   ExitBadPngMinimum = 124,
+  ExitBadWebpMinimum = 125,
   ExitCommentLog = 161,
   ExitTemplateFile = 162,
 };

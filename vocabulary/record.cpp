@@ -5,9 +5,9 @@
 #include <cstdio>
 
 const char* format_text(ImageFormat format) {
-  static const char* const texts[] = {"Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG"};
+  static const char* const texts[] = {"Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG", "WebP"};
   Int index = Int(format);
-  if (index < 0 || index > 5) return texts[0];
+  if (index < 0 || index >= ImageFormatCount) return texts[0];
   return texts[index];
 }
 
@@ -49,6 +49,11 @@ const char* result_text(ResultCode code) {
       {PngBadChunk, "bad chunk length or type"},
       {ImageDataDamaged, "image data damaged"},
       {ImpossibleHeader, "header value no image can have"},
+      {WebpBadChunk, "bad chunk size"},
+      {WebpChunkOrder, "chunk out of order, repeated or missing"},
+      {WebpBadExtendedHeader, "extended header disagrees with the chunks"},
+      {WebpBadImageHeader, "bad VP8, VP8L or alpha header"},
+      {WebpOutsideCanvas, "frame outside the canvas"},
   };
   for (const auto& entry : Texts) {
     if (entry.code == code) return entry.text;
@@ -72,6 +77,10 @@ void variant_text(const FileRecord* record, char* buffer, Int size) {
     snprintf(buffer, size_t(size), "%d.%d", int(record->variant >> 8), int(record->variant & 0xFF));
   } else if (record->format == ImageFormat::BMP) {
     snprintf(buffer, size_t(size), "%s", bmp_variant_text(record->variant));
+  } else if (record->format == ImageFormat::WebP) {
+    static const char* const webp[] = {"lossy", "lossless", "extended"};
+    const bool known = record->variant >= WebpLossy && record->variant <= WebpExtended;
+    snprintf(buffer, size_t(size), "%s", known ? webp[record->variant] : "");
   } else if (size > 0) {
     buffer[0] = '\0';
   }

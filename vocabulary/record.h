@@ -15,9 +15,10 @@ enum class ImageFormat : Int {
   GIF89a = 2,
   JPEG = 3,
   BMP = 4,
-  PNG = 5,  // detected only under PNG_CHECK
+  PNG = 5,   // detected only under PNG_CHECK
+  WebP = 6,  // detected only under WEBP_CHECK
 };
-const Int ImageFormatCount = 6;
+const Int ImageFormatCount = 7;
 
 // Findings of the checkers and of the description update, as bits of
 // FileRecord::flags.
@@ -86,6 +87,12 @@ enum ResultCode : Int {
   // DECODE_CHECK: a file that passed its walk, judged by its image data.
   ImageDataDamaged = -56,  // the image data does not decode to the image its headers describe
   ImpossibleHeader = -57,  // a header value that no image can have (a width of 0, 30000 bits)
+  // WebP: as for PNG, the earliest fault in the file decides.
+  WebpBadChunk = -58,           // a chunk runs past the RIFF size, or is shorter than it must be
+  WebpChunkOrder = -59,         // a chunk out of order or repeated; the image or a frame missing
+  WebpBadExtendedHeader = -60,  // VP8X flags that disagree with the chunks, a canvas too large
+  WebpBadImageHeader = -61,     // a VP8, VP8L or ALPH header value out of range
+  WebpOutsideCanvas = -62,      // a frame outside the canvas, an image not the size of its frame
 };
 
 // Which header a JPEG scan needs (JPEG_HEADER); in a checked record, which
@@ -122,7 +129,7 @@ struct FileRecord {
   std::uint16_t stamp_date;    // packed; read only under -R
   std::uint16_t stamp_time;
   std::int32_t junk_bytes;  // bytes after the image end, to be cut
-  Int variant;              // JPEG: JFIF version; BMP: header variant; PNG: colour type
+  Int variant;  // JPEG: JFIF version; BMP: header variant; PNG: colour type; WebP: WebpVariant
   std::int32_t comment_start;
   std::int32_t comment_end;
   std::int32_t insert_at;      // where a new comment block goes, as the walk found it
@@ -137,7 +144,15 @@ struct FileRecord {
   SauceRecord sauce;       // under SAUCE Y
 };
 
-// "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG"; "Unknown" outside the table.
+// What kind of WebP file a record holds.
+enum WebpVariant : Int {
+  WebpLossy = 0,     // one VP8 chunk
+  WebpLossless = 1,  // one VP8L chunk
+  WebpExtended = 2,  // a VP8X chunk first
+};
+
+// "Unknown", "GIF87a", "GIF89a", "JPEG", "BMP", "PNG", "WebP"; "Unknown"
+// outside the table.
 const char* format_text(ImageFormat format);
 // What a result code means, in a few words ("premature end of file");
 // "unknown result" outside the table.
@@ -147,7 +162,7 @@ const char* result_text(ResultCode code);
 const char* bmp_variant_text(Int variant);
 // Writes the text of the record's variant into buffer: the JFIF version of
 // a JPEG ("1.1"; "Exif" or "-" when it has no JFIF header), the header
-// variant of a BMP ("Windows"); "" otherwise.
+// variant of a BMP ("Windows"), the kind of a WebP ("lossless"); "" otherwise.
 void variant_text(const FileRecord* record, char* buffer, Int size);
 // Writes the short colour text (256, 64K, 16M) of colors into buffer.
 void make_colors_text(std::int32_t colors, char* buffer, Int size);

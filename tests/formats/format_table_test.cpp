@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/jpeg.h"
+#include "formats/webp.h"
 #include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
+#include "tests/support/webp_data.h"
 
 namespace {
 
@@ -19,6 +22,10 @@ std::int32_t frame_end(const Bytes& file) {
 }
 
 TEST(FormatTable, EveryKnownFormatHasItsRowAndUnknownNone) {
+  // Every strip and template asked for: a row that can still ask for no
+  // comment rewrite (WebP has no comment) needs none.
+  Settings all_on = {};
+  all_on.gif_strip_cmt = all_on.jpeg_strip_cmt = all_on.png_strip_cmt = 1;
   EXPECT_EQ(nullptr, format_parts(ImageFormat::Unknown));
   EXPECT_EQ(nullptr, format_parts(ImageFormat(ImageFormatCount)));
   for (Int f = 1; f < ImageFormatCount; ++f) {
@@ -29,7 +36,8 @@ TEST(FormatTable, EveryKnownFormatHasItsRowAndUnknownNone) {
     EXPECT_NE(nullptr, parts->detect);
     EXPECT_NE(nullptr, parts->check);
     EXPECT_NE(nullptr, parts->settings);
-    EXPECT_NE(nullptr, parts->rewrite);
+    const FormatSettings asked = parts->settings(all_on);
+    EXPECT_EQ(asked.strip_comment || asked.template_slot >= 0, parts->rewrite != nullptr);
     // A format reads its comment exactly when it can write one.
     EXPECT_EQ(parts->extract_comment == nullptr, parts->write_comment == nullptr);
   }
@@ -48,8 +56,9 @@ TEST(FormatTable, EachRowDetectsItsOwnFilesOnly) {
       {"JPEG", sound_jpeg(), ImageFormat::JPEG},
       {"BMP", bmp_file(BmpFields{}), ImageFormat::BMP},
       {"PNG", sound_png(), ImageFormat::PNG},
+      {"WebP", sound_webp(), ImageFormat::WebP},
   };
-  const DetectSwitches switches = {true, false};
+  const DetectSwitches switches = {true, false, true};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (Int f = 1; f < ImageFormatCount; ++f) {
@@ -87,6 +96,25 @@ TEST(FormatTable, WalkRecordsWhereANewCommentGoes) {
     const Checked whole = setup.check(c.file);
     ASSERT_EQ(Passed, whole.result);
     EXPECT_EQ(c.want, whole.record.insert_at);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The one WARNING of a DECODE_CHECK run names WebP only where WEBP_CHECK
+// lets WebP files in; JPEG as before.
+TEST(FormatTable, FormatsNotDecodedNameWebpOnlyUnderWebpCheck) {
+  Settings settings = {};
+  const char* off = formats_not_decoded(settings);
+  EXPECT_STREQ(jpeg_data_decoded() ? nullptr : "JPEG", off);
+  settings.webp_check = 1;
+  const char* on = formats_not_decoded(settings);
+  if (webp_data_decoded()) {
+    EXPECT_STREQ(off, on);
+  } else {
+    EXPECT_STREQ(jpeg_data_decoded() ? "WebP" : "JPEG or WebP", on);
   }
 }
 

@@ -70,6 +70,38 @@ TEST(EncodedFiles, RealEncodersFilesPassWithTheirMeasurements) {
   }
 }
 
+// The WebP files of Debian's cwebp, img2webp and webpmux: every kind the
+// walk tells apart, frames counted.
+TEST(EncodedFiles, WebpFilesOfTheWebpToolsPass) {
+  CheckerSetup setup;
+  setup.options.trim = true;
+  struct Case {
+    const char* file;
+    Int variant;
+    Int images;
+  };
+  const Case cases[] = {
+      {"webp_lossy.webp", WebpLossy, 1},       {"webp_lossless.webp", WebpLossless, 1},
+      {"webp_alpha.webp", WebpExtended, 1},    {"webp_metadata.webp", WebpExtended, 1},
+      {"webp_animated.webp", WebpExtended, 3}, {"webp_animated_metadata.webp", WebpExtended, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string bytes = read_file(source_path(std::string("tests/data/") + c.file));
+    ASSERT_FALSE(bytes.empty());
+    Checked got = setup.check(Bytes(bytes));
+    EXPECT_EQ(ImageFormat::WebP, got.format);
+    EXPECT_EQ(Passed, got.result);
+    EXPECT_EQ(32, got.record.width);
+    EXPECT_EQ(24, got.record.height);
+    EXPECT_EQ(16777216, got.record.colors);
+    EXPECT_EQ(c.variant, got.record.variant);
+    EXPECT_EQ(c.images, got.record.image_count);
+    EXPECT_EQ(0, got.record.junk_bytes);
+    EXPECT_EQ(std::int32_t(bytes.size()), got.position);
+  }
+}
+
 // A camera's Exif-only photo and ImageMagick's default V5 BMPs: each passes
 // under its setting and keeps its old result without it.
 TEST(EncodedFiles, CameraPhotoAndCurrentBmpsPassOnlyUnderTheirSettings) {

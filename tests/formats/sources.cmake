@@ -10,6 +10,9 @@ set(TEST_formats_SOURCES
   tests/formats/png_decode_test.cpp
   tests/formats/png_metadata_test.cpp
   tests/formats/gif_metadata_test.cpp
+  tests/formats/webp_test.cpp
+  tests/formats/webp_decode_test.cpp
+  tests/formats/webp_metadata_test.cpp
   tests/formats/samples_test.cpp
   tests/formats/format_table_test.cpp
   tests/formats/sauce_test.cpp

@@ -3,6 +3,7 @@ set(TEST_run_SOURCES
   tests/run/lifecycle_test.cpp
   tests/run/pipeline_test.cpp
   tests/run/pipeline_png_test.cpp
+  tests/run/pipeline_webp_test.cpp
   tests/run/pipeline_decode_test.cpp
   tests/run/pipeline_sauce_test.cpp
   tests/run/contexts_test.cpp

@@ -458,7 +458,7 @@ Checked check_bytes(const Bytes& file, const CheckOptions& options) {
     ADD_FAILURE() << "cannot open " << path;
     return checked;
   }
-  checked.format = detect_format(stream, true, options.bmp_modern);
+  checked.format = detect_format(stream, true, options.bmp_modern, true);
   checked.record.format = checked.format;
   checked.result = check_by_format(stream, &checked.record, options);
   if (checked.result == UnknownFormat) checked.result = Passed;

@@ -176,7 +176,7 @@ struct Checked {
 };
 
 // Writes file to a temporary file, opens it "rb", detects the format (a
-// PNG recognised, as under PNG_CHECK) and runs the matching checker on a
+// PNG and a WebP recognised, as under PNG_CHECK and WEBP_CHECK) and runs the matching checker on a
 // fresh record with options; Unknown leaves result 0.
 Checked check_bytes(const Bytes& file, const CheckOptions& options);
 

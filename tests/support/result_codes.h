@@ -11,7 +11,7 @@
 
 // Who returns a code: any checker, one format's checker, or the run itself
 // (never a checker).
-enum class CodeSource { AnyChecker, Gif, Jpeg, Bmp, Png, Run };
+enum class CodeSource { AnyChecker, Gif, Jpeg, Bmp, Png, Webp, Run };
 
 struct ResultCodeRow {
   ResultCode code;
@@ -52,6 +52,11 @@ inline constexpr ResultCodeRow ResultCodes[] = {
     {PngBadChunk, CodeSource::Png},
     {ImageDataDamaged, CodeSource::AnyChecker},  // under DECODE_CHECK
     {ImpossibleHeader, CodeSource::AnyChecker},
+    {WebpBadChunk, CodeSource::Webp},
+    {WebpChunkOrder, CodeSource::Webp},
+    {WebpBadExtendedHeader, CodeSource::Webp},
+    {WebpBadImageHeader, CodeSource::Webp},
+    {WebpOutsideCanvas, CodeSource::Webp},
 };
 
 // The codes alone, in the list's order.
@@ -61,7 +66,7 @@ inline constexpr std::array<ResultCode, std::size(ResultCodes)> EveryResultCode 
   return codes;
 }();
 
-// Whether the checker of a format (CodeSource::Gif ... Png) may return code:
+// Whether the checker of a format (CodeSource::Gif ... Webp) may return code:
 // its own codes and those of every checker.
 constexpr bool checker_may_return(CodeSource checker, ResultCode code) {
   for (const ResultCodeRow& row : ResultCodes) {

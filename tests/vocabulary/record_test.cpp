@@ -40,7 +40,9 @@ TEST(FormatText, NamesEachFormatAndTreatsOthersAsUnknown) {
   EXPECT_STREQ("BMP", format_text(ImageFormat::BMP));
   EXPECT_STREQ("PNG", format_text(ImageFormat::PNG));
   EXPECT_EQ(5, Int(ImageFormat::PNG));
-  EXPECT_STREQ("Unknown", format_text(ImageFormat(6)));
+  EXPECT_STREQ("WebP", format_text(ImageFormat::WebP));
+  EXPECT_EQ(6, Int(ImageFormat::WebP));
+  EXPECT_STREQ("Unknown", format_text(ImageFormat(7)));
   EXPECT_STREQ("Unknown", format_text(ImageFormat(-1)));
   EXPECT_STREQ("OS/2 1.x", bmp_variant_text(0));
   EXPECT_STREQ("Windows", bmp_variant_text(1));
@@ -95,6 +97,10 @@ TEST(VariantText, JpegWithoutJfifHeaderAndCurrentBmpHeaders) {
       {ImageFormat::BMP, 4, JfifHeader, "Windows V5"},
       {ImageFormat::BMP, 5, JfifHeader, ""},
       {ImageFormat::BMP, 4, ExifHeader, "Windows V5"},  // a JPEG's field only
+      {ImageFormat::WebP, WebpLossy, JfifHeader, "lossy"},
+      {ImageFormat::WebP, WebpLossless, JfifHeader, "lossless"},
+      {ImageFormat::WebP, WebpExtended, JfifHeader, "extended"},
+      {ImageFormat::WebP, 3, JfifHeader, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.format) << " " << c.variant << " " << c.jpeg_header);
