@@ -43,11 +43,12 @@ ResultCode check_by_format(Stream* stream, FileRecord* record, const CheckOption
   }
   const FormatParts* parts = format_parts(record->format);
   if (parts == nullptr) return UnknownFormat;  // the whole file is the tail's to follow
+  record->image_end = record->original_size;   // till the walk says where the image ends
   ResultCode result = parts->check(stream, record, options);
   if (result == Passed && options.sauce && !options.info_only) {
     settle_sauce_tail(record);
-  } else {
-    forget_sauce_tail(record);
+  } else if (record->sauce.present) {
+    forget_sauce_tail(record);  // a failed image keeps no tail
   }
   // A file that fails its walk keeps the walk's code; -I judges nothing.
   if (result != Passed || !options.decode || options.info_only || parts->decode == nullptr) {
@@ -57,7 +58,7 @@ ResultCode check_by_format(Stream* stream, FileRecord* record, const CheckOption
   // A failed file is not cut.
   if (result != Passed) {
     record->junk_bytes = 0;
-    forget_sauce_tail(record);
+    if (record->sauce.present) forget_sauce_tail(record);
   }
   return result;
 }

@@ -36,6 +36,11 @@ struct FormatParts {
   // may read the stream further.
   bool (*detect)(const std::uint8_t* head, std::int32_t got, Stream* stream,
                  const DetectSwitches& switches);
+  // Walks the file. A walk that passes notes in image_end where the image
+  // ends (junk_after_image does, where the junk behind it is counted), and
+  // check_by_format keeps a SAUCE tail from there on out of the junk: a new
+  // format's row has SAUCE with nothing more. A walk that notes none leaves
+  // the whole file its image's, and no tail is kept.
   ResultCode (*check)(Stream* stream, FileRecord* record, const CheckOptions& options);
   // Verifies the image data of a file whose walk passed, from the record the
   // walk filled: Passed, ImageDataDamaged or ImpossibleHeader (PrematureEnd

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/run/run_harness.h"
+#include "tests/support/damage.h"
 #include "tests/support/fake_timing.h"
 #include "tests/support/file_faults.h"
 #include "tests/support/image_builders.h"
@@ -157,6 +158,10 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
                         .append(png_text("Comment", "old"))
                         .append(png_idat(4, 2, 8, 2))
                         .append(png_iend());
+  Bytes png_with_exif = png;
+  png_with_exif.data.insert(png_chunk_at(png, "IDAT"), png_exif().data);
+  Bytes gif_with_xmp = Bytes(gif);
+  gif_with_xmp.data.insert(gif.size() - 1, gif_xmp(xmp_packet()).data);  // before the trailer
   struct Case {
     const char* what;
     std::string config;
@@ -175,6 +180,8 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
       {"JPEG application segments out", "JPEG_STRIP_META ALL\nJPEG_HEADER ANY\n", "a.jpg",
        jpeg_with_app12},
       {"PNG comment replaced", "PNG_CHECK Y\nPNG_STRIP_CMT Y\nPNG_CMT_TPL png.tpl\n", "a.png", png},
+      {"PNG metadata out", "PNG_CHECK Y\nPNG_STRIP_META Y\n", "a.png", png_with_exif},
+      {"GIF metadata out", "GIF_STRIP_META Y\n", "a.gif", gif_with_xmp},
       {"BMP left as it is", "", "a.bmp", bmp_file(BmpFields{})},
   };
   for (const Case& c : cases) {
