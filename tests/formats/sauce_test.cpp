@@ -13,6 +13,7 @@
 #include "tests/support/damage.h"
 #include "tests/support/image_builders.h"
 #include "tests/support/sauce_data.h"
+#include "tests/support/webp_data.h"
 
 namespace {
 
@@ -24,10 +25,9 @@ struct Image {
 
 std::vector<Image> images() {
   return {
-      {"GIF", sound_gif(4, 2), false},
-      {"JPEG", sound_jpeg(16, 8), false},
-      {"BMP", bmp_file(BmpFields{}), true},
-      {"PNG", sound_png(4, 2), false},
+      {"GIF", sound_gif(4, 2), false},      {"JPEG", sound_jpeg(16, 8), false},
+      {"BMP", bmp_file(BmpFields{}), true}, {"PNG", sound_png(4, 2), false},
+      {"WebP", sound_webp(4, 2), false},
   };
 }
 

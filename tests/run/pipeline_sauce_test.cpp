@@ -19,6 +19,7 @@
 #include "tests/support/json_lines.h"
 #include "tests/support/sauce_data.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/webp_data.h"
 
 namespace {
 
@@ -162,6 +163,9 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
   png_with_exif.data.insert(png_chunk_at(png, "IDAT"), png_exif().data);
   Bytes gif_with_xmp = Bytes(gif);
   gif_with_xmp.data.insert(gif.size() - 1, gif_xmp(xmp_packet()).data);  // before the trailer
+  WebpParts webp_with_metadata;
+  webp_with_metadata.exif = true;
+  webp_with_metadata.xmp = true;
   struct Case {
     const char* what;
     std::string config;
@@ -182,6 +186,8 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
       {"PNG comment replaced", "PNG_CHECK Y\nPNG_STRIP_CMT Y\nPNG_CMT_TPL png.tpl\n", "a.png", png},
       {"PNG metadata out", "PNG_CHECK Y\nPNG_STRIP_META Y\n", "a.png", png_with_exif},
       {"GIF metadata out", "GIF_STRIP_META Y\n", "a.gif", gif_with_xmp},
+      {"WebP metadata out", "WEBP_CHECK Y\nWEBP_STRIP_META Y\n", "a.web",  // 8.3, for pixvet
+       extended_webp(webp_with_metadata)},
       {"BMP left as it is", "", "a.bmp", bmp_file(BmpFields{})},
   };
   for (const Case& c : cases) {
@@ -191,7 +197,7 @@ TEST_F(SauceRunTest, EveryRewriteKeepsTheTail) {
     ASSERT_EQ(0, alone.code) << alone.console;
     const std::string without = left(c.name);
     // Each rewrites the image; the BMP has nothing to rewrite.
-    EXPECT_EQ(c.config.empty(), without == c.image.data);
+    EXPECT_EQ(c.config.empty(), without == c.image.data) << alone.console;
     RunResult with = run_on({{c.name, Bytes(c.image).append(tail).data}});
     ASSERT_EQ(0, with.code) << with.console;
     const std::string kept = left(c.name);
