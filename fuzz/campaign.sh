@@ -24,7 +24,7 @@ mkdir -p "$findings"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for program in pixvet2 pixvet; do
-    for kind in gif jpeg bmp run; do targets+=("${program}_fuzz_${kind}"); done
+    for kind in gif jpeg bmp png webp run; do targets+=("${program}_fuzz_${kind}"); done
   done
 fi
 

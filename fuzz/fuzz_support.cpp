@@ -18,6 +18,7 @@
 #include "formats/jpeg.h"
 #include "formats/parts.h"
 #include "formats/png.h"
+#include "formats/webp.h"
 #include "platform/platform.h"
 #include "tests/support/result_codes.h"
 #include "vocabulary/codes.h"
@@ -82,6 +83,12 @@ void check_record(FuzzChecker checker, ResultCode result, const FileRecord& r, s
       require(r.variant >= 0 && r.variant <= 4, "a BMP variant");
       require(r.flags == 0 && r.junk_bytes == 0, "no BMP findings");
       break;
+    case FuzzChecker::Webp:
+      require(checker_may_return(CodeSource::Webp, result), "a WebP code");
+      require(r.variant >= WebpLossy && r.variant <= WebpExtended, "a WebP variant");
+      require((r.flags & ~FileFlag::NotVerified) == 0, "only WebP findings");
+      require(r.image_count >= 0, "a WebP frame count");
+      break;
   }
   require(r.junk_bytes >= 0 && r.junk_bytes <= size, "junk within the file");
   if (r.junk_bytes != 0) {
@@ -101,7 +108,7 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
   require(stream != nullptr, "the scratch file opens as a stream");
   FileRecord record = {};
   record.original_size = size;
-  ImageFormat format = detect_format(stream, true, options.bmp_modern);
+  ImageFormat format = detect_format(stream, true, options.bmp_modern, true);
   switch (checker) {
     case FuzzChecker::Gif:
       // Both versions, whatever the signature says.
@@ -118,6 +125,9 @@ void run_once(FuzzChecker checker, std::int32_t size, CheckOptions options, bool
     case FuzzChecker::Png:
       // Past the signature, whatever it says, so that the chunks are reached.
       record.format = ImageFormat::PNG;
+      break;
+    case FuzzChecker::Webp:
+      record.format = ImageFormat::WebP;
       break;
   }
   // The walk, and under DECODE_CHECK the verifier of the image data after it.
@@ -201,7 +211,8 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   const Int minimum_bit = checker == FuzzChecker::Gif    ? 1
                           : checker == FuzzChecker::Jpeg ? 2
                           : checker == FuzzChecker::Bmp  ? 4
-                                                         : 16;
+                          : checker == FuzzChecker::Png  ? 16
+                                                         : 32;
   if ((pick & minimum_bit) != 0) options.minimum = {64, 64, 256};
   options.allow_giflite = (pick & 8) != 0;
   // And the rules for current files: which JPEG header, modern BMPs.
@@ -220,4 +231,5 @@ void fuzz_one(FuzzChecker checker, const std::uint8_t* data, std::size_t size) {
   if (checker == FuzzChecker::Png) check_metadata_copy(ImageFormat::PNG, length, PrivateMetadata);
   if (checker == FuzzChecker::Gif)
     check_metadata_copy(ImageFormat::GIF89a, length, PrivateMetadata);
+  if (checker == FuzzChecker::Webp) check_metadata_copy(ImageFormat::WebP, length, PrivateMetadata);
 }

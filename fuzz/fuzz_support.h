@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class FuzzChecker { Gif, Jpeg, Bmp, Png };
+enum class FuzzChecker { Gif, Jpeg, Bmp, Png, Webp };
 
 // Writes the bytes to this process's scratch file and runs the checker on
 // them three times: a normal check, -I, and a check with the image data

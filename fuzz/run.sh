@@ -4,7 +4,7 @@
 # the files in tests/data and examples/upload, the whole-run target on those
 # graphics with a FILES.BBS, a template and a list. Exits non-zero on any
 # finding.
-#   PIXVET_FUZZ_SECONDS   seconds per target (default 10; ten targets)
+#   PIXVET_FUZZ_SECONDS   seconds per target (default 10; twelve targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${PIXVET_FUZZ_SECONDS:-10}"
@@ -30,12 +30,13 @@ rm -rf "$seeds" "$run_seeds" "$findings"
 mkdir -p "$seeds" "$run_seeds" "$findings"
 PIXVET_SAMPLES_OUT="$seeds" "$build/pixvet2_formats_tests" --gtest_also_run_disabled_tests \
   --gtest_filter=Samples.DISABLED_WriteFuzzSeeds >/dev/null
-cp tests/data/*.gif tests/data/*.jpg tests/data/*.bmp tests/data/*.png examples/upload/* "$seeds"/
+cp tests/data/*.gif tests/data/*.jpg tests/data/*.bmp tests/data/*.png tests/data/*.webp \
+  examples/upload/* "$seeds"/
 PIXVET_SAMPLES_OUT="$run_seeds" PIXVET_SEED_GRAPHICS="$seeds" "$build/pixvet2_robust_tests" \
   --gtest_also_run_disabled_tests --gtest_filter=RunSeeds.DISABLED_WriteFuzzSeeds >/dev/null
 
 for program in pixvet2 pixvet; do
-  for kind in gif jpeg bmp png run; do
+  for kind in gif jpeg bmp png webp run; do
     target="${program}_fuzz_${kind}"
     corpus="$build/fuzz-corpus/$target"
     mkdir -p "$corpus"

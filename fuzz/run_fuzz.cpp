@@ -342,7 +342,7 @@ bool passes(const std::string& path, bool info_only, bool current) {
   options.jpeg_header = current ? AnyHeader : JfifHeader;
   options.bmp_modern = current;
   options.sauce = current;
-  record.format = detect_format(stream, true, current);
+  record.format = detect_format(stream, true, current, current);
   ResultCode result = check_by_format(stream, &record, options);
   stream_close(stream);
   return result == Passed;
@@ -366,7 +366,8 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
                        "GIF_INFO_FMT (@WID@x@HGT@x@SCOL@ @FILENAME@)\n"
                        "JPEG_INFO_FMT (@WID@x@HGT@ @NSIZE@)\nBMP_INFO_FMT (@WID@x@HGT@ @COL@)\n";
   config += strip ? "GIF_STRIP_CMT Yes\nJPEG_STRIP_CMT Yes\n" : "";
-  // PNGs are checked and rewritten in the first run and unknown in the second;
+  // PNGs and WebPs are checked and rewritten in the first run and unknown in
+  // the second;
   // with the strips, the settings for current files too: the metadata strip
   // rewrites what the header rule lets pass, a SAUCE tail is moved and read,
   // and its texts go into the description of unknown files too.
@@ -376,6 +377,7 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
                     "SAUCE Yes\nSAUCE_INFO_FMT (@SAUCE_TITLE@ @SAUCE_AUTHOR@ @SAUCE_GROUP@ "
                     "@SAUCE_DATE@)\n"
                     "PNG_STRIP_META Yes\nGIF_STRIP_META Yes\n"
+                    "WEBP_CHECK Yes\nWEBP_STRIP_META Yes\nWEBP_INFO_FMT (@WID@x@HGT@ @FORMAT@)\n"
                   : "";
   config += info_first ? "INFO_POS First\n" : "INFO_POS Last\n";
   config += allow_giflite ? "ALLOW_GIFLITE Yes\n" : "";

@@ -11,6 +11,7 @@
 #include "tests/support/image_builders.h"
 #include "tests/support/sauce_data.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/webp_data.h"
 
 namespace {
 
@@ -304,6 +305,9 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
   BmpFields v5;
   v5.header_size = 124;
   v5.bits = 24;
+  WebpParts every_still_part;
+  every_still_part.icc = every_still_part.alpha = every_still_part.lossy = true;
+  every_still_part.exif = every_still_part.xmp = true;
   const std::vector<std::pair<const char*, Bytes>> seeds = {
       {"gif87a.gif", gif_screen("87a", 4, 4, GlobalTableOf2)
                          .append(gif_color_table(2))
@@ -363,6 +367,10 @@ TEST(Samples, DISABLED_WriteFuzzSeeds) {
                                 .append(jpeg_eoi())},
       {"bmp_v4_bitfields.bmp", bmp_file(v4)},
       {"bmp_v5.bmp", bmp_file(v5)},
+      {"webp_built_lossy.webp", webp_file(webp_vp8(8, 4))},
+      {"webp_built_lossless.webp", sound_webp(8, 4)},
+      {"webp_built_extended.webp", extended_webp(every_still_part, 6, 4)},
+      {"webp_built_animated.webp", animated_webp(3, true)},
   };
   setup.options.jpeg_header = ExifHeader;
   setup.options.bmp_modern = true;
