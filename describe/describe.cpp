@@ -203,21 +203,33 @@ bool names_file(const char* line, const char* name) {
   return next == ' ' || next == '\0' || next == '.';
 }
 
-// Copies the old list into the new file, rewriting every entry of the file.
-// 0, or -1 when a write or a reposition failed.
-Int copy_rewriting_entries(const DescribeContext& context, Stream* backup, Stream* description,
-                           FileRecord* record, bool* matched) {
+// The item whose file the entry line names, the first of the batch's;
+// none when it names none of them.
+DescribeItem* item_named(const char* line, DescribeItem* items, Int count) {
+  for (Int i = 0; i < count; ++i) {
+    if (!items[i].passed_over && names_file(line, items[i].record->name)) return &items[i];
+  }
+  return nullptr;
+}
+
+// Copies the old list into the new file, rewriting every entry of the
+// items' files. 0, or -1 when a write or a reposition failed.
+Int copy_rewriting_entries(DescribeItem* items, Int count, Stream* backup, Stream* description) {
+  const char sec_desc_char = items[0].context.settings.sec_desc_char;
   char line[LineRead + 1];
   std::int32_t line_start = 0;
   Int length = 0;
   bool at_line_start = true;  // the rest of a long line is no line of its own
   while (read_piece(line, Int(sizeof line), backup, &length) != nullptr) {
+    DescribeItem* item = nullptr;
     if (at_line_start && !holds_zero(line, length) &&
-        classify_line(line, context.settings.sec_desc_char) == LineKind::Entry &&
-        names_file(line, record->name)) {
-      *matched = true;  // told, not counted: a count in a word wraps to 0
+        classify_line(line, sec_desc_char) == LineKind::Entry) {
+      item = item_named(line, items, count);
+    }
+    if (item != nullptr) {
+      item->matched = true;  // told, not counted: a count in a word wraps to 0
       if (stream_seek(backup, line_start, SeekStart) != 0) return -1;
-      if (rewrite_entry(context, backup, description, record) != 0) return -1;
+      if (rewrite_entry(item->context, backup, description, item->record) != 0) return -1;
       at_line_start = true;
     } else {
       if (put_piece(description, line, length) != 0) return -1;
@@ -229,9 +241,18 @@ Int copy_rewriting_entries(const DescribeContext& context, Stream* backup, Strea
   return 0;
 }
 
-Int back_to_start(const DescribeContext& context, Int code) {
-  change_to_directory_of(context.start_directory);
+Int back_to_start(const char* start_directory, Int code) {
+  change_to_directory_of(start_directory);
   return code;
+}
+
+// The new entry of one of the items' files could be taken for the entry of
+// another's, or one entry could name both (PIC and PIC.GIF, twins of
+// another case): the later update must read what the earlier one wrote.
+bool overlaps(const FileRecord& a, const FileRecord& b) {
+  char new_name[NewNameMax + 1];
+  make_new_name(&a, new_name, std::int32_t(sizeof new_name));
+  return names_file(a.name, b.name) || names_file(b.name, a.name) || names_file(new_name, b.name);
 }
 
 }  // namespace
@@ -358,14 +379,14 @@ Int give_back_renamed_list(const char* name, const char* path) {
 // list that description holds, named name in the directory of path. 0, or
 // the StepFailure (130, 131, 132) with the list as it was; *left tells that
 // the work file could not be deleted.
-Int write_new_list(const DescribeContext& context, Stream* description, const char* path,
-                   const char* name, FileRecord* record, bool* matched, bool* left) {
+Int write_new_list(DescribeItem* items, Int count, Stream* description, const char* path,
+                   const char* name, bool* left) {
   *left = false;
   WorkFile work;
   Int taken = take_work_file(&work, WorkName, "wt", path);
   if (taken == WorkNameTaken) return DescriptionBackupFailed;
   if (taken != 0) return DescriptionOpenFailed;
-  Int code = copy_rewriting_entries(context, description, work.stream, record, matched);
+  Int code = copy_rewriting_entries(items, count, description, work.stream);
   // A failed read would leave the copy short.
   if (stream_error(description) != 0) code = -1;
   if (code == 0 && stream_sync(work.stream) != 0) code = -1;
@@ -378,63 +399,123 @@ Int write_new_list(const DescribeContext& context, Stream* description, const ch
   return 0;
 }
 
-}  // namespace
-
-Int update_description(const DescribeContext& context, const char* description_path,
-                       FileRecord* record) {
+// The rewrite of update_descriptions, from the directory of the list; the
+// failure it met, its code 0 when there was none.
+void rewrite_list(DescribeItem* items, Int count, const char* description_path,
+                  DescribeFailure* failure) {
   // The new file takes the spelling the old one has on disk; once its
   // directory is current, its bare name reaches it however the path began.
-  char on_disk[MaxPath + 1];
   const char* path = description_path;
-  if (true_name(description_path, on_disk, std::int32_t(sizeof on_disk)) == 0) path = on_disk;
+  if (true_name(description_path, failure->path, std::int32_t(sizeof failure->path)) == 0) {
+    path = failure->path;
+  } else {
+    std::snprintf(failure->path, sizeof failure->path, "%s", description_path);
+  }
   const char* name = name_part(path);
+  failure->name_at = Int(name - path);
 
   if (change_to_directory_of(description_path) != 0 || give_back_renamed_list(name, path) != 0) {
-    error_report(Severity::Error, "Can't create backup description file");
-    return back_to_start(context, DescriptionBackupFailed);
+    failure->code = DescriptionBackupFailed;
+    return;
   }
   if (test_writable(name) != 0) {
-    error_report(Severity::Warning, "Description file '%s' is read-only, not updated", path);
-    return back_to_start(context, DescriptionReadOnly);
+    failure->code = DescriptionReadOnly;
+    return;
   }
-
   // Held until its successor stands in its place: another run updating the
   // list waits here, then reads what this one wrote.
   Stream* description = open_with_retry(name, "rt", DenyReadWrite);
   if (description == nullptr) {
-    error_report(Severity::Error, "Can't open/lock description file(s)");
-    return back_to_start(context, DescriptionOpenFailed);
+    failure->code = DescriptionOpenFailed;
+    return;
   }
-  // Asked with the list held: a run that rewrites the graphic after this
+  // Asked with the list held: a run that rewrites a graphic after this
   // must wait for the list to write its entry, so its entry comes last.
-  FileId now;
-  if (context.graphic_path != nullptr &&
-      (path_file_id(context.graphic_path, &now) != 0 || !same_file(now, context.graphic_id))) {
-    stream_close(description);
-    return back_to_start(context, 0);
+  Int updating = 0;
+  for (Int i = 0; i < count; ++i) {
+    const DescribeContext& context = items[i].context;
+    FileId now;
+    items[i].passed_over =
+        context.graphic_path != nullptr &&
+        (path_file_id(context.graphic_path, &now) != 0 || !same_file(now, context.graphic_id));
+    if (!items[i].passed_over) ++updating;
   }
-  bool matched = false;
-  bool left = false;
-  Int code = write_new_list(context, description, path, name, record, &matched, &left);
+  if (updating > 0) {
+    failure->code = write_new_list(items, count, description, path, name, &failure->left);
+  }
   stream_close(description);
-  if (code == DescriptionBackupFailed) {
-    error_report(Severity::Error, "Can't create backup description file");
-    return back_to_start(context, code);
+}
+
+}  // namespace
+
+bool joins_batch(const DescribeItem* items, Int count, const DescribeContext& context,
+                 const FileRecord& record) {
+  if (count == 0) return true;
+  const DescribeSettings& first = items[0].context.settings;
+  // A continuation starting in column 1 could read as an entry line.
+  if (first.sec_desc_col <= 1 || context.settings.sec_desc_col != first.sec_desc_col ||
+      context.settings.sec_desc_char != first.sec_desc_char) {
+    return false;
   }
-  if (code == DescriptionOpenFailed) {
-    error_report(Severity::Error, "Can't open/lock description file(s)");
-    return back_to_start(context, code);
+  for (Int i = 0; i < count; ++i) {
+    if (overlaps(*items[i].record, record) || overlaps(record, *items[i].record)) return false;
   }
-  if (code != 0) {
-    error_report(Severity::Error, "Can't rewrite description file, the old one is kept");
-    // The next update clears it away; the operator may want to know sooner.
-    if (left) {
-      error_report(Severity::Warning, "Can't delete description work file '%.*s%s'",
-                   int(name - path), path, WorkName);
-    }
-    return back_to_start(context, code);
+  return true;
+}
+
+void update_descriptions(DescribeItem* items, Int count, const char* description_path,
+                         DescribeFailure* failure) {
+  failure->code = 0;
+  failure->left = false;
+  failure->path[0] = '\0';
+  failure->name_at = 0;
+  for (Int i = 0; i < count; ++i) {
+    items[i].matched = false;
+    items[i].passed_over = false;
   }
-  if (!matched) record->flags |= FileFlag::NoDescription;
-  record->description_updated = matched;
-  return back_to_start(context, 0);
+  if (count <= 0) return;
+  rewrite_list(items, count, description_path, failure);
+  back_to_start(items[0].context.start_directory, 0);
+  if (failure->code != 0) return;
+  for (Int i = 0; i < count; ++i) {
+    if (items[i].passed_over) continue;
+    if (!items[i].matched) items[i].record->flags |= FileFlag::NoDescription;
+    items[i].record->description_updated = items[i].matched;
+  }
+}
+
+void report_update_failure(const DescribeFailure& failure, bool first) {
+  const char* path = failure.path;
+  switch (failure.code) {
+    case 0:
+      return;
+    case DescriptionBackupFailed:
+      error_report(Severity::Error, "Can't create backup description file");
+      return;
+    case DescriptionReadOnly:
+      error_report(Severity::Warning, "Description file '%s' is read-only, not updated", path);
+      return;
+    case DescriptionOpenFailed:
+      error_report(Severity::Error, "Can't open/lock description file(s)");
+      return;
+    default:
+      error_report(Severity::Error, "Can't rewrite description file, the old one is kept");
+      // The next update clears it away; the operator may want to know sooner.
+      if (first && failure.left) {
+        error_report(Severity::Warning, "Can't delete description work file '%.*s%s'",
+                     int(failure.name_at), path, WorkName);
+      }
+      return;
+  }
+}
+
+Int update_description(const DescribeContext& context, const char* description_path,
+                       FileRecord* record) {
+  DescribeItem item;
+  item.context = context;
+  item.record = record;
+  DescribeFailure failure;
+  update_descriptions(&item, 1, description_path, &failure);
+  report_update_failure(failure, true);
+  return failure.code;
 }

@@ -41,6 +41,40 @@ struct DescribeContext {
 Int update_description(const DescribeContext& context, const char* description_path,
                        FileRecord* record);
 
+// One file's part in a batch of updates of one description file.
+struct DescribeItem {
+  DescribeContext context;
+  FileRecord* record;
+  bool matched;      // an entry named the file
+  bool passed_over;  // the graphic's name stood for another file by then
+};
+
+// What a batch's rewrite met; its code 0, or the StepFailure (130 to 133),
+// each of the batch's files then left as it was.
+struct DescribeFailure {
+  Int code;
+  bool left;               // the work file could not be deleted
+  char path[MaxPath + 1];  // the description file, as spelled on disk
+  Int name_at;             // where its name begins in path
+};
+
+// Whether the update of record can be made in the same rewrite as those of
+// items, with the same bytes as one update after the other.
+bool joins_batch(const DescribeItem* items, Int count, const DescribeContext& context,
+                 const FileRecord& record);
+
+// Makes the updates of the items, in their order, in one rewrite of the
+// description file, read and held as update_description holds it: the same
+// list as their updates one by one, when nothing else changes it meanwhile.
+// Sets each record's flags as update_description does; reports nothing,
+// *failure says what report_update_failure should say for each file.
+void update_descriptions(DescribeItem* items, Int count, const char* description_path,
+                         DescribeFailure* failure);
+
+// The reports that update_description makes for failure; the note about a
+// work file left behind only with the first file it is made for.
+void report_update_failure(const DescribeFailure& failure, bool first);
+
 // Writes the new form of the entry at the old list's position (or nothing
 // for a deleted file) and leaves the old list at the first line after it.
 // 0, or -1 when a write failed.

@@ -327,6 +327,95 @@ void leave_unchanged(CheckOutcome outcome, const char* full_path) {
   }
 }
 
+// ---------------------------------------------------------------- held reports
+
+// A file's description entry is written with those of the files after it
+// in one rewrite of the list, when the file specification ends, so that an
+// update costs what its entry costs and not what the list holds. Its report
+// and its JSON line wait for it, and so do those of the files after it, or
+// anything said meanwhile, to keep every line where it stood.
+const Int HeldFilesMax = 64;
+
+struct HeldFile {
+  FileRecord record;
+  char name[SearchNameMax + 1];  // as the search found it
+  char full_path[MaxPath + 1];
+  char graphic[HeldDirectoryMax + MaxPath + 2];
+  bool described;  // its entry is among the batch's
+};
+
+class HeldReports {
+ public:
+  void release();
+  HeldFile files[HeldFilesMax];
+  DescribeItem items[HeldFilesMax];
+  Int count = 0;
+  Int item_count = 0;
+  const char* description_path = nullptr;
+};
+
+HeldReports held;
+
+void report_checked_file(const FileRecord* record, const char* name, const char* full_path) {
+  report_file(record, ReportOptions{run_state.options.info_only});
+  if (run_state.json_stream != nullptr) {
+    write_json_file(run_state.json_stream, record,
+                    JsonFileFacts{name, full_path, run_state.options.info_only, run_state.run_id});
+    check_log_written(run_state.json_stream, run_state.settings.json_log);
+  }
+}
+
+// The batch's updates, then every held report in turn, each after what its
+// own update said. A failed rewrite counts as the first file's update; the
+// files after it are then updated one by one, as they would have been, so
+// that one failed call costs one file's entry.
+void HeldReports::release() {
+  // What is said from here on goes out at once; what was kept follows the
+  // held reports.
+  hold_messages(false);
+  if (count == 0) {
+    release_messages();
+    return;
+  }
+  DescribeFailure failure;
+  update_descriptions(items, item_count, description_path, &failure);
+  if (item_count > 0) return_to_start();
+  Int item = 0;
+  for (Int i = 0; i < count; ++i) {
+    HeldFile* file = &files[i];
+    if (file->described) {
+      if (failure.code != 0 && item > 0) {
+        update_description(items[item].context, description_path, items[item].record);
+        return_to_start();
+      } else {
+        report_update_failure(failure, true);
+      }
+      ++item;
+    }
+    report_checked_file(&file->record, file->name, file->full_path);
+  }
+  count = 0;
+  item_count = 0;
+  release_messages();
+}
+
+// A place for the checked file's report among the held ones; none when it
+// can go out now. Room is made first when the batch is full, or when the
+// file's entry must be read as the earlier updates leave the list.
+HeldFile* hold_file(const char* description_path, const DescribeContext* context,
+                    const FileRecord& record) {
+  if (held.count > 0 && (held.count == HeldFilesMax ||
+                         (context != nullptr && held.description_path != nullptr &&
+                          (held.description_path != description_path ||
+                           !joins_batch(held.items, held.item_count, *context, record))))) {
+    held.release();
+  }
+  if (context == nullptr && held.count == 0) return nullptr;
+  if (context != nullptr) held.description_path = description_path;
+  hold_messages(true);
+  return &held.files[held.count++];
+}
+
 // The pipeline of one found file; 0, or 120 when it could not be opened.
 Int process_found_file(SpecState* state, const SearchRecord* found, const char* description_path) {
   // Work files of a run (this one or another) and the board's own files
@@ -375,22 +464,29 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   if (record.result != Passed) {
     dispose_of(state, found->name, full_path, known ? &left_as : nullptr, &record, now_at);
   }
-  if (description_path != nullptr && describe_settings(&record).info_fmt[0] != 0) {
-    DescribeContext context = describe_context(&record);
-    char graphic[HeldDirectoryMax + MaxPath + 2];
-    if (known && record.disposed != DeleteFailed && from_start(now_at, graphic, sizeof graphic)) {
-      context.graphic_path = graphic;
+  // What was said of this file comes after the reports held before it.
+  if (messages_held()) held.release();
+  const bool describes = description_path != nullptr && describe_settings(&record).info_fmt[0] != 0;
+  DescribeContext context;
+  if (describes) context = describe_context(&record);
+  HeldFile* file = hold_file(description_path, describes ? &context : nullptr, record);
+  if (file == nullptr) {
+    report_checked_file(&record, found->name, full_path);
+    return 0;
+  }
+  file->record = record;
+  snprintf(file->name, sizeof file->name, "%s", found->name);
+  snprintf(file->full_path, sizeof file->full_path, "%s", full_path);
+  file->described = describes;
+  if (describes) {
+    if (known && record.disposed != DeleteFailed &&
+        from_start(now_at, file->graphic, sizeof file->graphic)) {
+      context.graphic_path = file->graphic;
       context.graphic_id = left_as;
     }
-    update_description(context, description_path, &record);
-    return_to_start();
-  }
-  report_file(&record, ReportOptions{run_state.options.info_only});
-  if (run_state.json_stream != nullptr) {
-    write_json_file(
-        run_state.json_stream, &record,
-        JsonFileFacts{found->name, full_path, run_state.options.info_only, run_state.run_id});
-    check_log_written(run_state.json_stream, run_state.settings.json_log);
+    DescribeItem* item = &held.items[held.item_count++];
+    item->context = context;
+    item->record = &file->record;
   }
   return 0;
 }
@@ -422,8 +518,10 @@ Int process_file_spec(const char* spec, const char* description_path) {
   Int result = 0;
   do {
     if (process_found_file(&state, &found, description_path) != 0) result = SpecFileNotOpened;
+    if (messages_held()) held.release();
   } while (find_next(&found) == 0);
   find_close(&found);
+  held.release();
   return result;
 }
 

@@ -20,6 +20,31 @@ MessageChannel channel = {nullptr, "", false, false, EnvironmentKind::Dos3to4};
 const Int ToldMax = 4;
 Stream* told_logs[ToldMax] = {};
 
+// Messages kept while reports are held back. One more than fits goes out
+// at once: out of its place, but never lost.
+const Int KeptMessagesMax = 64;
+struct KeptMessage {
+  bool is_report;        // a report, else an echoed line
+  const char* severity;  // of a report
+  bool to_log;           // a report to the log, or an echo that reaches it
+  char text[MessageMax + 1];
+};
+KeptMessage kept_messages[KeptMessagesMax];
+Int kept_count = 0;
+bool holding = false;
+bool last_report_kept = false;  // its pause is still to come
+
+// Keeps a message while holding; false when it must go out now.
+bool keep_message(bool is_report, const char* severity, bool to_log, const char* text) {
+  if (!holding || kept_count == KeptMessagesMax) return false;
+  KeptMessage* kept = &kept_messages[kept_count++];
+  kept->is_report = is_report;
+  kept->severity = severity;
+  kept->to_log = to_log;
+  snprintf(kept->text, sizeof kept->text, "%s", text);
+  return true;
+}
+
 // A message longer than the buffer is cut, never overrun.
 void format_message(char* buffer, Int size, const char* format, va_list arguments) {
   vsnprintf(buffer, size_t(size), format, arguments);
@@ -28,6 +53,8 @@ void format_message(char* buffer, Int size, const char* format, va_list argument
 // A report on the console; then the log, when given, gets its line, and
 // the beep and the pause follow.
 void report(const char* severity_text, const char* message, Stream* log) {
+  last_report_kept = keep_message(true, severity_text, log != nullptr, message);
+  if (last_report_kept) return;
   stream_printf(console(), "\n   %s: %s\n", severity_text, message);
   // A report that does not wait says nothing of a pause.
   if (channel.pause_seconds > 0) {
@@ -67,10 +94,30 @@ void set_message_channel(const MessageChannel& to) {
   if (channel.log_name == nullptr) channel.log_name = "";
 }
 
+void hold_messages(bool on) { holding = on; }
+
+bool messages_held() { return kept_count > 0; }
+
+void release_messages() {
+  holding = false;
+  for (Int i = 0; i < kept_count; ++i) {
+    const KeptMessage& kept = kept_messages[i];
+    if (kept.is_report) {
+      report(kept.severity, kept.text, kept.to_log ? channel.log : nullptr);
+      if (kept.to_log) check_log_written(channel.log, channel.log_name);
+    } else {
+      stream_puts(console(), kept.text);
+      if (kept.to_log && channel.log != nullptr) write_log(kept.text);
+    }
+  }
+  kept_count = 0;
+}
+
 void set_report_pause(Int seconds) { channel.pause_seconds = seconds; }
 
 void wait_after_report(Int ticks) {
-  Int rest = Int(ticks - pause_ticks_of(channel.pause_seconds));
+  // A kept report has not paused yet.
+  Int rest = last_report_kept ? ticks : Int(ticks - pause_ticks_of(channel.pause_seconds));
   if (rest > 0) pause_ticks(channel.environment, std::int16_t(rest));
 }
 
@@ -116,8 +163,10 @@ void echo_message(bool verbose_only, const char* format, ...) {
   format_message(message, sizeof message, format, arguments);
   va_end(arguments);
 
+  const bool to_log = channel.log != nullptr && (!verbose_only || channel.verbose_log);
+  if (keep_message(false, nullptr, to_log, message)) return;
   stream_puts(console(), message);
-  if (channel.log != nullptr && (!verbose_only || channel.verbose_log)) write_log(message);
+  if (to_log) write_log(message);
 }
 
 char* printable_text(const char* text, char* buffer, std::int32_t size) {

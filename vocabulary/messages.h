@@ -32,6 +32,18 @@ struct MessageChannel {
 // Puts channel in place for every later message.
 void set_message_channel(const MessageChannel& channel);
 
+// While the run holds back the reports of files whose description entries
+// are still to be written, what is said meanwhile is held too, so that every
+// line comes out where it always stood: on, each later report and echoed
+// message is kept (its beep and pause with it); off, they go out at once.
+void hold_messages(bool on);
+
+// Whether messages are kept and not yet let out.
+bool messages_held();
+
+// Lets out every kept message in order, with its beep and pause.
+void release_messages();
+
 // The clock ticks (18.2 a second) of a pause of seconds, rounded: 3 seconds
 // are 55 ticks, the pause the programs always made.
 Int pause_ticks_of(Int seconds);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include "tests/support/bytes.h"
 #include "tests/support/child_holder.h"
@@ -814,6 +815,146 @@ TEST(ClassifyLine, Kinds) {
   }
   EXPECT_EQ(LineKind::Continuation, classify_line("   + more", '+'));
   EXPECT_EQ(LineKind::Other, classify_line("   | more", '+'));
+}
+
+// A file of the batches below: its name, what became of it, its new size.
+struct BatchFile {
+  const char* name;
+  Disposition disposed;
+  std::int32_t new_size;
+};
+
+class DescribeBatch : public UpdateDescription {
+ protected:
+  std::vector<FileRecord> records_of(const std::vector<BatchFile>& files) {
+    std::vector<FileRecord> records;
+    for (const BatchFile& file : files) {
+      FileRecord record = record_;
+      std::snprintf(record.name, sizeof record.name, "%s", file.name);
+      record.disposed = file.disposed;
+      record.new_size = file.new_size;
+      records.push_back(record);
+    }
+    return records;
+  }
+  // The list after the files' updates made one by one, and their records.
+  std::string one_by_one(const std::string& list, std::vector<FileRecord>* records) {
+    write_file(list_path(), list);
+    const std::string path = upper(list_path());
+    for (FileRecord& record : *records) {
+      EXPECT_EQ(0, update_description(context_, path.c_str(), &record));
+    }
+    return read_file(list_path());
+  }
+  // The same in one batch; every file must join it.
+  std::string batched(const std::string& list, std::vector<FileRecord>* records) {
+    write_file(list_path(), list);
+    std::vector<DescribeItem> items;
+    for (FileRecord& record : *records) {
+      EXPECT_TRUE(joins_batch(items.data(), Int(items.size()), context_, record)) << record.name;
+      DescribeItem item = {};
+      item.context = context_;
+      item.record = &record;
+      items.push_back(item);
+    }
+    const std::string path = upper(list_path());
+    DescribeFailure failure;
+    update_descriptions(items.data(), Int(items.size()), path.c_str(), &failure);
+    EXPECT_EQ(0, failure.code);
+    EXPECT_EQ(start_, current_directory());
+    return read_file(list_path());
+  }
+};
+
+// One rewrite for a run's files gives the list, and the records, that
+// their updates one after the other give.
+TEST_F(DescribeBatch, OneRewriteWritesWhatTheUpdatesOneByOneWrite) {
+  const std::string long_text(300, 'x');
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<BatchFile> files;
+    Int info_pos;
+  };
+  const Case cases[] = {
+      {"entries apart, in another order than the files",
+       Around + SunsetEntry + "PIER.BMP          10  05-19-96  The pier\r\n" + "A line of text\r\n",
+       {{"PIER.BMP", KeepFailed, 70},
+        {"SUNSET.GIF", KeepFailed, 90},
+        {"HARBOR.JPG", KeepFailed, 20}},
+       0},
+      {"information first",
+       SunsetEntry + Around,
+       {{"HARBOR.JPG", KeepFailed, 20}, {"SUNSET.GIF", KeepFailed, 90}},
+       1},
+      {"renamed, deleted, not listed",
+       SunsetEntry + Around + "GONE.GIF          10  05-19-96  Gone\r\n" + Bar + "for good\r\n",
+       {{"SUNSET.GIF", RenameFailed, 1000},
+        {"GONE.GIF", DeleteFailed, 0},
+        {"NEW.GIF", KeepFailed, 5}},
+       0},
+      {"an entry twice, the last line open, a long line between",
+       SunsetEntry + "X " + long_text + "\r\n" + Around + "SUNSET.GIF 1 05-17-96 again",
+       {{"HARBOR.JPG", KeepFailed, 20}, {"SUNSET.GIF", KeepFailed, 90}},
+       0},
+      {"a Ctrl-Z read as a character, and lines after an end-of-file mark",
+       "SUNSET.GIF 1 05-17-96 A\r\x1A sunset\r\n\x1A" + Around,
+       {{"SUNSET.GIF", KeepFailed, 90}, {"HARBOR.JPG", KeepFailed, 20}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    context_.settings.info_pos = c.info_pos;
+    std::vector<FileRecord> one = records_of(c.files);
+    std::vector<FileRecord> all = records_of(c.files);
+    const std::string want = one_by_one(c.list, &one);
+    EXPECT_BYTES_EQ(want, batched(c.list, &all));
+    for (std::size_t i = 0; i < one.size(); ++i) {
+      SCOPED_TRACE(one[i].name);
+      EXPECT_EQ(one[i].flags, all[i].flags);
+      EXPECT_EQ(one[i].description_updated, all[i].description_updated);
+    }
+  }
+}
+
+// Files whose entries one entry line could stand for are never in one
+// rewrite: the later update must read what the earlier one wrote.
+TEST_F(DescribeBatch, FilesOneEntryCouldNameAreUpdatedApart) {
+  struct Case {
+    const char* what;
+    BatchFile first;
+    BatchFile second;
+    bool joins;
+  };
+  const Case cases[] = {
+      {"different names", {"PIC.GIF", KeepFailed, 1}, {"PIC.JPG", KeepFailed, 1}, true},
+      {"a name and the same with an extension",
+       {"PIC", KeepFailed, 1},
+       {"PIC.GIF", KeepFailed, 1},
+       false},
+      {"the other way round", {"PIC.GIF", KeepFailed, 1}, {"PIC", KeepFailed, 1}, false},
+      {"twins of another case", {"PIC.GIF", KeepFailed, 1}, {"PIC.GIF", KeepFailed, 1}, false},
+      {"renamed to the other's name",
+       {"PIC.GIF", RenameFailed, 1},
+       {"PIC.BAD", KeepFailed, 1},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FileRecord> records = records_of({c.first, c.second});
+    DescribeItem item = {};
+    item.context = context_;
+    item.record = &records[0];
+    EXPECT_EQ(c.joins, joins_batch(&item, 1, context_, records[1]));
+  }
+  // A continuation in column 1 could read as an entry line.
+  std::vector<FileRecord> records =
+      records_of({{"A.GIF", KeepFailed, 1}, {"B.GIF", KeepFailed, 1}});
+  context_.settings.sec_desc_col = 1;
+  DescribeItem item = {};
+  item.context = context_;
+  item.record = &records[0];
+  EXPECT_FALSE(joins_batch(&item, 1, context_, records[1]));
 }
 
 }  // namespace

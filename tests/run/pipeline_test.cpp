@@ -237,6 +237,31 @@ TEST_F(PipelineTest, UnknownFileUnderFailUnknownIsDisposedOfButNotDescribed) {
   }
 }
 
+// A run's entries are written together when its file specification ends;
+// the reports, and what is said of a later file, keep their places.
+TEST_F(PipelineTest, ReportsAndErrorsStandWhereTheyStoodWhileEntriesWaitForTheirRewrite) {
+  config("DISPOSITION rename\nGIF_INFO_FMT [@WID@x@HGT@]\n");
+  const Bytes gif = sound_gif();
+  write_file(dir.file("up/a.gif"), gif.data);
+  write_file(dir.file("up/b.gif"), gif.data.substr(0, 10));  // cut: fails
+  write_file(dir.file("up/b.bad"), "there before");          // so the rename fails
+  write_file(dir.file("up/c.gif"), gif.data);
+  write_file(dir.file("files.bbs"),
+             "A.GIF   1  01-01-96  a\r\nB.GIF   1  01-01-96  b\r\nC.GIF   1  01-01-96  c\r\n");
+  RunResult result = run("up/*.gif", {"-Dfiles.bbs"});
+  const std::size_t a = result.console.find("      A.GIF:");
+  const std::size_t error = result.console.find("ERROR: Can't rename 'UP/b.gif'");
+  const std::size_t b = result.console.find("      B.GIF:");
+  const std::size_t c = result.console.find("      C.GIF:");
+  ASSERT_NE(std::string::npos, c) << result.console;
+  EXPECT_LT(a, error) << result.console;
+  EXPECT_LT(error, b) << result.console;
+  EXPECT_LT(b, c) << result.console;
+  const std::string list = read_file(dir.file("files.bbs"));
+  EXPECT_EQ(2u, count_of(list, "[4x2]")) << list;
+  EXPECT_EQ(1u, count_of(list, "B.GIF              10  01-01-96  \r\n")) << list;
+}
+
 TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
   struct Case {
     const char* what;
