@@ -334,7 +334,7 @@ void leave_unchanged(CheckOutcome outcome, const char* full_path) {
 // update costs what its entry costs and not what the list holds. Its report
 // and its JSON line wait for it, and so do those of the files after it, or
 // anything said meanwhile, to keep every line where it stood.
-const Int HeldFilesMax = 64;
+const Int HeldFilesMax = 128;
 
 struct HeldFile {
   FileRecord record;
