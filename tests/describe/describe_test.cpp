@@ -837,6 +837,12 @@ class DescribeBatch : public UpdateDescription {
     }
     return records;
   }
+  DescribeItem item_for(FileRecord* record) const {
+    DescribeItem item = {};
+    item.context = context_;
+    item.record = record;
+    return item;
+  }
   // The list after the files' updates made one by one, and their records.
   std::string one_by_one(const std::string& list, std::vector<FileRecord>* records) {
     write_file(list_path(), list);
@@ -852,10 +858,7 @@ class DescribeBatch : public UpdateDescription {
     std::vector<DescribeItem> items;
     for (FileRecord& record : *records) {
       EXPECT_TRUE(joins_batch(items.data(), Int(items.size()), context_, record)) << record.name;
-      DescribeItem item = {};
-      item.context = context_;
-      item.record = &record;
-      items.push_back(item);
+      items.push_back(item_for(&record));
     }
     const std::string path = upper(list_path());
     DescribeFailure failure;
@@ -942,18 +945,14 @@ TEST_F(DescribeBatch, FilesOneEntryCouldNameAreUpdatedApart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<FileRecord> records = records_of({c.first, c.second});
-    DescribeItem item = {};
-    item.context = context_;
-    item.record = &records[0];
+    const DescribeItem item = item_for(&records[0]);
     EXPECT_EQ(c.joins, joins_batch(&item, 1, context_, records[1]));
   }
   // A continuation in column 1 could read as an entry line.
   std::vector<FileRecord> records =
       records_of({{"A.GIF", KeepFailed, 1}, {"B.GIF", KeepFailed, 1}});
   context_.settings.sec_desc_col = 1;
-  DescribeItem item = {};
-  item.context = context_;
-  item.record = &records[0];
+  const DescribeItem item = item_for(&records[0]);
   EXPECT_FALSE(joins_batch(&item, 1, context_, records[1]));
 }
 
