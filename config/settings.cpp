@@ -111,6 +111,8 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
     return 0;
   }
 
+  // A path value is kept as written here; finish_path_values upper-cases
+  // and cuts it once the whole file has said whether LONG_NAMES is on.
   struct TextLine {
     const char* keyword;
     char* field;
@@ -118,18 +120,18 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
     bool upper_case;
   };
   const TextLine texts[] = {
-      {"LOG_FILE", s->log_file, sizeof s->log_file, true},
+      {"LOG_FILE", s->log_file, sizeof s->log_file, false},
       {"GIF_INFO_FMT", s->gif_info_fmt, sizeof s->gif_info_fmt, false},
       {"JPEG_INFO_FMT", s->jpeg_info_fmt, sizeof s->jpeg_info_fmt, false},
       {"BMP_INFO_FMT", s->bmp_info_fmt, sizeof s->bmp_info_fmt, false},
-      {"CMT_LOG_FILE", s->cmt_log_file, sizeof s->cmt_log_file, true},
-      {"GIF_CMT_TPL", s->gif_cmt_tpl, sizeof s->gif_cmt_tpl, true},
-      {"JPEG_CMT_TPL", s->jpeg_cmt_tpl, sizeof s->jpeg_cmt_tpl, true},
+      {"CMT_LOG_FILE", s->cmt_log_file, sizeof s->cmt_log_file, false},
+      {"GIF_CMT_TPL", s->gif_cmt_tpl, sizeof s->gif_cmt_tpl, false},
+      {"JPEG_CMT_TPL", s->jpeg_cmt_tpl, sizeof s->jpeg_cmt_tpl, false},
       {"BOARD_NAME", s->board_name, sizeof s->board_name, false},
       {"SYSOP_NAME", s->sysop_name, sizeof s->sysop_name, false},
-      {"JSON_LOG", s->json_log, sizeof s->json_log, true},
+      {"JSON_LOG", s->json_log, sizeof s->json_log, false},
       {"PNG_INFO_FMT", s->png_info_fmt, sizeof s->png_info_fmt, false},
-      {"PNG_CMT_TPL", s->png_cmt_tpl, sizeof s->png_cmt_tpl, true},
+      {"PNG_CMT_TPL", s->png_cmt_tpl, sizeof s->png_cmt_tpl, false},
       {"SAUCE_INFO_FMT", s->sauce_info_fmt, sizeof s->sauce_info_fmt, false},
       {"WEBP_INFO_FMT", s->webp_info_fmt, sizeof s->webp_info_fmt, false},
   };
@@ -170,6 +172,7 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
       {"GIF_STRIP_META", &s->gif_strip_meta, 'Y', 1},
       {"WEBP_CHECK", &s->webp_check, 'Y', 1},
       {"WEBP_STRIP_META", &s->webp_strip_meta, 'Y', 1},
+      {"LONG_NAMES", &s->long_names, 'Y', 1},
   };
   bool known = false;
   for (const FlagLine& line : flags) {
@@ -195,6 +198,32 @@ Int store_setting(Settings* s, const char* keyword, const char* value) {
     error_report(Severity::Warning, "Unknown configuration parameter '%s'", keyword);
   }
   return 0;
+}
+
+// The path values of the configuration: without LONG_NAMES each is
+// upper-cased and cut to its 40-character field, as it always was, with a
+// WARNING naming what was kept when it was longer; under LONG_NAMES it stays
+// as written, up to the longest path the build can name.
+void finish_path_values(Settings* s) {
+  struct PathLine {
+    const char* keyword;
+    char* field;
+  };
+  const PathLine paths[] = {
+      {"LOG_FILE", s->log_file},       {"CMT_LOG_FILE", s->cmt_log_file},
+      {"GIF_CMT_TPL", s->gif_cmt_tpl}, {"JPEG_CMT_TPL", s->jpeg_cmt_tpl},
+      {"JSON_LOG", s->json_log},       {"PNG_CMT_TPL", s->png_cmt_tpl},
+  };
+  const Int limit = s->long_names != 0 ? PathValueMax : PathSettingMax;
+  for (const PathLine& line : paths) {
+    const bool cut = std::strlen(line.field) > std::size_t(limit);
+    if (cut) line.field[limit] = 0;
+    if (s->long_names == 0) upper_in_place(line.field);
+    if (cut) {
+      error_report(Severity::Warning, "%s is longer than %d characters...'%s' is used",
+                   line.keyword, int(limit), line.field);
+    }
+  }
 }
 
 // Splits a trimmed line into its upper-cased keyword and its value, in
@@ -314,6 +343,7 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
   // settings after it would be silently missing.
   bool unread = code == -1 || (code == 0 && stream_error(file) != 0);
   stream_close(file);
+  if (code == 0 && !unread) finish_path_values(settings);
   if (unread) {
     error_report(Severity::Error, "Can't read configuration file '%s'",
                  opened[0] != 0 ? opened : path);

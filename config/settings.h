@@ -9,10 +9,15 @@
 #include "platform/platform.h"
 #include "vocabulary/record.h"
 
-const Int PathSettingMax = 40;   // LOG_FILE, CMT_LOG_FILE and the template paths
+const Int PathSettingMax = 40;  // LOG_FILE, CMT_LOG_FILE, JSON_LOG and the template paths
+// A path value under LONG_NAMES: as long as a path the build can name.
+const Int PathValueMax = MaxPath;
 const Int InfoFormatMax = 80;    // the information formats
 const Int NameSettingMax = 40;   // BOARD_NAME, SYSOP_NAME
 const Int ConfigLineRead = 254;  // one read of a configuration line
+// A path field holds the value as read, whole, until the end of the file
+// tells how much of it stays.
+const Int PathFieldMax = (ConfigLineRead > PathValueMax) ? ConfigLineRead : PathValueMax;
 
 struct MinResolution {
   Int width;  // 0: no minimum
@@ -21,7 +26,7 @@ struct MinResolution {
 };
 
 struct Settings {
-  char log_file[PathSettingMax + 1];
+  char log_file[PathFieldMax + 1];
   Int log_mode;  // 1: verbose logging
   Int good_errlev;
   Int fail_errlev;
@@ -38,20 +43,20 @@ struct Settings {
   char jpeg_info_fmt[InfoFormatMax + 1];
   char bmp_info_fmt[InfoFormatMax + 1];
   Int info_pos;  // 1: the information goes on the entry's first line
-  char cmt_log_file[PathSettingMax + 1];
+  char cmt_log_file[PathFieldMax + 1];
   Int gif_strip_cmt;
-  char gif_cmt_tpl[PathSettingMax + 1];
+  char gif_cmt_tpl[PathFieldMax + 1];
   Int jpeg_strip_cmt;
-  char jpeg_cmt_tpl[PathSettingMax + 1];
+  char jpeg_cmt_tpl[PathFieldMax + 1];
   char board_name[NameSettingMax + 1];
   char sysop_name[NameSettingMax + 1];
-  Int error_pause;                    // ERROR_PAUSE: seconds an error report waits
-  char json_log[PathSettingMax + 1];  // JSON_LOG: "" for no JSON report
-  Int png_check;                      // 1: PNG files are recognised and checked
+  Int error_pause;                  // ERROR_PAUSE: seconds an error report waits
+  char json_log[PathFieldMax + 1];  // JSON_LOG: "" for no JSON report
+  Int png_check;                    // 1: PNG files are recognised and checked
   MinResolution png_min_res;
   char png_info_fmt[InfoFormatMax + 1];
   Int png_strip_cmt;
-  char png_cmt_tpl[PathSettingMax + 1];
+  char png_cmt_tpl[PathFieldMax + 1];
   Int jpeg_header;      // JpegHeader: what a JPEG scan needs before it
   Int jpeg_strip_meta;  // 1: Exif and XMP segments are taken out of a JPEG; 2 (ALL): every
                         // application segment that decoding does not need
@@ -65,6 +70,7 @@ struct Settings {
   MinResolution webp_min_res;
   char webp_info_fmt[InfoFormatMax + 1];
   Int webp_strip_meta;  // EXIF and XMP chunks are taken out of a WebP
+  Int long_names;       // LONG_NAMES: names of any length and case, path values as written
 };
 
 // The read-only rule's part of the settings: no comment or metadata strip

@@ -184,30 +184,52 @@ Int write_old_text_line(const DescribeContext& context, Stream* in, Stream* out,
   return 0;
 }
 
-// The name the entry gets: the file's, its extension BAD when the failed
-// file was renamed. An entry always shows the dot, bare after a name
-// without an extension.
-void make_new_name(const FileRecord* record, char* name, std::int32_t size) {
-  if (record->disposed == RenameFailed && make_bad_name(record->name, name, size) == 0) return;
-  const char* dot = extension_dot(record->name) == nullptr ? "." : "";
-  std::snprintf(name, std::size_t(size), "%s%s", record->name, dot);
+// The name the entry gets: file_name (the record's, or the name on disk
+// under LONG_NAMES), its extension BAD when the failed file was renamed.
+// An entry always shows the dot, bare after a name without an extension.
+void make_entry_name(const char* file_name, const FileRecord* record, char* name,
+                     std::int32_t size) {
+  if (record->disposed == RenameFailed && make_bad_name(file_name, name, size) == 0) return;
+  const char* dot = extension_dot(file_name) == nullptr ? "." : "";
+  std::snprintf(name, std::size_t(size), "%s%s", file_name, dot);
 }
 
-// The entry line names the file: the name, then a blank, the end, or a dot
-// (the file PIC stands for PIC.GIF), but not a longer name (SUN is not
-// SUNSET.GIF).
-bool names_file(const char* line, const char* name) {
+void make_new_name(const DescribeContext& context, const FileRecord* record, char* name,
+                   std::int32_t size) {
+  const bool on_disk = context.settings.long_names && context.name_on_disk != nullptr;
+  make_entry_name(on_disk ? context.name_on_disk : record->name, record, name, size);
+}
+
+// The entry line names the file: the name (its letters in any case under
+// long_names), then a blank, the end, or a dot (the file PIC stands for
+// PIC.GIF), but not a longer name (SUN is not SUNSET.GIF).
+bool names_file(const char* line, const char* name, bool long_names = false) {
   const std::size_t length = std::strlen(name);
-  if (length == 0 || std::strncmp(line, name, length) != 0) return false;
+  if (length == 0) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char here = long_names ? upper_letter(line[i]) : line[i];
+    if (here != name[i]) return false;
+  }
   const char next = line[length];
   return next == ' ' || next == '\0' || next == '.';
+}
+
+// Characters of the entry's name, up to its first blank or control
+// character.
+Int entry_name_length(const char* line) {
+  Int length = 0;
+  while (std::uint8_t(line[length]) > ' ') ++length;
+  return length;
 }
 
 // The item whose file the entry line names, the first of the batch's;
 // none when it names none of them.
 DescribeItem* item_named(const char* line, DescribeItem* items, Int count) {
   for (Int i = 0; i < count; ++i) {
-    if (!items[i].passed_over && names_file(line, items[i].record->name)) return &items[i];
+    if (!items[i].passed_over &&
+        names_file(line, items[i].record->name, items[i].context.settings.long_names)) {
+      return &items[i];
+    }
   }
   return nullptr;
 }
@@ -216,6 +238,7 @@ DescribeItem* item_named(const char* line, DescribeItem* items, Int count) {
 // items' files. 0, or -1 when a write or a reposition failed.
 Int copy_rewriting_entries(DescribeItem* items, Int count, Stream* backup, Stream* description) {
   const char sec_desc_char = items[0].context.settings.sec_desc_char;
+  const bool long_names = items[0].context.settings.long_names;
   char line[LineRead + 1];
   std::int32_t line_start = 0;
   Int length = 0;
@@ -223,7 +246,7 @@ Int copy_rewriting_entries(DescribeItem* items, Int count, Stream* backup, Strea
   while (read_piece(line, Int(sizeof line), backup, &length) != nullptr) {
     DescribeItem* item = nullptr;
     if (at_line_start && !holds_zero(line, length) &&
-        classify_line(line, sec_desc_char) == LineKind::Entry) {
+        classify_line(line, sec_desc_char, long_names) == LineKind::Entry) {
       item = item_named(line, items, count);
     }
     if (item != nullptr) {
@@ -249,21 +272,27 @@ Int back_to_start(const char* start_directory, Int code) {
 // The new entry of one of the items' files could be taken for the entry of
 // another's, or one entry could name both (PIC and PIC.GIF, twins of
 // another case): the later update must read what the earlier one wrote.
+// The records' upper-case names serve for LONG_NAMES too, whose entries
+// are matched without regard to case.
 bool overlaps(const FileRecord& a, const FileRecord& b) {
   char new_name[NewNameMax + 1];
-  make_new_name(&a, new_name, std::int32_t(sizeof new_name));
+  make_entry_name(a.name, &a, new_name, std::int32_t(sizeof new_name));
   return names_file(a.name, b.name) || names_file(b.name, a.name) || names_file(new_name, b.name);
 }
 
 }  // namespace
 
-LineKind classify_line(const char* line, char sec_desc_char) {
+LineKind classify_line(const char* line, char sec_desc_char, bool long_names) {
   if (line[0] == ' ') {
     const char* p = line;
     while (*p == ' ') ++p;
     return (*p != '\0' && *p == sec_desc_char) ? LineKind::Continuation : LineKind::Other;
   }
   if (line[0] == '.') return LineKind::Other;
+  if (long_names) {
+    const Int length = entry_name_length(line);
+    return (length >= 1 && length <= SearchNameMax) ? LineKind::Entry : LineKind::Other;
+  }
   Int characters = 0;
   Int dots = 0;
   for (const char* p = line; *p != '\0' && *p != ' '; ++p) {
@@ -286,7 +315,7 @@ Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* descri
   Stream* out = keep ? description : nullptr;
 
   char new_name[NewNameMax + 1];
-  make_new_name(record, new_name, std::int32_t(sizeof new_name));
+  make_new_name(context, record, new_name, std::int32_t(sizeof new_name));
 
   char first[LineRead + 1];
   Int first_length = 0;
@@ -302,10 +331,16 @@ Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* descri
     next_word(&words, old_name, sizeof old_name);
     next_word(&words, old_size, sizeof old_size);
     next_word(&words, date_word, sizeof date_word);
-    // A line that does not reach the text column has no old text.
+    // A line that does not reach the text column has no old text. Under
+    // LONG_NAMES a name of any length moves the columns: the text follows
+    // the name, size and date words and the blanks after them.
     const char* old_text = "";
     Int old_length = 0;
-    if (first_length > TextColumn) {
+    if (settings.long_names) {
+      old_text = words;
+      while (*old_text == ' ' || *old_text == '\t') ++old_text;
+      old_length = Int(first_length - (old_text - first));
+    } else if (first_length > TextColumn) {
       old_text = first + TextColumn;
       old_length = Int(first_length - TextColumn);
     }
@@ -336,8 +371,8 @@ Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* descri
     char line[LineRead + 1];
     Int length = 0;
     if (read_piece(line, Int(sizeof line), backup, &length) == nullptr) break;
-    if (holds_zero(line, length) ||
-        classify_line(line, settings.sec_desc_char) != LineKind::Continuation) {
+    if (holds_zero(line, length) || classify_line(line, settings.sec_desc_char,
+                                                  settings.long_names) != LineKind::Continuation) {
       if (stream_seek(backup, at, SeekStart) != 0) return -1;
       break;
     }

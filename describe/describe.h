@@ -19,6 +19,7 @@ struct DescribeSettings {
   char sec_desc_char;    // SEC_DESC_CHAR
   const char* info_fmt;  // the information format of the file's format; "" for none
   Int info_pos;          // INFO_POS: 1, the information on the entry's first line
+  bool long_names;       // LONG_NAMES: entries of any length and case, matched ignoring case
 };
 
 // What the description update applies to one file.
@@ -32,6 +33,9 @@ struct DescribeContext {
   // no such test (a deleted file).
   const char* graphic_path;
   FileId graphic_id;
+  // The file's name as on disk, which a LONG_NAMES entry is written with;
+  // none: the record's name.
+  const char* name_on_disk;
 };
 
 // Rewrites every entry of the file in the description file, holding the
@@ -81,7 +85,10 @@ void report_update_failure(const DescribeFailure& failure, bool first);
 Int rewrite_entry(const DescribeContext& context, Stream* backup, Stream* description,
                   FileRecord* record);
 
-// What a line of the list is, sec_desc_char marking a continuation.
-LineKind classify_line(const char* line, char sec_desc_char);
+// What a line of the list is, sec_desc_char marking a continuation. An
+// entry's name is 1 to 12 name characters in upper case with at most one
+// dot; under long_names any characters but blanks and control characters,
+// in any case, up to the longest name the build sees.
+LineKind classify_line(const char* line, char sec_desc_char, bool long_names = false);
 
 #endif  // PIXVET_DESCRIBE_DESCRIBE_H_

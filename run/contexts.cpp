@@ -43,6 +43,7 @@ DescribeSettings describe_settings(const FileRecord* record) {
         (settings.sauce != 0 && record->sauce.present) ? settings.sauce_info_fmt : "";
   }
   describe.info_pos = settings.info_pos;
+  describe.long_names = settings.long_names != 0;
   return describe;
 }
 
@@ -53,6 +54,7 @@ DescribeContext describe_context(const FileRecord* record) {
   context.variables = variable_values();
   context.graphic_path = nullptr;
   context.graphic_id = FileId{};
+  context.name_on_disk = nullptr;
   return context;
 }
 

@@ -359,8 +359,16 @@ HeldReports held;
 void report_checked_file(const FileRecord* record, const char* name, const char* full_path) {
   report_file(record, ReportOptions{run_state.options.info_only});
   if (run_state.json_stream != nullptr) {
+    // LONG_NAMES: the path as it is on disk, which names the file on a
+    // system that tells case apart, rather than as the -F value gave it.
+    char real_path[MaxPath + 1];
+    const char* json_path = full_path;
+    if (run_state.settings.long_names != 0 &&
+        true_name(full_path, real_path, std::int32_t(sizeof real_path)) == 0) {
+      json_path = real_path;
+    }
     write_json_file(run_state.json_stream, record,
-                    JsonFileFacts{name, full_path, run_state.options.info_only, run_state.run_id});
+                    JsonFileFacts{name, json_path, run_state.options.info_only, run_state.run_id});
     check_log_written(run_state.json_stream, run_state.settings.json_log);
   }
 }
@@ -486,6 +494,7 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
     }
     DescribeItem* item = &held.items[held.item_count++];
     item->context = context;
+    item->context.name_on_disk = file->name;
     item->record = &file->record;
   }
   return 0;

@@ -387,3 +387,56 @@ TEST_F(ReadConfiguration, AnOverlongPathIsNotCutToAnotherFile) {
   ConsoleCapture capture;
   EXPECT_EQ(102, read_from(path.c_str()));
 }
+
+TEST_F(ReadConfiguration, PathValuesAreCutWithAWarningOrUnderLongNamesKeptAsWritten) {
+  const std::string long_path = "results/" + std::string(37, 'n') + ".jsonl";  // 51 characters
+  const std::string beyond_pixvet(200, 'p');  // longer than pixvet's paths, not pixvet2's
+  auto upper = [](std::string text) {
+    for (char& c : text) c = upper_letter(c);
+    return text;
+  };
+  auto warning = [](const std::string& keyword, int limit, const std::string& kept) {
+    return crlf("\n   WARNING: " + keyword + " is longer than " + std::to_string(limit) +
+                " characters...'" + kept + "' is used\n   (Pausing 3 seconds)\n");
+  };
+  const int pixvet_limit = int(PathValueMax);
+  struct Case {
+    const char* what;
+    std::string config;
+    std::string want;     // the JSON_LOG value
+    std::string console;  // what was told
+  } cases[] = {
+      {"a path of 40 characters: as always", "JSON_LOG " + std::string(40, 'j') + "\n",
+       std::string(40, 'J'), ""},
+      {"longer: cut and upper-cased as always, and told", "JSON_LOG " + long_path + "\n",
+       upper(long_path.substr(0, 40)), warning("JSON_LOG", 40, upper(long_path.substr(0, 40)))},
+      {"LONG_NAMES: as written", "LONG_NAMES Y\nJSON_LOG " + long_path + "\n", long_path, ""},
+      {"LONG_NAMES after the path line counts as well",
+       "JSON_LOG " + long_path + "\nLONG_NAMES Yes\n", long_path, ""},
+      {"LONG_NAMES: up to the longest path the build can name",
+       "LONG_NAMES Y\nJSON_LOG " + beyond_pixvet + "\n",
+       IntBits == 16 ? beyond_pixvet.substr(0, std::size_t(pixvet_limit)) : beyond_pixvet,
+       IntBits == 16
+           ? warning("JSON_LOG", pixvet_limit, beyond_pixvet.substr(0, std::size_t(pixvet_limit)))
+           : ""},
+      {"LONG_NAMES N: as always", "LONG_NAMES N\nJSON_LOG up/Run.jsn\n", "UP/RUN.JSN", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(0, read(c.config));
+    EXPECT_EQ(c.want, settings().json_log);
+    EXPECT_EQ(c.console, console);
+  }
+  // Every path keyword is one of them.
+  EXPECT_EQ(0, read("LOG_FILE " + long_path + "\nCMT_LOG_FILE " + long_path + "\nGIF_CMT_TPL " +
+                    long_path + "\nJPEG_CMT_TPL " + long_path + "\nPNG_CMT_TPL " + long_path +
+                    "\nBOARD_NAME " + long_path + "\n"));
+  for (const char* keyword :
+       {"LOG_FILE", "CMT_LOG_FILE", "GIF_CMT_TPL", "JPEG_CMT_TPL", "PNG_CMT_TPL"}) {
+    EXPECT_NE(std::string::npos, console.find(crlf(std::string("WARNING: ") + keyword +
+                                                   " is longer than 40 characters")))
+        << keyword;
+  }
+  EXPECT_EQ(std::string::npos, console.find("BOARD_NAME"));  // a name, no path
+  EXPECT_EQ(upper(long_path.substr(0, 40)), settings().png_cmt_tpl);
+}

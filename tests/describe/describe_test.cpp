@@ -956,4 +956,31 @@ TEST_F(DescribeBatch, FilesOneEntryCouldNameAreUpdatedApart) {
   EXPECT_FALSE(joins_batch(&item, 1, context_, records[1]));
 }
 
+TEST(ClassifyLine, LongNamesTakeAnyNameUpToTheLongestTheBuildSees) {
+  const std::string longest(std::size_t(SearchNameMax), 'n');
+  struct Case {
+    std::string line;
+    LineKind want;
+  } cases[] = {
+      {"harbour-sunset-2026.gif 460", IntBits == 16 ? LineKind::Other : LineKind::Entry},
+      {"pic.gif 1", LineKind::Entry},  // lower case
+      {"Pic.Gif", LineKind::Entry},
+      {"pic.gif\n", LineKind::Entry},  // the name alone on its line
+      {"a.b.c 1", LineKind::Entry},    // any dots
+      {"caf\x82.gif 1", LineKind::Entry},
+      {longest + " 1", LineKind::Entry},
+      {longest + "n 1", LineKind::Other},  // one too many
+      {".gif 1", LineKind::Other},
+      {"\tpic.gif 1", LineKind::Other},
+      {"   | more", LineKind::Continuation},
+      {"   more", LineKind::Other},
+      {"", LineKind::Other},
+      {"\n", LineKind::Other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(c.want, classify_line(c.line.c_str(), '|', true));
+  }
+}
+
 }  // namespace

@@ -27,15 +27,6 @@ std::string upper(std::string text) {
   return text;
 }
 
-// The text that a string value came back as (see hex_of).
-std::string text_of(const std::string& hex) {
-  std::string text;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return text;
-}
-
 class JsonLog : public ::testing::Test {
  protected:
   JsonLog() : here_(dir.path()) {}

@@ -10,4 +10,5 @@ set(TEST_run_SOURCES
   tests/run/json_log_test.cpp
   tests/run/standard_streams_test.cpp
   tests/run/describe_run_test.cpp
+  tests/run/long_names_test.cpp
 )

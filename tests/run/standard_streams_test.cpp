@@ -24,14 +24,6 @@ void make_board(const TempDir& dir) {
   write_file(dir.file("more/c.gif"), sound_gif().data + "junk");
 }
 
-std::string text_of(const std::string& hex) {
-  std::string text;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-  }
-  return text;
-}
-
 }  // namespace
 
 TEST(StandardInputList, TheListOfAtDashIsReadFromStandardInputAsAListFileIs) {

@@ -49,6 +49,14 @@ JsonLines read_json_lines(const std::string& path) {
   return lines;
 }
 
+std::string text_of(const std::string& hex) {
+  std::string text;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    text += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return text;
+}
+
 std::string hex_of(const std::string& bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string hex;

@@ -33,5 +33,7 @@ JsonLines read_json_lines(const std::string& path);
 
 // The hex form in which a string value comes back.
 std::string hex_of(const std::string& bytes);
+// The text that a string value came back as.
+std::string text_of(const std::string& hex);
 
 #endif  // PIXVET_TESTS_SUPPORT_JSON_LINES_H_
