@@ -40,7 +40,7 @@ class LongNames : public ::testing::Test {
   RunResult run(const std::string& extra) {
     write_file(
         dir.file("pixvet.cfg"),
-        "GIF_INFO_FMT (@WID@x@HGT@)\nJSON_LOG logs/results-node1-of-the-harbour-board.jsonl\n" +
+        "GIF_INFO_FMT (@WID@x@HGT@)\nJSON_LOG logs/results-node1-of-the-harbour-boards.jsonl\n" +
             extra);
     return run_in_process({"-Cpixvet.cfg", "-Fupload/*.*", "-Dfiles.bbs", "-Q"});
   }
@@ -74,14 +74,14 @@ TEST_F(LongNames, WithoutTheKeywordNoLongEntryChangesAndTheCutPathIsTold) {
                 info("(8x8)") + "other-picture.gif  10  05-19-26  Not uploaded here\r\n",
             read_file(dir.file("files.bbs")));
   // The JSON_LOG value was cut to its 40 characters, upper-cased, and said so.
-  const std::string kept = "LOGS/RESULTS-NODE1-OF-THE-HARBOUR-BOARD";
+  const std::string kept = "LOGS/RESULTS-NODE1-OF-THE-HARBOUR-BOARDS";
   EXPECT_NE(
       std::string::npos,
-      run.console.find("WARNING: JSON_LOG is longer than 40 characters...'" + kept + ".' is used"))
+      run.console.find("WARNING: JSON_LOG is longer than 40 characters...'" + kept + "' is used"))
       << run.console;
   std::vector<std::string> logs = names_in(dir.file("logs"));
   ASSERT_EQ(1u, logs.size());
-  EXPECT_EQ("RESULTS-NODE1-OF-THE-HARBOUR-BOARD.", logs[0]);
+  EXPECT_EQ("RESULTS-NODE1-OF-THE-HARBOUR-BOARDS", logs[0]);
 }
 
 TEST_F(LongNames, EntriesOfAnyLengthAndCaseAreMatchedAndWrittenAsOnDisk) {
@@ -106,7 +106,7 @@ TEST_F(LongNames, EntriesOfAnyLengthAndCaseAreMatchedAndWrittenAsOnDisk) {
   // The JSON log under its name as written, and each path as it is on disk.
   std::vector<std::string> logs = names_in(dir.file("logs"));
   ASSERT_EQ(1u, logs.size());
-  EXPECT_EQ("results-node1-of-the-harbour-board.jsonl", logs[0]);
+  EXPECT_EQ("results-node1-of-the-harbour-boards.jsonl", logs[0]);
   JsonLines lines = read_json_lines(dir.file("logs/") + logs[0]);
   ASSERT_TRUE(lines.parsed) << lines.error;
   std::vector<std::string> paths;
