@@ -4,7 +4,7 @@
 # build. jconfig.h is made in the build tree, the other headers stand in the
 # source.
 include(cmake/mingw_library.cmake)
-pixvet_mingw_library(pixvet_jpeg SOURCE ${PIXVET_MINGW_JPEG_SOURCE} TARGET jpeg-static
-                     ARCHIVE libjpeg.a INCLUDES .
+pixvet_mingw_library(pixvet_jpeg SOURCE ${PIXVET_MINGW_JPEG_SOURCE} TARGETS jpeg-static
+                     ARCHIVES libjpeg.a INCLUDES .
                      CMAKE_ARGS -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF
                                 -DWITH_TURBOJPEG=OFF)

@@ -42,10 +42,10 @@ debian_source() {  # package folder
 }
 
 # Configures the MinGW-w64 cross-build of SOURCE (pixvet2.exe) in BUILD.
-# Debian packages no libjpeg and no libdeflate for MinGW: the build makes
-# them from Debian's own source packages (cmake/mingw_library.cmake,
-# cmake/mingw_deflate.cmake), so that pixvet2.exe decodes JPEG and sums PNG
-# chunks like pixvet2. Another such library: one more -D line here.
+# Debian packages no libjpeg, libdeflate or libwebp for MinGW: the build
+# makes them from Debian's own source packages (cmake/mingw_library.cmake,
+# cmake/mingw_deflate.cmake), so that pixvet2.exe decodes JPEG and WebP and
+# sums PNG chunks like pixvet2. Another such library: one more -D line here.
 configure_windows() {  # source build [cmake argument...]
   local source=$1 build=$2 sources
   shift 2
@@ -53,7 +53,8 @@ configure_windows() {  # source build [cmake argument...]
   cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPIXVET_MINGW_JPEG_SOURCE="$(debian_source libjpeg-turbo "$sources")" \
-    -DPIXVET_MINGW_DEFLATE_SOURCE="$(debian_source libdeflate "$sources")" "$@"
+    -DPIXVET_MINGW_DEFLATE_SOURCE="$(debian_source libdeflate "$sources")" \
+    -DPIXVET_MINGW_WEBP_SOURCE="$(debian_source libwebp "$sources")" "$@"
 }
 
 # Wine makes its prefix at its first start (about ten seconds), once: made
