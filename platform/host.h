@@ -76,6 +76,8 @@ Int file_stamp(FileHandle file, std::uint16_t* date, std::uint16_t* time);
 // Sets the last-write stamp (nothing for what is no file); 0, or -1.
 Int put_file_stamp(FileHandle file, std::uint16_t date, std::uint16_t time);
 Int file_identity(FileHandle file, FileId* id);
+// The number of names the file has; 0, or -1.
+Int file_links(FileHandle file, std::int32_t* links);
 
 // The system file of an open stream; NoFile for none.
 FileHandle stream_file(Stream* s);

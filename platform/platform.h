@@ -192,6 +192,8 @@ inline bool same_file(const FileId& a, const FileId& b) {
 Int path_file_id(const char* path, FileId* id);
 // The open stream's file; 0, or -1.
 Int stream_file_id(Stream* s, FileId* id);
+// How many names (hard links) the open stream's file has; 0, or -1.
+Int stream_link_count(Stream* s, std::int32_t* links);
 
 // ---------------------------------------------------------------- search
 

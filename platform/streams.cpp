@@ -516,6 +516,11 @@ Int stream_file_id(Stream* s, FileId* id) {
   return host::file_identity(as_host(s)->file, id);
 }
 
+Int stream_link_count(Stream* s, std::int32_t* links) {
+  if (s == nullptr || links == nullptr) return -1;
+  return host::file_links(as_host(s)->file, links);
+}
+
 Int stream_error(Stream* s) {
   if (s == nullptr) return 1;
   return as_host(s)->failed ? 1 : 0;

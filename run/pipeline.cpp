@@ -155,6 +155,16 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
     stream_flush(run_state.comment_log_stream);
     check_log_written(run_state.comment_log_stream, run_state.settings.cmt_log_file);
   }
+  // A file with another name (a hard link, maybe to a file outside the
+  // upload area) is that file as well: a cut or a rewrite here would change
+  // it there, or part the names. It is checked and left as it is.
+  std::int32_t links = 1;
+  bool shared = stream_link_count(stream, &links) == 0 && links > 1;
+  if (shared && !run_state.options.info_only) {
+    error_report(Severity::Warning, "File '%s' has %ld names (hard links)...not cut or rewritten",
+                 full_path, long(links));
+  }
+  if (shared) record->junk_bytes = 0;
   // The junk before a SAUCE tail goes in a rewrite, which puts the tail
   // behind the image; a failed one was reported.
   record->new_size = record->original_size;
@@ -178,7 +188,7 @@ void finish_open_file(Stream** held, const char* full_path, FileRecord* record) 
     error_report(Severity::Error, "Detected stream error %d", StreamErrorNumber);
     return;  // a stream that failed is no source for a rewrite
   }
-  if (!run_state.options.info_only && record->format != ImageFormat::Unknown &&
+  if (!run_state.options.info_only && !shared && record->format != ImageFormat::Unknown &&
       record->result == Passed) {
     Stream* before = *held;
     Int code = replace_comment(comment_context(record->format), held, full_path, record);

@@ -47,6 +47,13 @@ NameState clear_once(const char* name, const char* beside) {
     stream_close(probe);
     return NameState::Stays;
   }
+  // A run that has just made the file and not yet locked it lets go of it
+  // again when it meets the probe: then the name is gone or another's, and
+  // nothing was left by anyone.
+  if (!names_work(&leftover, name)) {
+    stream_close(probe);
+    return NameState::Held;
+  }
   if (drop_work_file(&leftover, name) != 0) return NameState::Stays;
   error_report(Severity::Warning, "Removed work file '%.*s%s' left by an interrupted run",
                int(directory_part_length(beside)), beside, name);
@@ -101,8 +108,12 @@ Int finish_work_file(WorkFile* work, const char* name, const char* target, Strea
 }
 
 Int drop_work_file(WorkFile* work, const char* name) {
+  // Deleted while still held: closed first, its number could go to a file
+  // another run makes under the name at once, and the check would pass for
+  // that file.
+  Int code = 0;
+  if (names_work(work, name) && delete_file(name) != 0) code = -1;
   if (work->stream != nullptr) stream_close(work->stream);
   work->stream = nullptr;
-  if (!names_work(work, name)) return 0;
-  return (delete_file(name) == 0) ? Int(0) : Int(-1);
+  return code;
 }

@@ -53,8 +53,14 @@ int open_once(const char* host_path, const host::OpenRule& rule, ShareMode share
     fchmod(fd, (info.st_mode & 07777) | S_IRUSR | S_IWUSR);
   }
   if (!host::take_sharing(fd, rule.reads, rule.writes, share)) {
+    // Another open got in between the creation and the locks; the name is
+    // let go only while it still stands for the file made here.
+    struct stat named;
+    if (created && stat(host_path, &named) == 0 && named.st_dev == info.st_dev &&
+        named.st_ino == info.st_ino) {
+      unlink(host_path);
+    }
     close(fd);
-    if (created) unlink(host_path);
     return -1;
   }
   struct stat named;
@@ -197,6 +203,13 @@ Int file_identity(FileHandle file, FileId* id) {
   if (fstat(descriptor(file), &info) != 0) return -1;
   id->volume = std::uint64_t(info.st_dev);
   id->number = std::uint64_t(info.st_ino);
+  return 0;
+}
+
+Int file_links(FileHandle file, std::int32_t* links) {
+  struct stat info;
+  if (fstat(descriptor(file), &info) != 0) return -1;
+  *links = info.st_nlink > nlink_t(INT32_MAX) ? INT32_MAX : std::int32_t(info.st_nlink);
   return 0;
 }
 

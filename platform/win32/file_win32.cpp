@@ -282,4 +282,11 @@ Int file_identity(FileHandle file, FileId* id) {
   return 0;
 }
 
+Int file_links(FileHandle file, std::int32_t* links) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(win32::as_handle(file), &info) == 0) return -1;
+  *links = info.nNumberOfLinks > DWORD(INT32_MAX) ? INT32_MAX : std::int32_t(info.nNumberOfLinks);
+  return 0;
+}
+
 }  // namespace host

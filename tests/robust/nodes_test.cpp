@@ -269,16 +269,8 @@ std::vector<std::string> account(const Snapshot& before, const std::vector<Snaps
     auto clean = reference[0].find(path);
     done = clean != reference[0].end() && clean->second == bytes;
     if (!known) broken.push_back(g.name + ": neither its old bytes nor a clean run's, at " + path);
-    if (!done) {
-      // Not finished: every node that had it must have said why.
-      for (const NodeRun& run : runs) {
-        bool listed = std::find(run.list.begin(), run.list.end(), "up/" + g.name) != run.list.end();
-        if (listed && !parts[std::size_t(run.node)].told(g.name)) {
-          broken.push_back(g.name + ": left unfinished at " + path + ", and node " +
-                           std::to_string(run.node + 1) + " does not tell why");
-        }
-      }
-    }
+    // A node that meets another at work waits for it: no step is left out.
+    if (!done) broken.push_back(g.name + ": left unfinished at " + path);
   }
 
   // FILES.BBS: the other lines as they were; each entry rewritten once for
@@ -319,6 +311,9 @@ std::vector<std::string> account(const Snapshot& before, const std::vector<Snaps
         ++handled;
         if (!told) ++clean;
       }
+    }
+    if (handled > 0 && is[i].text == was[i].text) {
+      broken.push_back(name + ": handled, and its entry is as it was");
     }
     const std::string path =
         after.count(upload_path(name)) != 0 ? upload_path(name) : upload_path(bad_name(name));

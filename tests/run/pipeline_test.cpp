@@ -352,6 +352,31 @@ TEST_F(PipelineTest, AFileNamedAsItsOwnBadNameIsNotRenamedAgain) {
   EXPECT_EQ("not a graphic", read_file(dir.file("up/P4.BAD")));
 }
 
+#ifndef _WIN32  // hard links made by the test
+// A hard link in the upload area to a file elsewhere: both names are one
+// file, so it is checked, reported and left exactly as it is.
+TEST_F(PipelineTest, AFileWithMoreThanOneNameIsCheckedButNeverCutOrRewritten) {
+  config("GIF_STRIP_CMT Yes\nGIF_INFO_FMT (@WID@x@HGT@)\n");
+  const std::string bytes = gif_with_comment("the other file's words").data + "junk";
+  write_file(dir.file("outside.gif"), bytes);
+  ASSERT_EQ(0, link(dir.file("outside.gif").c_str(), dir.file("up/A.GIF").c_str()));
+  write_file(dir.file("up/B.GIF"), bytes);  // one name only: cut and stripped
+  RunResult result = run("up/*.GIF");
+  EXPECT_EQ(0, result.code);
+  EXPECT_NE(std::string::npos,
+            result.console.find(
+                "WARNING: File 'UP/A.GIF' has 2 names (hard links)...not cut or rewritten\n"))
+      << result.console;
+  EXPECT_NE(std::string::npos, result.console.find("      A.GIF:  GIF89a  4x2x4  Passed\n"));
+  EXPECT_EQ(1u, count_of(result.console, "Trimmed 4 bytes of junk"));
+  EXPECT_EQ(bytes, read_file(dir.file("outside.gif")));
+  struct stat info;
+  ASSERT_EQ(0, stat(dir.file("up/A.GIF").c_str(), &info));
+  EXPECT_EQ(2u, info.st_nlink);
+  EXPECT_GT(bytes.size(), read_file(dir.file("up/B.GIF")).size());
+}
+#endif
+
 TEST_F(PipelineTest, ReadOnlyFirstFileWarnsOncePerSpecification) {
   config("");
   make_directory(dir.file("ro"));
