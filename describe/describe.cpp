@@ -394,14 +394,17 @@ namespace {
 
 // A list that an interrupted run of old renamed to the work file, leaving
 // nothing under its own name, gets its name back. 0 when the list is there
-// (now), -1 when it is missing.
+// (now, or in a moment: another run is putting its successor in place), -1
+// when it is missing.
 Int give_back_renamed_list(const char* name, const char* path) {
   FileId id;
   if (path_file_id(name, &id) == 0) return 0;
   if (path_file_id(WorkName, &id) != 0) return -1;
-  // Held, it is the work file of a run going on.
+  // Held, it is the work file of a run going on, which on Windows is
+  // putting it in the list's place this moment: the list is there again
+  // by the time it is opened.
   Stream* probe = open_shared(WorkName, "rt", DenyReadWrite);
-  if (probe == nullptr) return -1;
+  if (probe == nullptr) return 0;
   stream_close(probe);
   if (rename_file(WorkName, name) != 0) return -1;
   error_report(Severity::Warning,
@@ -453,7 +456,10 @@ void rewrite_list(DescribeItem* items, Int count, const char* description_path,
     failure->code = DescriptionBackupFailed;
     return;
   }
-  if (test_writable(name) != 0) {
+  // Another node's update leaves the name for a moment on Windows: a list
+  // that is not there is waited for below, and is not read-only.
+  FileId there;
+  if (test_writable(name) != 0 && path_file_id(name, &there) == 0) {
     failure->code = DescriptionReadOnly;
     return;
   }
@@ -463,6 +469,13 @@ void rewrite_list(DescribeItem* items, Int count, const char* description_path,
   if (description == nullptr) {
     failure->code = DescriptionOpenFailed;
     return;
+  }
+  // Held, the list is there to be spelled as on disk, should it have been
+  // away a moment ago: its successor takes that spelling.
+  char spelled[MaxPath + 1];
+  if (path == failure->path && true_name(name, spelled, std::int32_t(sizeof spelled)) == 0 &&
+      std::strlen(spelled) == std::strlen(name)) {
+    std::memcpy(failure->path + failure->name_at, spelled, std::strlen(spelled));
   }
   // Asked with the list held: a run that rewrites a graphic after this
   // must wait for the list to write its entry, so its entry comes last.

@@ -11,6 +11,10 @@ Stream* open_shared(const char* path, const char* mode, ShareMode share) {
 
 Int test_writable(const char* path) { return host::test_writable(path, MaxPath); }
 
+bool openable_name(const char* name) { return host::openable_name(name); }
+
+char** program_arguments(int argc, char** argv) { return host::program_arguments(argc, argv); }
+
 Int rename_file(const char* old_path, const char* new_path) {
   return host::rename_file(old_path, new_path, MaxPath);
 }

@@ -125,6 +125,8 @@ Int replace_file(const char* new_path, const char* target_path, int held_fd, std
 Int path_file_id(const char* path, FileId* id, std::int32_t max_path);
 Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t max_path);
 
+bool openable_name(const char* name);
+
 // A directory search. name_max is the longest name the record can take;
 // eight_dot_three keeps only names of up to 8 characters, a dot and 3.
 Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
@@ -137,6 +139,7 @@ void set_current_drive(Int number);
 Int get_current_directory(char* buffer, std::int32_t size);
 Int set_current_directory(const char* path, std::int32_t max_path);
 Int program_path(char* buffer, std::int32_t size);
+char** program_arguments(int argc, char** argv);
 
 // Splits path into the four parts, each cut to the size of its buffer.
 void split_path(const char* path, char* drive, std::int32_t drive_size, char* dir,

@@ -207,6 +207,11 @@ struct SearchRecord {
   void* search;  // the layer's search state; none outside a search
 };
 
+// Whether a name a search found is one the system lets the program open:
+// Windows finds names it cannot open (a device word such as CON.GIF, a
+// trailing dot or blank, what UTF-8 cannot carry); elsewhere every name is.
+bool openable_name(const char* name);
+
 // The first ordinary file matching spec ("*" and "?" in its last part);
 // 0, or nonzero when nothing matches.
 Int find_first(const char* spec, SearchRecord* record);
@@ -252,6 +257,11 @@ void* allocate_block(std::int32_t size);
 void release_block(void* block);
 
 // ---------------------------------------------------------------- process
+
+// main's arguments in the program's own form: as given, but on Windows
+// taken from the wide command line in UTF-8, so that a name outside the
+// ANSI code page reaches the program whole. Kept for the whole run.
+char** program_arguments(int argc, char** argv);
 
 // Flushes and closes every stream and ends the process with code.
 [[noreturn]] void exit_program(Int code);

@@ -3,4 +3,4 @@
 #include "platform/platform.h"
 #include "run/lifecycle.h"
 
-int main(int argc, char** argv) { exit_program(run_program(argc, argv)); }
+int main(int argc, char** argv) { exit_program(run_program(argc, program_arguments(argc, argv))); }

@@ -444,6 +444,12 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   bool present = fits && path_file_id(full_path, &here) == 0;
   if (is_work_file(found->name) || (present && is_board_file(here))) return 0;
   run_state.counters.total = UInt(run_state.counters.total + 1);
+  if (!openable_name(found->name)) {
+    error_report(Severity::Warning, "File '%s%s' has a name this system cannot open...not checked",
+                 state->prefix, found->name);
+    count_unchecked();
+    return 0;
+  }
   if (!fits) {
     error_report(Severity::Error, "Path too long: '%s%s'", state->prefix, found->name);
     count_failed();

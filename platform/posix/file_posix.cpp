@@ -8,12 +8,45 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/host.h"
 #include "platform/platform.h"
 
 namespace {
+
+// Makes host_path a new file that is already locked as rule and share ask
+// when its name appears: made under a hidden name beside it, locked, then
+// given the name only if no file has it. Another run's probe can then never
+// take a file just made for one nobody holds. The descriptor, or -1 (errno
+// EEXIST when the name was taken meanwhile).
+int create_locked(const char* host_path, int flags, const host::OpenRule& rule, ShareMode share) {
+  static unsigned made = 0;
+  const char* slash = std::strrchr(host_path, '/');
+  const int directory = slash != nullptr ? int(slash - host_path + 1) : 0;
+  char hidden[host::HostPathMax + 1];
+  int written = snprintf(hidden, sizeof hidden, "%.*s.pixvet-%ld-%u.tmp", directory, host_path,
+                         long(getpid()), ++made);
+  if (written < 0 || written >= int(sizeof hidden))
+    return open(host_path, flags | O_CREAT | O_EXCL, 0666);
+  int fd = open(hidden, flags | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return open(host_path, flags | O_CREAT | O_EXCL, 0666);
+  if (!host::take_sharing(fd, rule.reads, rule.writes, share)) {
+    unlink(hidden);
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  if (renameat2(AT_FDCWD, hidden, AT_FDCWD, host_path, RENAME_NOREPLACE) == 0) return fd;
+  int error = errno;
+  unlink(hidden);
+  close(fd);
+  // A file system without the exclusive rename makes the file in place.
+  if (error == EINVAL || error == ENOSYS) return open(host_path, flags | O_CREAT | O_EXCL, 0666);
+  errno = error;
+  return -1;
+}
 
 // One open of host_path; *replaced when the name came to stand for another
 // file while it was being opened, so that nothing was opened.
@@ -33,7 +66,7 @@ int open_once(const char* host_path, const host::OpenRule& rule, ShareMode share
   bool created = false;
   int fd = open(host_path, flags);
   if (fd < 0 && errno == ENOENT && rule.creates) {
-    fd = open(host_path, flags | O_CREAT | O_EXCL, 0666);
+    fd = create_locked(host_path, flags, rule, share);
     created = fd >= 0;
     if (fd < 0 && errno == EEXIST) fd = open(host_path, flags);
   }
@@ -71,6 +104,7 @@ int open_once(const char* host_path, const host::OpenRule& rule, ShareMode share
   }
   // Cut only once the sharing check has let us in.
   if (rule.truncates && ftruncate(fd, 0) != 0) {
+    if (created) unlink(host_path);  // held and checked above: the name is still ours
     close(fd);
     return -1;
   }

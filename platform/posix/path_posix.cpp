@@ -484,4 +484,10 @@ Int program_path(char* buffer, std::int32_t size) {
   return 0;
 }
 
+// A POSIX system opens whatever name it lists.
+bool openable_name(const char*) { return true; }
+
+// The bytes given are the names.
+char** program_arguments(int, char** argv) { return argv; }
+
 }  // namespace host

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/host.h"
 #include "platform/platform.h"
@@ -76,16 +77,19 @@ OVERLAPPED at_offset(std::int64_t offset) {
 // "\\?\UNC\server\share"). The volume's serial number alone is not
 // enough: Wine gives 0 for a handle whose file was renamed while open.
 std::uint64_t volume_of(HANDLE handle, DWORD serial) {
-  char path[MAX_PATH * 2];
+  wchar_t path[MAX_PATH * 2];
+  const DWORD room = DWORD(sizeof path / sizeof path[0]);
   DWORD length =
-      GetFinalPathNameByHandleA(handle, path, sizeof path, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= sizeof path) return serial;
+      GetFinalPathNameByHandleW(handle, path, room, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= room) return serial;
   // The root ends at the separator after the drive, or after the share.
-  Int separators = (length > 8 && std::memcmp(path, "\\\\?\\UNC\\", 8) == 0) ? 6 : 4;
+  Int separators = (length > 8 && std::wmemcmp(path, L"\\\\?\\UNC\\", 8) == 0) ? 6 : 4;
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (DWORD i = 0; i < length; ++i) {
-    if (is_separator(path[i]) && --separators == 0) break;
-    hash = (hash ^ std::uint8_t(upper_letter(path[i]))) * 1099511628211ULL;
+    wchar_t c = path[i];
+    if ((c == L'\\' || c == L'/') && --separators == 0) break;
+    if (c >= L'a' && c <= L'z') c = wchar_t(c - L'a' + L'A');
+    hash = (hash ^ std::uint64_t(c)) * 1099511628211ULL;
   }
   return hash;
 }
@@ -99,7 +103,53 @@ bool plain_name(const char* name, std::size_t length) {
   if (dots) return true;
   if (length == 0) return false;
   if (name[length - 1] == '.' || name[length - 1] == ' ') return false;
+  // '?' stands in a name the system gave that UTF-8 cannot carry.
+  for (std::size_t i = 0; i < length; ++i) {
+    if (name[i] == '?') return false;
+  }
   return !is_device_word(name, length);
+}
+
+bool to_wide(const char* text, wchar_t* wide, std::int32_t size) {
+  if (size <= 0) return false;
+  if (text[0] == '\0') {
+    wide[0] = L'\0';
+    return true;
+  }
+  int made = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, int(size));
+  if (made == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+    made = MultiByteToWideChar(CP_ACP, 0, text, -1, wide, int(size));
+  }
+  if (made == 0) wide[0] = L'\0';
+  return made != 0;
+}
+
+bool to_utf8(const wchar_t* wide, char* text, std::int32_t size) {
+  if (size <= 0) return false;
+  int made = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, text, int(size), nullptr,
+                                 nullptr);
+  if (made != 0) return true;
+  if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+    // Each unit UTF-8 cannot carry becomes a '?', the rest as it is.
+    wchar_t marked[host::HostPathMax + 1];
+    int i = 0;
+    for (; wide[i] != L'\0' && i < host::HostPathMax; ++i) {
+      wchar_t c = wide[i];
+      bool high = c >= 0xD800 && c <= 0xDBFF;
+      bool low = c >= 0xDC00 && c <= 0xDFFF;
+      if (high && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+        marked[i] = c;
+        marked[i + 1] = wide[i + 1];
+        ++i;
+        continue;
+      }
+      marked[i] = (high || low) ? L'?' : c;
+    }
+    marked[i] = L'\0';
+    made = WideCharToMultiByte(CP_UTF8, 0, marked, -1, text, int(size), nullptr, nullptr);
+  }
+  if (made == 0) text[0] = '\0';
+  return false;
 }
 
 const char* checked_path(const char* path, std::int32_t max_path) {
@@ -159,7 +209,8 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
                      bool* sequential) {
   const char* name = win32::checked_path(path, max_path);
   if (name == nullptr) return NoFile;
-  DWORD attributes = GetFileAttributesA(name);
+  const win32::WidePath wide(name);
+  DWORD attributes = GetFileAttributesW(wide.get());
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return NoFile;
   // The read-only attribute refuses a write open whoever asks.
@@ -171,7 +222,7 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
   // new file in the place of one it holds open.
   DWORD sharing = FILE_SHARE_DELETE | (share == DenyWrite ? FILE_SHARE_READ : 0);
   HANDLE handle =
-      CreateFileA(name, access, sharing, nullptr, rule.creates ? OPEN_ALWAYS : OPEN_EXISTING,
+      CreateFileW(wide.get(), access, sharing, nullptr, rule.creates ? OPEN_ALWAYS : OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return NoFile;
   bool created = rule.creates && GetLastError() != ERROR_ALREADY_EXISTS;
@@ -181,7 +232,7 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
   if (ok && rule.truncates) ok = seek_to(handle, 0, FILE_BEGIN) && SetEndOfFile(handle) != 0;
   if (!ok) {
     CloseHandle(handle);
-    if (created) DeleteFileA(name);
+    if (created) DeleteFileW(wide.get());
     return NoFile;
   }
   *sequential = false;

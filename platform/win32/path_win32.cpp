@@ -22,7 +22,7 @@ bool is_file(DWORD attributes) {
 // The identity of what name stands for; asking for attributes only never
 // meets another open's sharing.
 bool name_identity(const char* name, FileId* id) {
-  HANDLE handle = CreateFileA(name, FILE_READ_ATTRIBUTES,
+  HANDLE handle = CreateFileW(win32::WidePath(name).get(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -34,9 +34,9 @@ bool name_identity(const char* name, FileId* id) {
 // Media that cannot be written: asked of the drive's kind, not of the
 // volume, whose query may have to read the raw device.
 bool read_only_volume(const char* name) {
-  char root[MAX_PATH + 1];
-  if (GetVolumePathNameA(name, root, sizeof root) == 0) return false;
-  return GetDriveTypeA(root) == DRIVE_CDROM;
+  wchar_t root[MAX_PATH + 1];
+  if (GetVolumePathNameW(win32::WidePath(name).get(), root, MAX_PATH + 1) == 0) return false;
+  return GetDriveTypeW(root) == DRIVE_CDROM;
 }
 
 // The old file's name while a held one makes way.
@@ -49,7 +49,9 @@ const char* const AsideName = "~PIXVET.OLD";
 // that moment the name stands for neither file, never for a part of one.
 bool move_over(const char* new_name, const char* target_name, bool held) {
   const DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-  if (!held) return MoveFileExA(new_name, target_name, flags) != 0;
+  if (!held)
+    return MoveFileExW(win32::WidePath(new_name).get(), win32::WidePath(target_name).get(),
+                       flags) != 0;
   char aside[host::HostPathMax + 1];
   std::int32_t directory = directory_part_length(target_name);
   if (std::size_t(directory) + std::strlen(AsideName) >= sizeof aside) return false;
@@ -58,14 +60,18 @@ bool move_over(const char* new_name, const char* target_name, bool held) {
   // One already there may be the only copy of a file whose run was stopped
   // between the two moves: it stays, and so does this target, until the
   // sysop has looked at it.
-  if (GetFileAttributesA(aside) != INVALID_FILE_ATTRIBUTES) return false;
-  if (MoveFileExA(target_name, aside, MOVEFILE_WRITE_THROUGH) == 0) return false;
-  if (MoveFileExA(new_name, target_name, MOVEFILE_WRITE_THROUGH) == 0) {
-    MoveFileExA(aside, target_name, MOVEFILE_WRITE_THROUGH);
+  if (GetFileAttributesW(win32::WidePath(aside).get()) != INVALID_FILE_ATTRIBUTES) return false;
+  if (MoveFileExW(win32::WidePath(target_name).get(), win32::WidePath(aside).get(),
+                  MOVEFILE_WRITE_THROUGH) == 0)
+    return false;
+  if (MoveFileExW(win32::WidePath(new_name).get(), win32::WidePath(target_name).get(),
+                  MOVEFILE_WRITE_THROUGH) == 0) {
+    MoveFileExW(win32::WidePath(aside).get(), win32::WidePath(target_name).get(),
+                MOVEFILE_WRITE_THROUGH);
     return false;
   }
   // Gone now, or when the caller closes it.
-  DeleteFileA(aside);
+  DeleteFileW(win32::WidePath(aside).get());
   return true;
 }
 
@@ -76,7 +82,7 @@ namespace host {
 Int test_writable(const char* path, std::int32_t max_path) {
   const char* name = win32::checked_path(path, max_path);
   if (name == nullptr) return -1;
-  DWORD attributes = GetFileAttributesA(name);
+  DWORD attributes = GetFileAttributesW(win32::WidePath(name).get());
   if (!is_file(attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0) return -1;
   return read_only_volume(name) ? -1 : 0;
 }
@@ -86,20 +92,21 @@ Int rename_file(const char* old_path, const char* new_path, std::int32_t max_pat
   const char* new_name = win32::checked_path(new_path, max_path);
   if (old_name == nullptr || new_name == nullptr) return -1;
   // Names are found in any case, so a differently cased twin exists too.
-  if (GetFileAttributesA(new_name) != INVALID_FILE_ATTRIBUTES) return -1;
-  if (!is_file(GetFileAttributesA(old_name))) return -1;
+  if (GetFileAttributesW(win32::WidePath(new_name).get()) != INVALID_FILE_ATTRIBUTES) return -1;
+  if (!is_file(GetFileAttributesW(win32::WidePath(old_name).get()))) return -1;
   if (injected_fault(FileOperation::Rename)) return -1;
-  return MoveFileExA(old_name, new_name, 0) != 0 ? 0 : -1;
+  return MoveFileExW(win32::WidePath(old_name).get(), win32::WidePath(new_name).get(), 0) != 0 ? 0
+                                                                                               : -1;
 }
 
 Int delete_file(const char* path, std::int32_t max_path) {
   const char* name = win32::checked_path(path, max_path);
   if (name == nullptr) return -1;
-  DWORD attributes = GetFileAttributesA(name);
+  DWORD attributes = GetFileAttributesW(win32::WidePath(name).get());
   // Only files are deleted, and never a read-only one.
   if (!is_file(attributes) || (attributes & FILE_ATTRIBUTE_READONLY) != 0) return -1;
   if (injected_fault(FileOperation::Delete)) return -1;
-  return DeleteFileA(name) != 0 ? 0 : -1;
+  return DeleteFileW(win32::WidePath(name).get()) != 0 ? 0 : -1;
 }
 
 Int replace_file(const char* new_path, const char* target_path, int held_fd,
@@ -107,8 +114,9 @@ Int replace_file(const char* new_path, const char* target_path, int held_fd,
   const char* new_name = win32::checked_path(new_path, max_path);
   const char* target_name = win32::checked_path(target_path, max_path);
   if (new_name == nullptr || target_name == nullptr) return -1;
-  DWORD target_attributes = GetFileAttributesA(target_name);
-  if (!is_file(GetFileAttributesA(new_name)) || !is_file(target_attributes)) return -1;
+  DWORD target_attributes = GetFileAttributesW(win32::WidePath(target_name).get());
+  if (!is_file(GetFileAttributesW(win32::WidePath(new_name).get())) || !is_file(target_attributes))
+    return -1;
   FileId fresh;
   FileId target;
   if (!name_identity(new_name, &fresh) || !name_identity(target_name, &target)) return -1;
@@ -130,15 +138,17 @@ Int replace_file(const char* new_path, const char* target_path, int held_fd,
   const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                      FILE_ATTRIBUTE_ARCHIVE;
   if ((target_attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      SetFileAttributesA(target_name, target_attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) == 0) {
+      SetFileAttributesW(win32::WidePath(target_name).get(),
+                         target_attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)) == 0) {
     return -1;
   }
   if (!move_over(new_name, target_name, held_fd != -1)) {
-    SetFileAttributesA(target_name, target_attributes);
+    SetFileAttributesW(win32::WidePath(target_name).get(), target_attributes);
     return -1;
   }
   DWORD taken = target_attributes & kept;
-  SetFileAttributesA(target_name, taken != 0 ? taken : DWORD(FILE_ATTRIBUTE_NORMAL));
+  SetFileAttributesW(win32::WidePath(target_name).get(),
+                     taken != 0 ? taken : DWORD(FILE_ATTRIBUTE_NORMAL));
   return 0;
 }
 
@@ -172,13 +182,17 @@ Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t ma
       if (std::strpbrk(buffer + at, "*?") != nullptr) break;
       char saved = buffer[end];
       buffer[end] = '\0';
-      WIN32_FIND_DATAA found;
-      HANDLE search = FindFirstFileA(buffer, &found);
+      WIN32_FIND_DATAW found;
+      HANDLE search = FindFirstFileW(win32::WidePath(buffer).get(), &found);
       buffer[end] = saved;
       if (search == INVALID_HANDLE_VALUE) break;
       FindClose(search);
-      if (std::strlen(found.cFileName) != end - at) break;
-      std::memcpy(buffer + at, found.cFileName, end - at);
+      char spelled[host::HostPathMax + 1];
+      if (!win32::to_utf8(found.cFileName, spelled, sizeof spelled) ||
+          std::strlen(spelled) != end - at) {
+        break;
+      }
+      std::memcpy(buffer + at, spelled, end - at);
     }
     at = end;
   }
@@ -188,14 +202,15 @@ Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t ma
 void set_current_drive(Int number) {
   if (number < 1 || number > 26) return;
   if ((GetLogicalDrives() & (DWORD(1) << (number - 1))) == 0) return;
-  const char drive[3] = {char('A' + number - 1), ':', '\0'};
-  SetCurrentDirectoryA(drive);
+  const wchar_t drive[3] = {wchar_t(L'A' + number - 1), L':', L'\0'};
+  SetCurrentDirectoryW(drive);
 }
 
 Int get_current_directory(char* buffer, std::int32_t size) {
   if (buffer == nullptr || size <= 0) return -1;
-  DWORD length = GetCurrentDirectoryA(DWORD(size), buffer);
-  if (length == 0 || length >= DWORD(size)) {
+  wchar_t wide[host::HostPathMax + 1];
+  DWORD length = GetCurrentDirectoryW(DWORD(host::HostPathMax + 1), wide);
+  if (length == 0 || length > DWORD(host::HostPathMax) || !win32::to_utf8(wide, buffer, size)) {
     buffer[0] = '\0';
     return -1;
   }
@@ -206,14 +221,19 @@ Int set_current_directory(const char* path, std::int32_t max_path) {
   const char* name = win32::checked_path(path, max_path);
   if (name == nullptr) return -1;
   if (injected_fault(FileOperation::ChangeDirectory)) return -1;
-  return SetCurrentDirectoryA(name) != 0 ? 0 : -1;
+  return SetCurrentDirectoryW(win32::WidePath(name).get()) != 0 ? 0 : -1;
 }
 
 Int program_path(char* buffer, std::int32_t size) {
   if (buffer == nullptr || size <= 0) return -1;
-  DWORD length = GetModuleFileNameA(nullptr, buffer, DWORD(size));
-  if (length == 0 || length >= DWORD(size)) return -1;
-  return 0;
+  wchar_t wide[host::HostPathMax + 1];
+  DWORD length = GetModuleFileNameW(nullptr, wide, DWORD(host::HostPathMax + 1));
+  if (length == 0 || length > DWORD(host::HostPathMax)) return -1;
+  return win32::to_utf8(wide, buffer, size) ? 0 : -1;
+}
+
+bool openable_name(const char* name) {
+  return name != nullptr && win32::plain_name(name, std::strlen(name));
 }
 
 }  // namespace host

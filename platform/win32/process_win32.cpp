@@ -1,6 +1,8 @@
 // (platform/win32/process_win32.cpp)
 // Clock, stamps, sleep, bell and memory on Windows.
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -80,6 +82,28 @@ void ring_bell() {
   static const char bell = '\a';
   DWORD written = 0;
   WriteFile(error, &bell, 1, &written, nullptr);
+}
+
+char** program_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  // Parsed otherwise than the C library did, they are left as they came.
+  if (wide == nullptr || count != argc) {
+    if (wide != nullptr) LocalFree(wide);
+    return argv;
+  }
+  // Held to the end of the process, as argv is.
+  char** converted = static_cast<char**>(std::calloc(std::size_t(argc) + 1, sizeof(char*)));
+  for (int i = 0; converted != nullptr && i < argc; ++i) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+    converted[i] = size > 0 ? static_cast<char*>(std::malloc(std::size_t(size))) : nullptr;
+    if (converted[i] == nullptr ||
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, converted[i], size, nullptr, nullptr) == 0) {
+      converted = nullptr;  // the few bytes taken so far are the process's until it ends
+    }
+  }
+  LocalFree(wide);
+  return converted != nullptr ? converted : argv;
 }
 
 void* allocate_block(std::int32_t size) {

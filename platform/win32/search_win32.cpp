@@ -29,7 +29,7 @@ bool found_identity(const char* spec, const char* pattern, const char* name, Fil
   if (directory + length >= sizeof path) return false;
   std::memcpy(path, spec, directory);
   std::memcpy(path + directory, name, length + 1);
-  HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+  HANDLE handle = CreateFileW(win32::WidePath(path).get(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
@@ -38,16 +38,22 @@ bool found_identity(const char* spec, const char* pattern, const char* name, Fil
   return ok;
 }
 
-bool take(const WIN32_FIND_DATAA& found, const SearchRequest& request, Entry* entry) {
-  const char* name = found.cFileName;
-  std::size_t length = std::strlen(name);
+bool take(const WIN32_FIND_DATAW& found, const SearchRequest& request, Entry* entry) {
   if ((found.dwFileAttributes & Skipped) != 0) return false;
+  char name[host::HostPathMax + 1];
+  win32::to_utf8(found.cFileName, name, sizeof name);
+  std::size_t length = std::strlen(name);
+  if (length == 0) return false;
   if (!host::may_hand_out(name, length, request.name_max, request.eight_dot_three)) return false;
   // A name the program could not give back as a path (a device word, a
-  // trailing dot or blank) would lead it to a device or another file; it
-  // stays untouched.
-  if (!win32::plain_name(name, length)) return false;
-  if (!found_identity(request.spec, request.pattern, name, &entry->id)) return false;
+  // trailing dot or blank, what UTF-8 cannot carry) would lead it to a
+  // device or another file: it is handed out without an identity, for the
+  // run to tell of, and no call ever opens it.
+  if (!win32::plain_name(name, length)) {
+    entry->id = FileId{0, 0};
+  } else if (!found_identity(request.spec, request.pattern, name, &entry->id)) {
+    return false;
+  }
   std::memcpy(entry->name, name, length + 1);
   entry->size = found.nFileSizeHigh != 0 ? UINT32_MAX : std::uint32_t(found.nFileSizeLow);
   entry->attributes = std::uint8_t(found.dwFileAttributes & (ReadOnlyAttribute | ArchiveAttribute));
@@ -64,9 +70,9 @@ bool list_matches(const SearchRequest& request, SearchState* state) {
   if (!request.here && win32::checked_path(request.directory, request.max_path) == nullptr) {
     return false;
   }
-  WIN32_FIND_DATAA found;
-  HANDLE search =
-      FindFirstFileExA(request.spec, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(win32::WidePath(request.spec).get(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
   while (ok) {
@@ -76,7 +82,7 @@ bool list_matches(const SearchRequest& request, SearchState* state) {
       break;
     }
     if (take(found, request, entry)) ++state->count;
-    if (FindNextFileA(search, &found) == 0) break;
+    if (FindNextFileW(search, &found) == 0) break;
   }
   FindClose(search);
   return ok;

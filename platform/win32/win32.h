@@ -23,6 +23,30 @@ const char* checked_path(const char* path, std::int32_t max_path);
 // Whether one name (no separators) is safe in the sense of checked_path.
 bool plain_name(const char* name, std::size_t length);
 
+// The program's paths and names are UTF-8 here; the system's wide calls
+// take UTF-16. A path is converted at each call, a name the system gives
+// back once, as it comes.
+// text in UTF-16 (bytes that are no UTF-8, such as a list file in the ANSI
+// code page, are taken in that code page); false when it does not fit.
+bool to_wide(const char* text, wchar_t* wide, std::int32_t size);
+// wide in UTF-8; false when it does not fit, or holds what UTF-8 cannot
+// carry (a lone surrogate): text then has a '?' in its place, which no name
+// the system can open holds.
+bool to_utf8(const wchar_t* wide, char* text, std::int32_t size);
+
+// A path for one wide call; empty, which names nothing, when it would not
+// convert.
+class WidePath {
+ public:
+  explicit WidePath(const char* path) {
+    if (path == nullptr || !to_wide(path, text_, host::HostPathMax + 1)) text_[0] = L'\0';
+  }
+  const wchar_t* get() const { return text_; }
+
+ private:
+  wchar_t text_[host::HostPathMax + 1];
+};
+
 // The packed stamp of a file time, in local time; and back.
 void pack_file_time(const FILETIME& time, std::uint16_t* date, std::uint16_t* packed_time);
 bool unpack_file_time(std::uint16_t date, std::uint16_t packed_time, FILETIME* time);

@@ -490,6 +490,48 @@ TEST_F(UpdateDescription, WorkFileHeldForAMomentIsWaitedFor) {
   EXPECT_EQ(std::string::npos, console.text().find("WARNING")) << console.text();
 }
 
+// On Windows another node's update leaves the list's name for a moment:
+// such a list is no read-only one, it is waited for, and keeps its spelling.
+TEST_F(UpdateDescription, AListAwayForAMomentIsWaitedForAndKeepsItsSpelling) {
+  write_file(list_path(), SunsetEntry + Around);
+  const std::string away = area_.file("up/away.tmp");
+  ASSERT_EQ(0, std::rename(list_path().c_str(), away.c_str()));
+  // The other run holds its work file, about to give it the list's name.
+  write_file(work_path(), "another run's\r\n");
+  ChildHolder other_run(work_path(), "r+b", DenyReadWrite);
+  ASSERT_TRUE(other_run.opened());
+  class Back : public FakeTiming {
+   public:
+    Back(ChildHolder* holder, const std::string& work, const std::string& from,
+         const std::string& to)
+        : holder_(holder), work_(work), from_(from), to_(to) {}
+    void pause(EnvironmentKind kind, std::int16_t ticks) override {
+      FakeTiming::pause(kind, ticks);
+      if (pauses.size() != 1) return;
+      holder_->release();
+      std::remove(work_.c_str());
+      std::rename(from_.c_str(), to_.c_str());
+    }
+
+   private:
+    ChildHolder* holder_;
+    std::string work_, from_, to_;
+  } back(&other_run, work_path(), away, list_path());
+  const std::string path = upper(list_path());
+  Int code;
+  std::string told;
+  {
+    ConsoleCapture console;
+    code = update_description(context_, path.c_str(), &record_);
+    told = console.text();
+  }
+  EXPECT_EQ(0, code) << told;
+  EXPECT_EQ(std::string::npos, told.find("read-only")) << told;
+  EXPECT_TRUE(record_.description_updated);
+  EXPECT_EQ((std::vector<std::string>{"files.bbs"}), names_in(area_.file("up")));
+  EXPECT_NE(std::string::npos, read_file(list_path()).find("(640x480x256)"));
+}
+
 // A run of old renamed the list to the work file and was stopped before
 // the new list had a name: the list gets its name back, then the update.
 TEST_F(UpdateDescription, ListLeftInTheWorkFileGetsItsNameBack) {

@@ -4,7 +4,12 @@
 // run without the keyword.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -214,6 +219,126 @@ TEST_F(JsonLog, ARunEndedByALogThatCannotBeOpenedLeavesItsRunObject) {
     EXPECT_EQ("0", lines.objects[i].at("total"));
     EXPECT_EQ(std::to_string(cases[i].code), lines.objects[i].at("exit_code"));
   }
+}
+
+namespace {
+
+#ifdef _WIN32
+// The "\\?\" form of folder/name, which the wide calls take as it stands.
+std::wstring named_path(const std::string& folder, const std::string& name) {
+  std::wstring path =
+      L"\\\\?\\" +
+      std::filesystem::absolute(std::filesystem::u8path(folder)).lexically_normal().wstring() +
+      L"\\" + std::filesystem::u8path(name).wstring();
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+#endif
+
+// Makes a file under a name that Windows' own calls would turn into a
+// device or another name.
+void write_named(const std::string& folder, const std::string& name, const std::string& bytes) {
+#ifdef _WIN32
+  HANDLE file = CreateFileW(named_path(folder, name).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file) << name;
+  DWORD written = 0;
+  EXPECT_NE(0, WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+  CloseHandle(file);
+#else
+  write_file(folder + "/" + name, bytes);
+#endif
+}
+
+// Removes what write_named made, in the same way: the folder's cleanup
+// would take such a name for a device.
+void remove_named(const std::string& folder, const std::string& name) {
+#ifdef _WIN32
+  DeleteFileW(named_path(folder, name).c_str());
+#else
+  std::remove((folder + "/" + name).c_str());
+#endif
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+std::string ascii_upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+// Names beyond ASCII reach the console, the log and the JSON log whole in
+// both forms; a name the system cannot open (Windows: a device word, a
+// trailing dot or blank) is told once and counted as not checked.
+TEST_F(JsonLog, NamesOfEveryScriptAreCheckedAndThoseNoneCanOpenAreTold) {
+  const struct {
+    const char* what;
+    const char* name;
+    bool opens_on_windows;
+  } cases[] = {
+      {"Cyrillic", "\xD0\x94\xD0\xBE\xD0\xBC.gif", true},  // fits 8.3 in bytes, for pixvet too
+      {"CJK", "\xE5\x9B\xBE\xE7\x89\x87.gif", true},       // 图片
+      {"combining mark", "Cafe\xCC\x81.gif", true},
+      {"device word", "CON.GIF", false},
+      {"device word with another extension", "NUL.JPG", false},
+      {"numbered device", "COM1.BMP", false},
+      {"device word in lower case", "aux.png", false},
+      {"trailing dot", "dot.", false},
+      {"trailing blank", "blank ", false},
+  };
+  make_directory(dir.file("up"));
+  std::size_t unopenable = 0;
+  for (const auto& c : cases) {
+    write_named(dir.file("up"), c.name, sound_gif().data);
+    if (!c.opens_on_windows) ++unopenable;
+  }
+#ifndef _WIN32
+  unopenable = 0;  // every name is one more file here
+#endif
+  write_file(dir.file("pixvet.cfg"), "JSON_LOG out.jsn\nLOG_FILE board.log\n");
+  RunResult run = run_in_process({"-Cpixvet.cfg", "-Fup/*.*", "-Q"});
+  EXPECT_EQ(0, run.code);
+  const std::string log = read_file(dir.file("BOARD.LOG"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool opens = unopenable == 0 || c.opens_on_windows;
+    const std::string reported = "      " + ascii_upper(c.name) + ":  GIF89a  ";
+    const std::string told = "WARNING: File 'UP/" + std::string(c.name) +
+                             "' has a name this system cannot open...not checked";
+    EXPECT_EQ(opens, run.console.find(reported) != std::string::npos) << run.console;
+    EXPECT_EQ(opens ? 0u : 1u, count_of(run.console, told)) << run.console;
+    EXPECT_EQ(opens ? 0u : 1u, count_of(log, told));
+  }
+  EXPECT_NE(std::string::npos, run.console.find("   Total files:       9\n"));
+  if (unopenable != 0) {
+    EXPECT_NE(std::string::npos,
+              run.console.find("      Not checked:    " + std::to_string(unopenable) + "\n"));
+  } else {
+    EXPECT_EQ(std::string::npos, run.console.find("Not checked"));
+  }
+#ifndef _WIN32  // the JSON is read back by Python
+  JsonLines lines = read_json_lines(dir.file("OUT.JSN"));
+  ASSERT_TRUE(lines.parsed) << lines.error;
+  std::vector<std::string> names;
+  for (const JsonObject& o : lines.objects) {
+    if (text_of(o.at("type")) == "file") names.push_back(text_of(o.at("name")));
+  }
+  for (const auto& c : cases) {
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), std::string(c.name))) << c.what;
+  }
+#endif
+  for (const auto& c : cases) remove_named(dir.file("up"), c.name);
 }
 
 TEST_F(JsonLog, ANameThatCannotBeOpenedWarnsOnceAndTheRunGoesOnUnchanged) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,8 +99,9 @@ TEST(Win32Sharing, AFileHeldByAnotherWithoutSharingIsRefusedAndKept) {
 }
 
 // Windows would open the device for CON.GIF and the file PIC.GIF for
-// "PIC.GIF."; every path service refuses them instead, and the search
-// passes them over, so that such an upload stays as it is.
+// "PIC.GIF."; every path service refuses them instead, so that such an
+// upload stays as it is. The search hands them out all the same, as names
+// no call opens, so that the run can tell of them.
 TEST(Win32Names, DeviceWordsAndTrailingDotsOrBlanksAreRefused) {
   const char* const names[] = {"CON",      "con.gif",  "NUL.TXT",  "Aux",      "prn.jpg", "COM1",
                                "com9.gif", "LPT1.BMP", "NUL .GIF", "PIC.GIF.", "PIC.GIF "};
@@ -130,7 +132,13 @@ TEST(Win32Names, DeviceWordsAndTrailingDotsOrBlanksAreRefused) {
     found.push_back(record.name);
   }
   find_close(&record);
-  EXPECT_EQ(std::vector<std::string>{"PIC.GIF"}, found);
+  std::vector<std::string> want(std::begin(names), std::end(names));
+  want.push_back("PIC.GIF");
+  std::sort(want.begin(), want.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(want, found);
+  for (const char* name : names) EXPECT_FALSE(openable_name(name)) << name;
+  EXPECT_TRUE(openable_name("PIC.GIF"));
   EXPECT_EQ("plain", read_file(dir.file("PIC.GIF")));
   for (const char* name : names) {
     EXPECT_TRUE(exists_verbatim(dir.file(name))) << name;
