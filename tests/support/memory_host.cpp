@@ -480,6 +480,18 @@ Int file_identity(FileHandle file, FileId* id) {
   return 0;
 }
 
+// A file of the volume has one name.
+Int file_links(FileHandle file, std::int32_t* links) {
+  if (open_of(file) == nullptr) return -1;
+  *links = 1;
+  return 0;
+}
+
+// The volume takes every name it lists.
+bool openable_name(const char*) { return true; }
+
+char** program_arguments(int, char** argv) { return argv; }
+
 Int test_writable(const char* path, std::int32_t max_path) {
   char host_path[HostPathMax + 1];
   std::shared_ptr<Node> node = program_node(path, max_path, host_path);
