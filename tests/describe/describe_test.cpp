@@ -707,13 +707,16 @@ TEST_F(UpdateDescription, AnyFailingCallLeavesTheOldOrTheNewListWhole) {
   }
 }
 
-// Sleeps a little at each pause, so that a run kept out of the list by
-// another one retries while the other finishes.
+// Sleeps each pause out in full (a tick is 1/18.2 s), so that a run kept
+// out of the list by another one retries while the other finishes, for as
+// long as a board's node would: shorter waits gave up while a loaded
+// machine stalled the other run's flush of the list for a second or more.
+// Most rounds wait a tick or two.
 class BriefPauses : public FakeTiming {
  public:
   void pause(EnvironmentKind kind, std::int16_t ticks) override {
     FakeTiming::pause(kind, ticks);
-    usleep(useconds_t(ticks) * 200);
+    usleep(useconds_t(ticks) * 54945);
   }
 };
 
