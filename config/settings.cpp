@@ -249,17 +249,20 @@ namespace {
 
 // The pause the file's last ERROR_PAUSE line sets, read ahead of every other
 // line so that their reports wait as configured; the default without one.
-// The file is read to its end.
-Int configured_pause(Stream* file) {
+// *json_output when the last JSON_LOG line takes standard output, so that
+// no report of the other lines lands among the JSON lines. The file is read
+// to its end.
+Int read_ahead(Stream* file, bool* json_output) {
   Int seconds = DefaultPauseSeconds;
+  *json_output = false;
   char line[ConfigLineRead + 1];
   while (stream_gets(line, sizeof line, file) != nullptr) {
     trim_blanks(line);
     char* keyword;
     char* value;
-    if (split_line(line, &keyword, &value) && std::strcmp(keyword, "ERROR_PAUSE") == 0) {
-      read_pause(value, &seconds);
-    }
+    if (!split_line(line, &keyword, &value)) continue;
+    if (std::strcmp(keyword, "ERROR_PAUSE") == 0) read_pause(value, &seconds);
+    if (std::strcmp(keyword, "JSON_LOG") == 0) *json_output = is_standard_stream_name(value);
   }
   return seconds;
 }
@@ -329,7 +332,9 @@ Int read_configuration(const ConfigurationFile& where, Settings* settings) {
   }
 
   set_defaults(settings);
-  set_report_pause(configured_pause(file));
+  bool json_output = false;
+  set_report_pause(read_ahead(file, &json_output));
+  if (json_output) console_to_standard_error(true);
   Int code = stream_seek(file, 0, SeekStart) == 0 ? Int(0) : Int(-1);
   char line[ConfigLineRead + 1];
   while (code == 0 && stream_gets(line, sizeof line, file) != nullptr) {

@@ -159,20 +159,6 @@ Stream* open_json_log(const char* path) {
   return json;
 }
 
-// A run that ends before the JSON log is opened in its turn still leaves
-// its run object there: the board's tools learn why nothing was checked.
-Int with_json_log(Int code) {
-  const char* path = run_state.settings.json_log;
-  if (path[0] != 0 && run_state.json_stream == nullptr) run_state.json_stream = open_json_log(path);
-  return code;
-}
-
-JsonMoment moment_now() { return JsonMoment{get_date(), get_time(), utc_offset_minutes()}; }
-
-JsonMoment start_moment() {
-  return JsonMoment{run_state.start_date, run_state.start_time, run_state.start_utc_offset};
-}
-
 // JSON_LOG - : the JSON lines are what a board reads from standard output,
 // so the console report, from now on, and what it holds unwritten (the
 // banner) go to standard error.
@@ -182,6 +168,22 @@ Stream* open_json_output(const char* path) {
     return standard_output();
   }
   return open_json_log(path);
+}
+
+// A run that ends before the JSON log is opened in its turn still leaves
+// its run object there: the board's tools learn why nothing was checked.
+Int with_json_log(Int code) {
+  const char* path = run_state.settings.json_log;
+  if (path[0] != 0 && run_state.json_stream == nullptr) {
+    run_state.json_stream = open_json_output(path);
+  }
+  return code;
+}
+
+JsonMoment moment_now() { return JsonMoment{get_date(), get_time(), utc_offset_minutes()}; }
+
+JsonMoment start_moment() {
+  return JsonMoment{run_state.start_date, run_state.start_time, run_state.start_utc_offset};
 }
 
 void release_buffers() {

@@ -96,3 +96,37 @@ TEST(StandardOutputJson, JsonLinesGoToStandardOutputAndTheReportToStandardError)
   // No file named "-" was made, and none was taken for an upload.
   EXPECT_FALSE(file_exists(with.file("-")));
 }
+
+// The reports of the configuration's own lines, read before the keyword is
+// met, go to standard error too, and a run that its log ends writes its run
+// object to standard output: that holds JSON lines only, the run object last.
+TEST(StandardOutputJson, ConfigurationReportsAndAnEarlyEndStayOffStandardOutput) {
+  SKIP_WITHOUT_JSON_READER();
+  struct Case {
+    const char* what;
+    const char* config;
+    const char* report;
+  };
+  const Case cases[] = {
+      {"an unknown keyword before the line", "COLOUR blue\nJSON_LOG -\nERROR_PAUSE 0\n",
+       "WARNING: Unknown configuration parameter 'COLOUR'"},
+      {"a log that cannot be opened ends the run",
+       "JSON_LOG -\nERROR_PAUSE 0\nLOG_FILE NO\\X.LOG\n", "NO\\X.LOG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    make_board(dir);
+    write_file(dir.file("pixvet.cfg"), c.config);
+    RunResult run = run_real_program({"-Cpixvet.cfg", "-Fup/*.*"}, dir.path());
+    EXPECT_NE(std::string::npos, run.errors.find(c.report)) << run.errors;
+    EXPECT_NE(std::string::npos, run.errors.find("PixVet")) << "the banner";
+    write_file(dir.file("out.jsn"), run.raw);
+    JsonLines lines = read_json_lines(dir.file("out.jsn"));
+    ASSERT_TRUE(lines.parsed) << lines.error << "\n" << run.raw;
+    ASSERT_FALSE(lines.objects.empty());
+    EXPECT_EQ("run", text_of(lines.objects.back().at("type")));
+    EXPECT_EQ(std::to_string(run.code), lines.objects.back().at("exit_code"));
+    EXPECT_FALSE(file_exists(dir.file("-")));
+  }
+}
