@@ -24,7 +24,7 @@ mkdir -p "$findings"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for program in pixvet2 pixvet; do
-    for kind in gif jpeg bmp png webp run; do targets+=("${program}_fuzz_${kind}"); done
+    for kind in gif jpeg bmp png webp run config command strip; do targets+=("${program}_fuzz_${kind}"); done
   done
 fi
 
@@ -34,6 +34,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   case "$target" in
     *_run) from="$build/fuzz-run-seeds" ;;
+    *_config) from="$build/fuzz-config-seeds" ;;
+    *_command) from="$build/fuzz-command-seeds" ;;
+    *_strip) from="$build/fuzz-strip-seeds" ;;
     *) from="$build/fuzz-seeds" ;;
   esac
   log="$store/$target.log"

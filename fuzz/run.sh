@@ -2,12 +2,13 @@
 # Builds the fuzz targets with clang and runs each of them, in both programs,
 # for a short bounded time: the checkers on seeds from the test builders and
 # the files in tests/data and examples/upload, the whole-run target on those
-# graphics with a FILES.BBS, a template and a list. Exits non-zero on any
-# finding.
-#   PIXVET_FUZZ_SECONDS   seconds per target (default 10; twelve targets)
+# graphics with a FILES.BBS, a template and a list, the configuration
+# reader, the command line and the metadata strips on seeds of their own.
+# Exits non-zero on any finding.
+#   PIXVET_FUZZ_SECONDS   seconds per target (default 6; eighteen targets)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${PIXVET_FUZZ_SECONDS:-10}"
+seconds="${PIXVET_FUZZ_SECONDS:-6}"
 build=build-fuzz
 
 # Warnings are the gcc build's business; this build only has to run.
@@ -35,12 +36,39 @@ cp tests/data/*.gif tests/data/*.jpg tests/data/*.bmp tests/data/*.png tests/dat
 PIXVET_SAMPLES_OUT="$run_seeds" PIXVET_SEED_GRAPHICS="$seeds" "$build/pixvet2_robust_tests" \
   --gtest_also_run_disabled_tests --gtest_filter=RunSeeds.DISABLED_WriteFuzzSeeds >/dev/null
 
+# The configuration reader starts from the sample configuration and one
+# line of every keyword the manual lists; the command line from the usual
+# calls, arguments apart at zero bytes; the strips from every graphic after
+# a byte of choices (fuzz/strip_fuzz.cpp).
+config_seeds="$build/fuzz-config-seeds"
+command_seeds="$build/fuzz-command-seeds"
+strip_seeds="$build/fuzz-strip-seeds"
+rm -rf "$config_seeds" "$command_seeds" "$strip_seeds"
+mkdir -p "$config_seeds" "$command_seeds" "$strip_seeds"
+cp examples/pixvet.cfg "$config_seeds/sample.cfg"
+grep -oE '^\.BI [A-Z_]+ ' man/pixvet.1.in | sed 's/^\.BI //; s/ $/ Y/' >"$config_seeds/keywords.cfg"
+printf -- '-CPIXVET.CFG\0-F@LIST.TXT\0-DUP\\FILES.BBS\0-Q' >"$command_seeds/list"
+printf -- '-cpixvet.cfg\0-fup/*.*\0-R\0-I\0-Q' >"$command_seeds/spec"
+printf -- '--help' >"$command_seeds/help"
+printf -- '-CPIXVET.CFG\0-FUP\\PIC.GIF\0--describe\0-Q' >"$command_seeds/describe"
+pick=0
+for graphic in "$seeds"/*; do
+  printf "\\x$(printf %02x $((pick * 37 % 256)))" | cat - "$graphic" >"$strip_seeds/${graphic##*/}"
+  pick=$((pick + 1))
+done
+
 for program in pixvet2 pixvet; do
-  for kind in gif jpeg bmp png webp run; do
+  for kind in gif jpeg bmp png webp run config command strip; do
     target="${program}_fuzz_${kind}"
     corpus="$build/fuzz-corpus/$target"
     mkdir -p "$corpus"
-    if [ "$kind" = run ]; then from="$run_seeds"; else from="$seeds"; fi
+    case "$kind" in
+      run) from="$run_seeds" ;;
+      config) from="$config_seeds" ;;
+      command) from="$command_seeds" ;;
+      strip) from="$strip_seeds" ;;
+      *) from="$seeds" ;;
+    esac
     echo "== $target: ${seconds}s"
     # 64 KiB inputs reach past the 32 KiB stream buffer, so refills are crossed.
     "$build/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \

@@ -9,7 +9,8 @@ set -euo pipefail
 declare -A sets=(
   [demo]="cmake make g++ zlib1g-dev libjpeg62-turbo-dev libdeflate-dev libwebp-dev"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
-          python3 groff-base dpkg-dev file git libjpeg-turbo-progs netpbm webp"
+          python3 groff-base dpkg-dev file git libjpeg-turbo-progs netpbm webp
+          nlohmann-json3-dev"
   # dpkg-dev unpacks the libjpeg-turbo source package that the Windows build compiles.
   [windows]="g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev dpkg-dev"
 )

@@ -51,6 +51,13 @@ TEST(RunSeeds, DISABLED_WriteFuzzSeeds) {
       input.description = seed_description(names[name]);
       input.template_text = "Checked @FILENAME@: @WID@x@HGT@x@SCOL@, @OSIZE@ bytes\n";
       input.list = "; uploads\r\n*.*\r\n";
+      // A JSON log to a file or standard output, the strips without a
+      // template, a list of the copies outside the upload folder; and a
+      // chosen LOG_MODE Verbose (the keyword table's place 17, a word).
+      input.more = (i % 3 == 0 ? RunJsonFile : 0u) | (i % 7 == 4 ? RunJsonOutput : 0u) |
+                   (i % 5 == 3 ? RunNoTemplates : 0u);
+      input.repeat = (i % 4 == 2 ? RunListOther | RunListSub : 0u) | RunBoth;
+      if (i % 2 == 1) input.keywords = std::string("\x11\x58", 2);
       write_file(std::string(out) + "/run-" + std::to_string(i) + "-" + std::to_string(name),
                  join_run_input(input));
       ++written;

@@ -732,6 +732,16 @@ namespace memory_volume {
 
 void reset() { volume().reset(); }
 
+void release() {
+  Volume& v = volume();
+  std::vector<OpenFile>().swap(v.opens);
+  v.root = nullptr;
+  v.current = nullptr;
+  std::string().swap(v.console);
+  std::string().swap(v.error);
+  std::string().swap(v.input);
+}
+
 bool make_directories(const std::string& path) {
   Volume& v = volume();
   Node* at = !path.empty() && path[0] == '/' ? v.root.get() : v.current;

@@ -18,6 +18,10 @@ namespace memory_volume {
 // the clock back at its start (7 March 2024, 14:05:08 UTC).
 void reset();
 
+// Lets go of the whole volume, so that a leak check between runs sees it
+// freed; nothing may touch it until the next reset.
+void release();
+
 // Makes the folder and every missing one above it; false when a file
 // stands in the way.
 bool make_directories(const std::string& path);
