@@ -3,6 +3,7 @@
 // the configuration; it is read as a run reads it, twice. The reader ends
 // with 0 or one of its exit codes, every text setting ends inside its
 // field, and the same bytes give the same settings.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "fuzz/whole_run.h"
 #include "platform/platform.h"
 #include "tests/support/memory_volume.h"
+#include "vocabulary/codes.h"
 
 namespace {
 
@@ -19,7 +21,14 @@ Int read_once(Settings* settings) {
   char opened[MaxPath + 1];
   const ConfigurationFile where = {"PIXVET.CFG", "", opened, sizeof opened};
   const Int code = read_configuration(where, settings);
-  if (code != 0 && code != 102 && (code < 121 || code > 124)) {
+  const Int codes[] = {0,
+                       ExitNoConfiguration,
+                       ExitBadGifMinimum,
+                       ExitBadJpegMinimum,
+                       ExitBadBmpMinimum,
+                       ExitBadPngMinimum,
+                       ExitBadWebpMinimum};
+  if (std::find(std::begin(codes), std::end(codes), code) == std::end(codes)) {
     broken("the reader ends with 0 or one of its codes", std::to_string(code));
   }
   if (std::strlen(opened) >= sizeof opened) broken("the opened path ends inside its buffer");
