@@ -34,4 +34,9 @@ if(PIXVET_TESTS)
                      ${CMAKE_BINARY_DIR}/man/${program}.1 $<TARGET_FILE:${program}>
                      ${CMAKE_CURRENT_SOURCE_DIR}/examples)
   endforeach()
+  # The upload-tester wrapper of docs/boards.md, as it stands there.
+  add_test(NAME boards_wrapper
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tools/check_boards.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR}/docs/boards.md $<TARGET_FILE:pixvet2>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/examples)
 endif()
