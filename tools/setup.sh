@@ -8,9 +8,10 @@
 set -euo pipefail
 declare -A sets=(
   [demo]="cmake make g++ zlib1g-dev libjpeg62-turbo-dev libdeflate-dev libwebp-dev"
+  # dosfstools and fusefat make and mount a FAT image where the kernel has no vfat.
   [test]="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
           python3 groff-base dpkg-dev file git libjpeg-turbo-progs netpbm webp
-          nlohmann-json3-dev"
+          nlohmann-json3-dev dosfstools fusefat"
   # dpkg-dev unpacks the libjpeg-turbo source package that the Windows build compiles.
   [windows]="g++-mingw-w64-x86-64-posix wine64 libz-mingw-w64-dev dpkg-dev"
 )

@@ -28,12 +28,18 @@ bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* tex
   return true;
 }
 
+// How a component that exists is spelled: as given, once the system finds
+// it so, or as the directory lists it. A file system that ignores case (FAT,
+// as Linux mounts it) finds a name in any spelling; only a listing then
+// tells the one on disk.
+enum class Spelling { Found, Listed };
+
 // Looks up the component (length bytes) in directory: the exact name when it
 // exists, else the first case-insensitive match in byte order (a work name
 // only exactly). Copies the spelling found into found (length + 1 bytes);
 // false when there is none.
 bool find_component(const char* directory, const char* component, size_t length, char* found,
-                    bool fresh) {
+                    bool fresh, Spelling spelling) {
   const bool own = is_work_name(component, std::int32_t(length), false);
   if (!fresh && !own && host::find_listed(directory, component, std::int32_t(length), found)) {
     return true;
@@ -47,7 +53,15 @@ bool find_component(const char* directory, const char* component, size_t length,
   struct stat info;
   std::memcpy(found, component, length);
   found[length] = '\0';
-  if (lstat(directory[0] == '\0' ? found : exact, &info) == 0) return true;
+  if (lstat(directory[0] == '\0' ? found : exact, &info) == 0) {
+    if (spelling == Spelling::Listed && !own &&
+        !host::find_spelling(directory, component, std::int32_t(length), found)) {
+      // Not listed after all: as given, since the system found it so.
+      std::memcpy(found, component, length);
+      found[length] = '\0';
+    }
+    return true;
+  }
   if (own) return false;
   return host::find_spelling(directory, component, std::int32_t(length), found);
 }
@@ -157,7 +171,8 @@ void keep_folder(const char* given, size_t length, bool relative, const struct s
 enum class Folders { Kept, Fresh };
 
 Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32_t host_size,
-            char* same_form, std::int32_t same_form_size, bool fresh, Folders use = Folders::Kept) {
+            char* same_form, std::int32_t same_form_size, bool fresh, Folders use = Folders::Kept,
+            Spelling spell = Spelling::Found) {
   using host::HostPathMax;
   if (path == nullptr || host_path == nullptr || host_size <= 1) return -1;
   size_t length = strnlen(path, size_t(max_path) + 1);
@@ -228,7 +243,7 @@ Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32
     bool dots = (part == 1 && p[0] == '.') || (part == 2 && p[0] == '.' && p[1] == '.');
     found_last = false;
     if (resolving && !dots) {
-      if (find_component(host_path, p, part, found, fresh)) {
+      if (find_component(host_path, p, part, found, fresh, spell)) {
         spelling = found;
         found_last = true;
       } else {
@@ -252,7 +267,7 @@ Int resolve(const char* path, std::int32_t max_path, char* host_path, std::int32
     if (stat(kept->host, &info) != 0 || !S_ISDIR(info.st_mode)) {
       kept->last_used = 0;
       return resolve(path, max_path, host_path, host_size, same_form, same_form_size, fresh,
-                     Folders::Fresh);
+                     Folders::Fresh, spell);
     }
   }
   // "NAME\" names a directory, as the host will then insist.
@@ -444,8 +459,10 @@ Int true_name(const char* path, char* buffer, std::int32_t size, std::int32_t ma
   if (path == nullptr || buffer == nullptr || size <= 0) return -1;
   char host_path[HostPathMax + 1];
   char spelled[HostPathMax + 1];
-  if (resolve_path(skip_blanks(path), max_path, host_path, sizeof host_path, spelled,
-                   sizeof spelled) != 0) {
+  // Every component from a listing: a kept folder may hold a spelling that
+  // a file system ignoring case found as it was given.
+  if (resolve(skip_blanks(path), max_path, host_path, sizeof host_path, spelled, sizeof spelled,
+              false, Folders::Fresh, Spelling::Listed) != 0) {
     return -1;
   }
   size_t length = std::strlen(spelled);

@@ -239,6 +239,30 @@ const char* first_spelling(const Listing* listing, const char* component, std::i
   return nullptr;
 }
 
+// The exact name of component in listing, else its first spelling there
+// that is the same ignoring case; false when it holds neither.
+bool spell_from(const Listing* listing, const char* component, std::int32_t length, char* found) {
+  std::memcpy(found, component, size_t(length));
+  found[length] = '\0';
+  // The exact name first, as on disk.
+  std::int32_t low = 0;
+  std::int32_t high = listing->count;
+  while (low < high) {
+    std::int32_t middle = low + (high - low) / 2;
+    int order = std::strcmp(listing->names[middle], found);
+    if (order == 0) return true;
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  const char* spelling = first_spelling(listing, component, length);
+  if (spelling == nullptr) return false;
+  std::memcpy(found, spelling, size_t(length) + 1);
+  return true;
+}
+
 // ---------------------------------------------------------------- search
 
 // What collecting the matches from a listing came to.
@@ -336,36 +360,16 @@ bool list_matches(const SearchRequest& request, SearchState* state) {
 
 bool find_listed(const char* directory, const char* component, std::int32_t length, char* found) {
   const Listing* listing = kept_listing(directory);
-  if (listing == nullptr) return false;
-  std::memcpy(found, component, size_t(length));
-  found[length] = '\0';
-  // The exact name first, as on disk.
-  std::int32_t low = 0;
-  std::int32_t high = listing->count;
-  while (low < high) {
-    std::int32_t middle = low + (high - low) / 2;
-    int order = std::strcmp(listing->names[middle], found);
-    if (order == 0) return true;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  const char* spelling = first_spelling(listing, component, length);
-  if (spelling == nullptr) return false;
-  std::memcpy(found, spelling, size_t(length) + 1);
-  return true;
+  return listing != nullptr && spell_from(listing, component, length, found);
 }
 
 bool find_spelling(const char* directory, const char* component, std::int32_t length, char* found) {
   Listing listing;
   bool keepable = false;
   if (!take_listing(directory, &listing, &keepable)) return false;
-  const char* spelling = first_spelling(&listing, component, length);
-  if (spelling != nullptr) std::memcpy(found, spelling, size_t(length) + 1);
+  bool spelled = spell_from(&listing, component, length, found);
   keep_listing(&listing, keepable);
-  return spelling != nullptr;
+  return spelled;
 }
 
 void forget_listing(const char* host_path) {
