@@ -312,8 +312,9 @@ enum class FileOperation : Int {
   ChangeDirectory = 11,  // set_current_directory
   Search = 12,           // find_first
   CopyRights = 13,       // the access rights copied onto the new file by replace_file
+  Truncate = 14,         // the cut to nothing of a file that open_shared opens to write anew
 };
-const Int FileOperationCount = 14;
+const Int FileOperationCount = 15;
 
 // Lets a test make any one call of a file operation fail, as a full disk,
 // a bad sector or a vanished network drive would. The console is never

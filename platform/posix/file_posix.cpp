@@ -102,9 +102,10 @@ int open_once(const char* host_path, const host::OpenRule& rule, ShareMode share
     *replaced = true;
     return -1;
   }
-  // Cut only once the sharing check has let us in.
-  if (rule.truncates && ftruncate(fd, 0) != 0) {
-    if (created) unlink(host_path);  // held and checked above: the name is still ours
+  // Cut only once the sharing check has let us in. A file made here is
+  // empty: it is never cut, so no failed cut can leave it behind.
+  if (rule.truncates && !created &&
+      (host::injected_fault(FileOperation::Truncate) || ftruncate(fd, 0) != 0)) {
     close(fd);
     return -1;
   }

@@ -228,8 +228,12 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
   bool created = rule.creates && GetLastError() != ERROR_ALREADY_EXISTS;
   // Only a file on a disk is a file to check or rewrite.
   bool ok = GetFileType(handle) == FILE_TYPE_DISK;
-  // Cut only once the sharing has let us in.
-  if (ok && rule.truncates) ok = seek_to(handle, 0, FILE_BEGIN) && SetEndOfFile(handle) != 0;
+  // Cut only once the sharing has let us in. A file made here is empty: it
+  // is never cut, so no failed cut can leave it behind.
+  if (ok && rule.truncates && !created) {
+    ok = !injected_fault(FileOperation::Truncate) && seek_to(handle, 0, FILE_BEGIN) &&
+         SetEndOfFile(handle) != 0;
+  }
   if (!ok) {
     CloseHandle(handle);
     if (created) DeleteFileW(wide.get());

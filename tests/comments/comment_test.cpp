@@ -915,6 +915,22 @@ TEST_F(ReplaceComment, GraphicKeepsItsAccessRights) {
 }
 #endif
 
+// The work file is made new for the rewrite and never cut: with every cut
+// of a file opened anew failing, the rewrite goes through and leaves no
+// work file.
+TEST_F(ReplaceComment, WorkFileIsMadeNewNotCut) {
+  gif_template("hi");
+  FileRecord record = record_of(ImageFormat::GIF87a);
+  ConsoleCapture console;
+  FaultPlan faults;
+  faults.fail_from(FileOperation::Truncate, 1);
+  EXPECT_EQ(0, rewrite(plain_gif87(), &record));
+  EXPECT_EQ(0, faults.calls_of(FileOperation::Truncate));
+  EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  EXPECT_EQ("", console.text());
+}
+
 TEST_F(ReplaceComment, UndeletedWorkFileIsReportedAndClearedByTheNextRewrite) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");

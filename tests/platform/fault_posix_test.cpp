@@ -129,6 +129,12 @@ const Case Cases[] = {
      nullptr},
     {FileOperation::Delete, "delete_file", nullptr,
      [](Scene* scene) { return delete_file(scene->path.c_str()) == 0; }, nullptr},
+    {FileOperation::Truncate, "open_shared \"wb\" cuts an existing file", nullptr,
+     [](Scene* scene) {
+       scene->s = open_shared(scene->path.c_str(), "wb", DenyReadWrite);
+       return scene->s != nullptr;
+     },
+     nullptr},
     {FileOperation::SetSize, "set_file_size", [](Scene* scene) { hold(scene, "r+b"); },
      [](Scene* scene) { return set_file_size(scene->s, 2) == 0; },
      [](Scene* scene) { EXPECT_EQ(11, file_length(scene->s)); }},
@@ -205,6 +211,22 @@ TEST(FileFaults, FailedOperationFailsItsCallAndLeavesTheFile) {
     close_all_files();
     EXPECT_EQ(before, with_stamp(scene));
     ASSERT_EQ(0, chdir(here));
+  }
+}
+
+// A file that an open to write anew makes is empty and is never cut, so a
+// cut that fails cannot leave the run's own new file behind.
+TEST(FileFaults, FileMadeByAnOpenIsNeverCut) {
+  for (const char* mode : {"wb", "w+b", "wt"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    FaultPlan plan;
+    plan.fail_from(FileOperation::Truncate, 1);
+    Stream* s = open_shared(dir.file("~PIXVET.CMT").c_str(), mode, DenyReadWrite);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(0, plan.calls_of(FileOperation::Truncate));
+    EXPECT_EQ(0, stream_close(s));
+    EXPECT_EQ("", read_file(dir.file("~PIXVET.CMT")));
   }
 }
 

@@ -21,9 +21,10 @@ const long PointsPerError = 200;  // a sweep's sample in each build, for each er
 const std::size_t ShownFailures = 6;
 
 const char* operation_text(FileOperation operation) {
-  static const char* const texts[] = {
-      "Open",   "Read",    "Write",    "Flush",           "Sync",  "Close", "Rename", "Replace",
-      "Delete", "SetSize", "SetStamp", "ChangeDirectory", "Search"};
+  static const char* const texts[] = {"Open",   "Read",       "Write",    "Flush",
+                                      "Sync",   "Close",      "Rename",   "Replace",
+                                      "Delete", "SetSize",    "SetStamp", "ChangeDirectory",
+                                      "Search", "CopyRights", "Truncate"};
   return texts[int(operation)];
 }
 

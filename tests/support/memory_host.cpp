@@ -349,12 +349,13 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
     errno = EACCES;
     return NoFile;
   }
+  // A file made here is empty and never cut, as on the host forms.
   if (node == nullptr) {
     node = new_node(false, nullptr);
     parent->children[name] = node;
     touch(parent);
-  }
-  if (rule.truncates) {
+  } else if (rule.truncates) {
+    if (injected_fault(FileOperation::Truncate)) return NoFile;
     node->bytes.clear();
     touch(node.get());
   }
