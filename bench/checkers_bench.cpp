@@ -293,9 +293,10 @@ int run_program(const char* path, const std::vector<std::string>& args, long* pe
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void program_bench(benchmark::State& state, const char* path, std::vector<std::string> args) {
+void program_bench(benchmark::State& state, const char* path, std::vector<std::string> args,
+                   const std::string& out_path = "") {
   for (auto _ : state) {
-    if (run_program(path, args, nullptr) != 0) {
+    if (run_program(path, args, nullptr, out_path) != 0) {
       state.SkipWithError("the run did not end with 0");
       break;
     }
@@ -449,10 +450,14 @@ void BM_RunOwnCase(benchmark::State& state) {
 void BM_RunList(benchmark::State& state) {
   program_bench(state, Program, {"-CEMPTY.CFG", "-F@LIST.TXT", "-Q"});
 }
+// Both print to /dev/null: into a file, each run's truncating the last
+// one's few lines makes the file system write them out (ext4 does so for a
+// file cut to nothing), a cost of the output file and not of start-up,
+// and one the program doing nothing, which prints nothing, never pays.
 void BM_StartTiny(benchmark::State& state) {
-  program_bench(state, Program, {"-CEMPTY.CFG", "-FTINY.GIF", "-Q"});
+  program_bench(state, Program, {"-CEMPTY.CFG", "-FTINY.GIF", "-Q"}, "/dev/null");
 }
-void BM_Nothing(benchmark::State& state) { program_bench(state, Nothing, {}); }
+void BM_Nothing(benchmark::State& state) { program_bench(state, Nothing, {}, "/dev/null"); }
 
 // ---------------------------------------------------------------- decoding
 

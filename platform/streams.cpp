@@ -4,6 +4,7 @@
 // the operations that work on a stream's file (length, size, stamp, closing
 // them all). The system calls under them are the host layer's.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -224,8 +225,12 @@ Stream* open_stream(const char* path, const char* mode, ShareMode share, std::in
   if (injected_fault(FileOperation::Open)) return nullptr;
   while (*path == ' ' || *path == '\t') ++path;
   // Taken before the open, so that a failure leaves nothing open or created.
-  HostStream* h = static_cast<HostStream*>(std::calloc(1, sizeof(HostStream)));
+  // Only the fields are cleared: the buffer is read only up to its fill,
+  // and clearing it would touch every page of it in a run that reads a
+  // few bytes.
+  HostStream* h = static_cast<HostStream*>(std::malloc(sizeof(HostStream)));
   if (h == nullptr) return nullptr;
+  std::memset(h, 0, offsetof(HostStream, buffer));
   bool sequential = false;
   h->file = open_file(path, rule->open, share, max_path, &sequential);
   if (h->file == NoFile) {
