@@ -11,9 +11,13 @@
 
 namespace {
 
+// The names of the entries being sorted, for by_name: qsort takes no
+// context of its own, and the program runs one search at a time.
+const char* sorted_names = nullptr;
+
 int by_name(const void* a, const void* b) {
-  return std::strcmp(static_cast<const host::SearchEntry*>(a)->name,
-                     static_cast<const host::SearchEntry*>(b)->name);
+  return std::strcmp(sorted_names + static_cast<const host::SearchEntry*>(a)->name,
+                     sorted_names + static_cast<const host::SearchEntry*>(b)->name);
 }
 
 // Whether name fits 8.3: one to eight characters, then at most a dot and
@@ -27,16 +31,30 @@ bool fits_eight_dot_three(const char* name) {
   return base >= 1 && base <= 8 && ext <= 3 && std::strchr(dot + 1, '.') == nullptr;
 }
 
-// Sorts the entries by name, byte by byte.
-void sort_entries(host::SearchEntry* entries, std::int32_t count) {
-  if (count > 1) std::qsort(entries, std::size_t(count), sizeof(host::SearchEntry), by_name);
+// Sorts state's entries by name, byte by byte. A form that lists in that
+// order already (the POSIX form from its sorted listing) is left as it is:
+// qsort would take a copy of them all.
+void sort_entries(host::SearchState* state) {
+  sorted_names = state->names;
+  bool sorted = true;
+  for (std::int32_t i = 1; i < state->count && sorted; ++i) {
+    sorted = by_name(&state->entries[i - 1], &state->entries[i]) <= 0;
+  }
+  if (!sorted) {
+    std::qsort(state->entries, std::size_t(state->count), sizeof(host::SearchEntry), by_name);
+  }
+  sorted_names = nullptr;
 }
 
-// Copies entry into record, its name cut to name_max characters.
-void fill_record(SearchRecord* record, const host::SearchEntry& entry, std::int32_t name_max) {
-  std::size_t length = std::strlen(entry.name);
+// Copies the entry at index of state into record, its name cut to
+// name_max characters.
+void fill_record(SearchRecord* record, const host::SearchState& state, std::int32_t index,
+                 std::int32_t name_max) {
+  const host::SearchEntry& entry = state.entries[index];
+  const char* name = state.names + entry.name;
+  std::size_t length = std::strlen(name);
   if (length > std::size_t(name_max)) length = std::size_t(name_max);
-  std::memcpy(record->name, entry.name, length);
+  std::memcpy(record->name, name, length);
   record->name[length] = '\0';
   record->id = entry.id;
   record->size = entry.size;
@@ -75,12 +93,12 @@ bool start_search(const char** spec, SearchRecord* record, std::int32_t max_path
 Int hand_out_first(host::SearchState* state, SearchRecord* record, std::int32_t name_max) {
   if (state == nullptr) return -1;
   if (state->count == 0) {
-    std::free(state->entries);
+    host::drop_entries(state);
     std::free(state);
     return -1;
   }
-  sort_entries(state->entries, state->count);
-  fill_record(record, state->entries[0], name_max);
+  sort_entries(state);
+  fill_record(record, *state, 0, name_max);
   state->next = 1;
   record->search = state;
   return 0;
@@ -126,7 +144,7 @@ bool name_matches(const char* pattern, const char* name, bool name_has_dot) {
   return *pattern == '\0';
 }
 
-SearchEntry* room_for_entry(SearchState* state) {
+SearchEntry* add_entry(SearchState* state, const char* name, std::size_t length) {
   if (state->count == state->capacity) {
     std::int32_t grown = state->capacity == 0 ? 16 : state->capacity * 2;
     SearchEntry* more = static_cast<SearchEntry*>(
@@ -135,14 +153,34 @@ SearchEntry* room_for_entry(SearchState* state) {
     state->entries = more;
     state->capacity = grown;
   }
-  return &state->entries[state->count];
+  if (state->names_used + length + 1 > state->names_capacity) {
+    std::size_t grown = state->names_capacity == 0 ? 256 : state->names_capacity * 2;
+    while (grown < state->names_used + length + 1) grown *= 2;
+    // Offsets are 32-bit: beyond 4 GiB of names the search is short of memory.
+    if (grown > std::size_t(UINT32_MAX)) return nullptr;
+    char* more = static_cast<char*>(std::realloc(state->names, grown));
+    if (more == nullptr) return nullptr;
+    state->names = more;
+    state->names_capacity = grown;
+  }
+  SearchEntry* entry = &state->entries[state->count++];
+  std::memset(entry, 0, sizeof *entry);
+  entry->name = std::uint32_t(state->names_used);
+  std::memcpy(state->names + state->names_used, name, length);
+  state->names[state->names_used + length] = '\0';
+  state->names_used += length + 1;
+  return entry;
 }
 
 void drop_entries(SearchState* state) {
   std::free(state->entries);
+  std::free(state->names);
   state->entries = nullptr;
   state->count = 0;
   state->capacity = 0;
+  state->names = nullptr;
+  state->names_used = 0;
+  state->names_capacity = 0;
 }
 
 Int find_first(const char* spec, SearchRecord* record, std::int32_t max_path, std::int32_t name_max,
@@ -164,14 +202,14 @@ Int find_next(SearchRecord* record) {
   SearchState* state = static_cast<SearchState*>(record->search);
   if (state->next >= state->count) return -1;
   // The name limit was applied when the listing was taken.
-  fill_record(record, state->entries[state->next++], EntryNameMax);
+  fill_record(record, *state, state->next++, EntryNameMax);
   return 0;
 }
 
 Int find_close(SearchRecord* record) {
   if (record == nullptr || record->search == nullptr) return 0;
   SearchState* state = static_cast<SearchState*>(record->search);
-  std::free(state->entries);
+  drop_entries(state);
   std::free(state);
   record->search = nullptr;
   return 0;

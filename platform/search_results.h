@@ -16,13 +16,15 @@ namespace host {
 // The longest name a search keeps.
 const std::int32_t EntryNameMax = 255;
 
+// One match, its name kept apart: a folder of 100,000 uploads takes a few
+// MiB, not a name's longest for each.
 struct SearchEntry {
-  char name[EntryNameMax + 1];
   FileId id;
+  std::uint32_t name;  // where its name starts in SearchState::names
   std::uint32_t size;
-  std::uint8_t attributes;
   std::uint16_t write_date;
   std::uint16_t write_time;
+  std::uint8_t attributes;
 };
 
 // A search in progress, kept in SearchRecord::search.
@@ -31,6 +33,9 @@ struct SearchState {
   std::int32_t count;
   std::int32_t capacity;  // the entries the block has room for
   std::int32_t next;      // the entry find_next gives
+  char* names;            // the entries' names, each zero-terminated
+  std::size_t names_used;
+  std::size_t names_capacity;
 };
 
 // What find_first asks of a form: the matches of pattern in the directory
@@ -51,9 +56,9 @@ struct SearchRequest {
 // out nothing.
 bool list_matches(const SearchRequest& request, SearchState* state);
 
-// The slot after state's entries, the block grown when full; none when
-// memory is short. The caller counts the slot once it has filled it.
-SearchEntry* room_for_entry(SearchState* state);
+// A new entry of state named by name's first length bytes, counted, its
+// other fields for the caller to fill in; none when memory is short.
+SearchEntry* add_entry(SearchState* state, const char* name, std::size_t length);
 
 // Lets go of every entry collected so far.
 void drop_entries(SearchState* state);

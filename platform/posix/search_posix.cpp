@@ -45,9 +45,9 @@ struct Listing {
   ino_t inode;
   struct timespec modified;  // the folder's stamps when it was listed
   struct timespec changed;
-  char* text;           // the names, each zero-terminated
-  const char** names;   // into text, in byte order; none for a free slot
-  const char** folded;  // the same ignoring case, equal ones in byte order
+  char* text;             // the names, each zero-terminated
+  std::uint32_t* names;   // offsets into text, in byte order; none for a free slot
+  std::uint32_t* folded;  // the same ignoring case, equal ones in byte order
   std::int32_t count;
   std::uint32_t last_used;
 };
@@ -69,8 +69,16 @@ std::int64_t nanoseconds(const struct timespec& t) {
   return std::int64_t(t.tv_sec) * 1000000000ll + t.tv_nsec;
 }
 
+// The text of the listing being sorted, for by_text and by_folded: qsort
+// takes no context of its own, and the program lists one folder at a time.
+const char* sorted_text = nullptr;
+
+const char* listed_name(const char* text, const void* offset) {
+  return text + *static_cast<const std::uint32_t*>(offset);
+}
+
 int by_text(const void* a, const void* b) {
-  return std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
+  return std::strcmp(listed_name(sorted_text, a), listed_name(sorted_text, b));
 }
 
 // name against the first length bytes of key, ignoring case: negative,
@@ -85,8 +93,8 @@ int compare_folded(const char* name, const char* key, std::int32_t length) {
 }
 
 int by_folded(const void* a, const void* b) {
-  const char* x = *static_cast<const char* const*>(a);
-  const char* y = *static_cast<const char* const*>(b);
+  const char* x = listed_name(sorted_text, a);
+  const char* y = listed_name(sorted_text, b);
   std::int32_t length = std::int32_t(std::strlen(x)) + 1;  // the end sorts first
   int order = compare_folded(x, y, length);
   return order != 0 ? order : std::strcmp(x, y);
@@ -116,6 +124,11 @@ bool take_listing(const char* directory, Listing* out, bool* keepable) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     std::size_t length = std::strlen(name) + 1;
+    // The names are found by 32-bit offsets.
+    if (used + length > std::size_t(UINT32_MAX)) {
+      ok = false;
+      break;
+    }
     if (used + length > capacity) {
       std::size_t grown = capacity == 0 ? 4096 : capacity * 2;
       while (grown < used + length) grown *= 2;
@@ -133,8 +146,8 @@ bool take_listing(const char* directory, Listing* out, bool* keepable) {
   }
   closedir(listing);
   if (ok && out->count > 0) {
-    out->names =
-        static_cast<const char**>(std::malloc(2 * sizeof(const char*) * std::size_t(out->count)));
+    out->names = static_cast<std::uint32_t*>(
+        std::malloc(2 * sizeof(std::uint32_t) * std::size_t(out->count)));
     ok = out->names != nullptr;
     if (ok) out->folded = out->names + out->count;
   }
@@ -142,20 +155,22 @@ bool take_listing(const char* directory, Listing* out, bool* keepable) {
     release_listing(out);
     return false;
   }
-  const char* next = out->text;
+  std::uint32_t next = 0;
   for (std::int32_t i = 0; i < out->count; ++i) {
     out->names[i] = next;
-    next += std::strlen(next) + 1;
+    next += std::uint32_t(std::strlen(out->text + next) + 1);
   }
+  sorted_text = out->text;
   if (out->count > 1) {
-    std::qsort(out->names, std::size_t(out->count), sizeof(const char*), by_text);
+    std::qsort(out->names, std::size_t(out->count), sizeof(std::uint32_t), by_text);
   }
   if (out->count > 0) {
-    std::memcpy(out->folded, out->names, sizeof(const char*) * std::size_t(out->count));
+    std::memcpy(out->folded, out->names, sizeof(std::uint32_t) * std::size_t(out->count));
   }
   if (out->count > 1) {
-    std::qsort(out->folded, std::size_t(out->count), sizeof(const char*), by_folded);
+    std::qsort(out->folded, std::size_t(out->count), sizeof(std::uint32_t), by_folded);
   }
+  sorted_text = nullptr;
   out->device = info.st_dev;
   out->inode = info.st_ino;
   out->modified = info.st_mtim;
@@ -164,7 +179,7 @@ bool take_listing(const char* directory, Listing* out, bool* keepable) {
   // The status stamp is compared too (it catches a modification stamp set
   // back), but a change of names always moves the modification stamp.
   *keepable = nanoseconds(info.st_mtim) + tick < nanoseconds(began) &&
-              used + sizeof(const char*) * std::size_t(out->count) <= ListingBytesMax;
+              used + 2 * sizeof(std::uint32_t) * std::size_t(out->count) <= ListingBytesMax;
   return true;
 }
 
@@ -219,7 +234,7 @@ std::int32_t first_folded(const Listing* listing, const char* key, std::int32_t 
   std::int32_t high = listing->count;
   while (low < high) {
     std::int32_t middle = low + (high - low) / 2;
-    if (compare_folded(listing->folded[middle], key, length) < 0) {
+    if (compare_folded(listing->text + listing->folded[middle], key, length) < 0) {
       low = middle + 1;
     } else {
       high = middle;
@@ -232,7 +247,7 @@ std::int32_t first_folded(const Listing* listing, const char* key, std::int32_t 
 // case, or none.
 const char* first_spelling(const Listing* listing, const char* component, std::int32_t length) {
   for (std::int32_t i = first_folded(listing, component, length); i < listing->count; ++i) {
-    const char* name = listing->folded[i];
+    const char* name = listing->text + listing->folded[i];
     if (compare_folded(name, component, length) != 0) break;
     if (same_ignoring_case(component, name, length)) return name;
   }
@@ -249,7 +264,7 @@ bool spell_from(const Listing* listing, const char* component, std::int32_t leng
   std::int32_t high = listing->count;
   while (low < high) {
     std::int32_t middle = low + (high - low) / 2;
-    int order = std::strcmp(listing->names[middle], found);
+    int order = std::strcmp(listing->text + listing->names[middle], found);
     if (order == 0) return true;
     if (order < 0) {
       low = middle + 1;
@@ -289,7 +304,7 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
     from = first_folded(listing, pattern, key);
   }
   for (std::int32_t i = from; i < listing->count && outcome == CollectedAll; ++i) {
-    const char* name = key > 0 ? listing->folded[i] : listing->names[i];
+    const char* name = listing->text + (key > 0 ? listing->folded[i] : listing->names[i]);
     if (key > 0 && compare_folded(name, pattern, key) != 0) break;
     size_t length = std::strlen(name);
     // Dot-files are the host's hidden files.
@@ -306,13 +321,11 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
       continue;
     }
     if (!S_ISREG(info.st_mode)) continue;
-    Entry* entry = host::room_for_entry(state);
+    Entry* entry = host::add_entry(state, name, length);
     if (entry == nullptr) {
       outcome = CollectFailed;
       break;
     }
-    ++state->count;
-    std::memcpy(entry->name, name, length + 1);
     entry->id.volume = std::uint64_t(info.st_dev);
     entry->id.number = std::uint64_t(info.st_ino);
     entry->size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : std::uint32_t(info.st_size);

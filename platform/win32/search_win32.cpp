@@ -17,6 +17,7 @@ namespace {
 
 using Entry = host::SearchEntry;
 using host::SearchRequest;
+using host::SearchState;
 
 const DWORD Skipped = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                       FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
@@ -38,23 +39,27 @@ bool found_identity(const char* spec, const char* pattern, const char* name, Fil
   return ok;
 }
 
-bool take(const WIN32_FIND_DATAW& found, const SearchRequest& request, Entry* entry) {
-  if ((found.dwFileAttributes & Skipped) != 0) return false;
+// Adds found to state's matches where the search hands it out; false only
+// when memory is short.
+bool take(const WIN32_FIND_DATAW& found, const SearchRequest& request, SearchState* state) {
+  if ((found.dwFileAttributes & Skipped) != 0) return true;
   char name[host::HostPathMax + 1];
   win32::to_utf8(found.cFileName, name, sizeof name);
   std::size_t length = std::strlen(name);
-  if (length == 0) return false;
-  if (!host::may_hand_out(name, length, request.name_max, request.eight_dot_three)) return false;
+  if (length == 0) return true;
+  if (!host::may_hand_out(name, length, request.name_max, request.eight_dot_three)) return true;
   // A name the program could not give back as a path (a device word, a
   // trailing dot or blank, what UTF-8 cannot carry) would lead it to a
   // device or another file: it is handed out without an identity, for the
   // run to tell of, and no call ever opens it.
-  if (!win32::plain_name(name, length)) {
-    entry->id = FileId{0, 0};
-  } else if (!found_identity(request.spec, request.pattern, name, &entry->id)) {
-    return false;
+  FileId id = FileId{0, 0};
+  if (win32::plain_name(name, length) &&
+      !found_identity(request.spec, request.pattern, name, &id)) {
+    return true;
   }
-  std::memcpy(entry->name, name, length + 1);
+  Entry* entry = host::add_entry(state, name, length);
+  if (entry == nullptr) return false;
+  entry->id = id;
   entry->size = found.nFileSizeHigh != 0 ? UINT32_MAX : std::uint32_t(found.nFileSizeLow);
   entry->attributes = std::uint8_t(found.dwFileAttributes & (ReadOnlyAttribute | ArchiveAttribute));
   win32::pack_file_time(found.ftLastWriteTime, &entry->write_date, &entry->write_time);
@@ -75,15 +80,9 @@ bool list_matches(const SearchRequest& request, SearchState* state) {
                                    FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
-  while (ok) {
-    Entry* entry = room_for_entry(state);
-    if (entry == nullptr) {
-      ok = false;
-      break;
-    }
-    if (take(found, request, entry)) ++state->count;
-    if (FindNextFileW(search, &found) == 0) break;
-  }
+  do {
+    ok = take(found, request, state);
+  } while (ok && FindNextFileW(search, &found) != 0);
   FindClose(search);
   return ok;
 }

@@ -646,10 +646,8 @@ bool list_matches(const SearchRequest& request, SearchState* state) {
         !name_matches(request.pattern, name, std::strchr(name, '.') != nullptr)) {
       continue;
     }
-    SearchEntry* found = room_for_entry(state);
+    SearchEntry* found = add_entry(state, name, entry.first.size());
     if (found == nullptr) return false;
-    ++state->count;
-    std::memcpy(found->name, name, entry.first.size() + 1);
     found->id.volume = VolumeNumber;
     found->id.number = node.number;
     found->size =
