@@ -340,11 +340,15 @@ void leave_unchanged(CheckOutcome outcome, const char* full_path) {
 // ---------------------------------------------------------------- held reports
 
 // A file's description entry is written with those of the files after it
-// in one rewrite of the list, when the file specification ends, so that an
-// update costs what its entry costs and not what the list holds. Its report
-// and its JSON line wait for it, and so do those of the files after it, or
-// anything said meanwhile, to keep every line where it stood.
+// in one rewrite of the list, when the file specification ends (or a list
+// file's last line), so that an update costs what its entry costs and not
+// what the list holds. Its report and its JSON line wait for it, and so do
+// those of the files after it, or anything said meanwhile, to keep every
+// line where it stood.
 const Int HeldFilesMax = 128;
+
+// A specification's "Checking:" line as it is shown.
+const Int HeadingMax = 2 * MaxPath + 1;
 
 struct HeldFile {
   FileRecord record;
@@ -352,19 +356,29 @@ struct HeldFile {
   char full_path[MaxPath + 1];
   char graphic[HeldDirectoryMax + MaxPath + 2];
   bool described;  // its entry is among the batch's
+  bool known;      // left_as is the file as this run left it
+  FileId left_as;
+  char heading[HeadingMax];  // the line of the list that found it, shown before it; "" for none
 };
 
 class HeldReports {
  public:
   void release();
+  bool hold_heading(const char* shown);
+  bool holds(const FileId& file) const;
   HeldFile files[HeldFilesMax];
   DescribeItem items[HeldFilesMax];
   Int count = 0;
   Int item_count = 0;
   const char* description_path = nullptr;
+  // The line of a list whose files are yet to come, held after the files
+  // before it; "" for none.
+  char heading[HeadingMax] = "";
 };
 
 HeldReports held;
+
+void echo_heading(const char* shown) { echo_message(true, "   Checking:  %s\n", shown); }
 
 void report_checked_file(const FileRecord* record, const char* name, const char* full_path) {
   report_file(record, ReportOptions{run_state.options.info_only});
@@ -401,6 +415,7 @@ void HeldReports::release() {
   Int item = 0;
   for (Int i = 0; i < count; ++i) {
     HeldFile* file = &files[i];
+    if (file->heading[0] != 0) echo_heading(file->heading);
     if (file->described) {
       if (failure.code != 0 && item > 0) {
         update_description(items[item].context, description_path, items[item].record);
@@ -414,7 +429,29 @@ void HeldReports::release() {
   }
   count = 0;
   item_count = 0;
+  if (heading[0] != 0) echo_heading(heading);
+  heading[0] = 0;
   release_messages();
+}
+
+// Whether file is one of the held files as the run left it.
+bool HeldReports::holds(const FileId& file) const {
+  for (Int i = 0; i < count; ++i) {
+    if (files[i].known && same_file(files[i].left_as, file)) return true;
+  }
+  return false;
+}
+
+// A list line's heading, shown: held, when the files of the lines before
+// are and nothing is said after them yet, so that the line's files can
+// join their rewrite; false, when it is to be shown now, after what is held.
+bool HeldReports::hold_heading(const char* shown) {
+  if (count > 0 && heading[0] == 0 && !messages_held()) {
+    snprintf(heading, sizeof heading, "%s", shown);
+    return true;
+  }
+  release();
+  return false;
 }
 
 // A place for the checked file's report among the held ones; none when it
@@ -431,7 +468,11 @@ HeldFile* hold_file(const char* description_path, const DescribeContext* context
   if (context == nullptr && held.count == 0) return nullptr;
   if (context != nullptr) held.description_path = description_path;
   hold_messages(true);
-  return &held.files[held.count++];
+  HeldFile* file = &held.files[held.count++];
+  // The held heading is this file's line.
+  snprintf(file->heading, sizeof file->heading, "%s", held.heading);
+  held.heading[0] = 0;
+  return file;
 }
 
 // The pipeline of one found file; 0, or 120 when it could not be opened.
@@ -443,6 +484,9 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   FileId here;
   bool present = fits && path_file_id(full_path, &here) == 0;
   if (is_work_file(found->name) || (present && is_board_file(here))) return 0;
+  // A file met again, by a later line of a list: its held entry is written
+  // first, as the earlier check left the file.
+  if (present && held.holds(here)) held.release();
   run_state.counters.total = UInt(run_state.counters.total + 1);
   if (!openable_name(found->name)) {
     error_report(Severity::Warning, "File '%s%s' has a name this system cannot open...not checked",
@@ -502,6 +546,8 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   snprintf(file->name, sizeof file->name, "%s", found->name);
   snprintf(file->full_path, sizeof file->full_path, "%s", full_path);
   file->described = describes;
+  file->known = known;
+  file->left_as = left_as;
   if (describes) {
     if (known && record.disposed != DeleteFailed &&
         from_start(now_at, file->graphic, sizeof file->graphic)) {
@@ -516,9 +562,9 @@ Int process_found_file(SpecState* state, const SearchRecord* found, const char* 
   return 0;
 }
 
-}  // namespace
-
-Int process_file_spec(const char* spec, const char* description_path) {
+// Runs every file of spec through the pipeline, leaving the reports of the
+// last batch held for the files of the lines after it.
+Int run_spec(const char* spec, const char* description_path) {
   SpecState state;
   PathParts parts;
   split_path(spec, &parts);
@@ -531,8 +577,8 @@ Int process_file_spec(const char* spec, const char* description_path) {
   state.open_mode = "r+b";
   state.write_test_pending = true;
 
-  char shown[2 * MaxPath + 1];
-  echo_message(true, "   Checking:  %s\n", printable_text(spec, shown, sizeof shown));
+  char shown[HeadingMax];
+  if (!held.hold_heading(printable_text(spec, shown, sizeof shown))) echo_heading(shown);
   SearchRecord found;
   std::memset(&found, 0, sizeof found);
   if (find_first(spec, &found) != 0) {
@@ -546,6 +592,13 @@ Int process_file_spec(const char* spec, const char* description_path) {
     if (messages_held()) held.release();
   } while (find_next(&found) == 0);
   find_close(&found);
+  return result;
+}
+
+}  // namespace
+
+Int process_file_spec(const char* spec, const char* description_path) {
+  Int result = run_spec(spec, description_path);
   held.release();
   return result;
 }
@@ -565,8 +618,9 @@ Int process_file_argument(const char* target_spec, const char* description_path)
     while (stream_gets(line, sizeof line, list) != nullptr) {
       trim_blanks(line);
       if (line[0] == ';' || line[0] == '\n' || line[0] == '\r' || line[0] == 0) continue;
-      process_file_spec(line, description_path);
+      run_spec(line, description_path);
     }
+    held.release();
     // A read error ends the lines like the end of the file; the files after
     // it would go unchecked without a word.
     bool unreadable = stream_error(list) != 0;

@@ -16,6 +16,7 @@
 #endif
 #include <utime.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,25 @@ class AfterSearch : public FileFaults {
   std::function<void()> action_;
   bool armed_ = false;
   bool done_ = false;
+};
+
+// Counts the calls of one file operation, failing none.
+class CountCalls : public FileFaults {
+ public:
+  explicit CountCalls(FileOperation operation) : operation_(operation) {
+    previous_ = replace_file_faults(this);
+  }
+  ~CountCalls() override { replace_file_faults(previous_); }
+  Int before(FileOperation operation) override {
+    if (operation == operation_) ++calls_;
+    return 0;
+  }
+  int calls() const { return calls_; }
+
+ private:
+  FileFaults* previous_;
+  FileOperation operation_;
+  int calls_ = 0;
 };
 
 // Fast timing that also does something during the first pause, that is,
@@ -260,6 +280,92 @@ TEST_F(PipelineTest, ReportsAndErrorsStandWhereTheyStoodWhileEntriesWaitForTheir
   const std::string list = read_file(dir.file("files.bbs"));
   EXPECT_EQ(2u, count_of(list, "[4x2]")) << list;
   EXPECT_EQ(1u, count_of(list, "B.GIF              10  01-01-96  \r\n")) << list;
+}
+
+// A list's lines share their rewrites of the list as a wildcard's files
+// do: the list, and the reports with what is said between them, are as
+// when each line is a run of its own.
+TEST_F(PipelineTest, AListFileWritesWhatItsLinesRunOneByOneWrite) {
+  const Bytes gif = sound_gif();
+  // The same board twice: once for the list, once for its lines apart.
+  auto make_board = [&](const std::string& root, const std::vector<std::string>& uploads) {
+    make_directory(root);
+    make_directory(root + "/up");
+    write_file(root + "/pixvet.cfg", "DISPOSITION rename\nGIF_INFO_FMT [@WID@x@HGT@]\n");
+    std::string list;
+    for (const std::string& name : uploads) {
+      // b.gif is cut short and fails, and its .BAD name is taken.
+      write_file(root + "/up/" + name, name == "b.gif" ? gif.data.substr(0, 10) : gif.data);
+      std::string entry = name;
+      for (char& letter : entry) letter = char(std::toupper(static_cast<unsigned char>(letter)));
+      list += entry + "   1  01-01-96  " + name + "\r\n";
+    }
+    write_file(root + "/up/b.bad", "there before");
+    write_file(root + "/files.bbs", list + "NONE.GIF   1  01-01-96  not there\r\n");
+  };
+  // A run's lines from its first "Checking:" to its totals.
+  auto body = [](const RunResult& result) {
+    const std::size_t from = result.console.find("   Checking:");
+    const std::size_t to = result.console.rfind("\n   Total files:");
+    return from == std::string::npos || to == std::string::npos || to < from
+               ? "(no body) " + result.console
+               : result.console.substr(from, to - from);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> uploads;
+    std::vector<std::string> lines;
+    int rewrites;  // of the list by the list's run; -1: not counted
+  };
+  std::vector<Case> cases = {
+      {"failures, misses, names one entry could take and a file met twice",
+       {"a.gif", "b.gif", "c.gif", "pic", "pic.gif"},
+       {"UP/A.GIF", "; a comment", "UP/NONE.GIF", "UP/B.GIF", "UP/C.GIF", "UP/PIC", "UP/PIC.GIF",
+        "UP/A.GIF", "UP/*.GIF", "UP/C.GIF"},
+       -1},
+      {"more lines than one rewrite takes", {}, {}, 2},
+  };
+  for (int i = 0; i < 130; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "f%03d.gif", i);
+    cases[1].uploads.push_back(name);
+    snprintf(name, sizeof name, "UP/F%03d.GIF", i);
+    cases[1].lines.push_back(name);
+  }
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(cases[c].what);
+    // The lines in capitals, as the command line hands a value on.
+    const std::string batched = dir.file("batched" + std::to_string(c));
+    const std::string apart = dir.file("apart" + std::to_string(c));
+    make_board(batched, cases[c].uploads);
+    make_board(apart, cases[c].uploads);
+    std::string list;
+    for (const std::string& line : cases[c].lines) list += line + "\r\n";
+    write_file(batched + "/list.txt", list);
+    std::string listed;
+    {
+      ScopedDirectory in(batched);
+      CountCalls replaces(FileOperation::Replace);
+      listed = body(run_in_process({"-Cpixvet.cfg", "-F@list.txt", "-Q", "-Dfiles.bbs"}));
+      if (cases[c].rewrites >= 0) {
+        EXPECT_EQ(cases[c].rewrites, replaces.calls());
+      }
+    }
+    std::string one_by_one;
+    {
+      ScopedDirectory in(apart);
+      for (const std::string& line : cases[c].lines) {
+        if (line[0] != ';') {
+          one_by_one += body(run_in_process({"-Cpixvet.cfg", "-F" + line, "-Q", "-Dfiles.bbs"}));
+        }
+      }
+    }
+    EXPECT_EQ(one_by_one, listed);
+    const std::string want = read_file(apart + "/files.bbs");
+    EXPECT_BYTES_EQ(want, read_file(batched + "/files.bbs"));
+    // The runs did describe the files.
+    EXPECT_NE(std::string::npos, want.find("[4x2]")) << want;
+  }
 }
 
 TEST_F(PipelineTest, ARefusedRenameOrDeleteIsReportedAndNotClaimed) {
