@@ -61,13 +61,7 @@ Int put_text(Stream* out, const char* text) { return put_piece(out, text, Int(st
 char* read_piece(char* buffer, Int size, Stream* s, Int* length) {
   for (;;) {
     const std::int32_t before = stream_tell(s);
-    Int count = 0;
-    while (count < size - 1) {
-      const Int c = stream_getc(s);
-      if (c == StreamEof) break;
-      buffer[count++] = char(c);
-      if (c == '\n') break;
-    }
+    const Int count = stream_get_line(buffer, size, s);
     buffer[count] = '\0';
     *length = count;
     if (count > 0) return buffer;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.h"
@@ -51,40 +52,50 @@ char continuation_char = '|';  // SEC_DESC_CHAR of the run
 // which a Ctrl-Z (but for one at the very start) or its length ends.
 struct TextLine {
   std::string text;
-  std::string first_read;
+  std::size_t first_length = 0;  // the first read is this much of text
+  std::string_view first_read() const { return std::string_view(text).substr(0, first_length); }
 };
 
 const std::size_t LineRead = 254;  // one read of a description line
 
+// Line by line, each written into its place: files of several MiB are
+// read so for every input.
 std::vector<TextLine> lines_as_read(const std::string& bytes) {
   std::vector<TextLine> lines;
-  TextLine line;
-  bool reading_first = true;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    if (c == '\x1A') {
-      if (!line.text.empty()) reading_first = false;
-      continue;
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    const void* feed = std::memchr(data + i, '\n', size - i);
+    const std::size_t end =
+        feed == nullptr ? size : std::size_t(static_cast<const char*>(feed) - data) + 1;
+    TextLine line;
+    line.text.resize(end - i);
+    char* const out = line.text.data();
+    std::size_t length = 0;
+    bool reading_first = true;
+    for (; i < end; ++i) {
+      char c = data[i];
+      if (c == '\x1A') {
+        if (length != 0) reading_first = false;
+        continue;
+      }
+      if (c == '\r') {
+        if (++i >= size) break;
+        c = data[i];
+      }
+      out[length++] = c;
+      if (reading_first) ++line.first_length;
+      if (line.first_length >= LineRead) reading_first = false;
     }
-    if (c == '\r') {
-      if (++i >= bytes.size()) break;
-      c = bytes[i];
-    }
-    line.text += c;
-    if (reading_first) line.first_read += c;
-    if (line.first_read.size() >= LineRead) reading_first = false;
-    if (c == '\n') {
-      lines.push_back(line);
-      line = TextLine();
-      reading_first = true;
-    }
+    line.text.resize(length);
+    if (length != 0) lines.push_back(std::move(line));
   }
-  if (!line.text.empty()) lines.push_back(line);
   return lines;
 }
 
 bool is_continuation(const TextLine& line) {
-  const std::string& text = line.first_read;
+  const std::string_view text = line.first_read();
   if (text.find('\0') != std::string::npos || text.empty() || text[0] != ' ') return false;
   std::size_t at = text.find_first_not_of(' ');
   return at != std::string::npos && text[at] == continuation_char;
@@ -93,10 +104,10 @@ bool is_continuation(const TextLine& line) {
 // An entry line (a name of 1 to 12 characters, at most one dot, not first,
 // then a blank or the end) that begins with name, followed by a blank, the
 // end or a dot.
-bool is_entry_of(const std::string& line, const std::string& name) {
+bool is_entry_of(std::string_view line, const std::string& name) {
   if (line.find('\0') != std::string::npos || line.empty() || line[0] == '.') return false;
   std::size_t end = line.find(' ');
-  std::string word = line.substr(0, end);
+  const std::string_view word = line.substr(0, end);
   if (word.empty() || word.size() > EntryNameMax) return false;
   std::size_t dots = 0;
   for (char c : word) {
@@ -136,7 +147,7 @@ std::vector<std::string> other_lines(const std::string& bytes, const std::string
   std::vector<std::string> out;
   std::vector<TextLine> lines = lines_as_read(bytes);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (is_entry_of(lines[i].first_read, name) || is_entry_of(lines[i].first_read, BadName)) {
+    if (is_entry_of(lines[i].first_read(), name) || is_entry_of(lines[i].first_read(), BadName)) {
       while (i + 1 < lines.size() && is_continuation(lines[i + 1])) ++i;
       continue;
     }
@@ -178,7 +189,7 @@ bool keeps_other_lines(const std::string& old_bytes, const std::string& new_byte
   std::vector<std::string> entries;
   const std::vector<TextLine> old_lines = lines_as_read(old_bytes);
   for (const TextLine& line : old_lines) {
-    if (is_entry_of(line.first_read, name) || is_entry_of(line.first_read, BadName)) {
+    if (is_entry_of(line.first_read(), name) || is_entry_of(line.first_read(), BadName)) {
       entries.push_back(line.text);
     }
   }

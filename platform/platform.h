@@ -112,6 +112,9 @@ Stream* standard_output();
 // (kept); zero-terminates. Returns buffer, or none when the end of the file
 // came before any byte.
 char* stream_gets(char* buffer, Int size, Stream* s);
+// stream_gets for lines that may hold zero bytes: how many bytes it read
+// (0 where stream_gets gives none; also for a size of 1 or less).
+Int stream_get_line(char* buffer, Int size, Stream* s);
 // Reads up to count bytes; returns how many were read.
 std::int32_t stream_read(Stream* s, void* buffer, std::int32_t count);
 // Passes over up to count bytes as stream_read would read them, without

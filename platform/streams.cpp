@@ -138,10 +138,47 @@ Int text_byte(HostStream* h) {
   return c;
 }
 
+// How many of the buffered bytes from the read position, at most limit,
+// the read rules deliver as they stand: in text mode those before the
+// first carriage return or Ctrl-Z; with to_line_end, up to and including
+// the first line feed. They are copied in one go rather than byte by byte.
+std::int32_t plain_run(const HostStream* h, std::int32_t limit, bool to_line_end) {
+  const std::uint8_t* from = h->base.next;
+  const std::int32_t available = std::int32_t(h->buffer + h->fill - from);
+  if (limit > available) limit = available;
+  if (limit <= 0) return 0;
+  if (to_line_end) {
+    const void* end = std::memchr(from, LineFeed, std::size_t(limit));
+    if (end != nullptr) limit = std::int32_t(static_cast<const std::uint8_t*>(end) - from) + 1;
+  }
+  if (h->text) {
+    const void* ret = std::memchr(from, CarriageReturn, std::size_t(limit));
+    if (ret != nullptr) limit = std::int32_t(static_cast<const std::uint8_t*>(ret) - from);
+    const void* end = std::memchr(from, ControlZ, std::size_t(limit));
+    if (end != nullptr) limit = std::int32_t(static_cast<const std::uint8_t*>(end) - from);
+  }
+  return limit;
+}
+
 bool put_raw(HostStream* h, std::uint8_t byte) {
   if (h->fill == host::StreamBufferSize && flush_pending(h) != 0) return false;
   h->buffer[h->fill++] = byte;
   return true;
+}
+
+// Puts count bytes into the buffer, writing it out each time it is full;
+// how many were taken (fewer only when a write failed).
+std::int32_t put_plain(HostStream* h, const std::uint8_t* in, std::int32_t count) {
+  std::int32_t done = 0;
+  while (done < count) {
+    if (h->fill == host::StreamBufferSize && flush_pending(h) != 0) break;
+    std::int32_t room = host::StreamBufferSize - h->fill;
+    std::int32_t take = count - done < room ? count - done : room;
+    std::memcpy(h->buffer + h->fill, in + done, size_t(take));
+    h->fill += take;
+    done += take;
+  }
+  return done;
 }
 
 void link_stream(HostStream* h) {
@@ -297,21 +334,35 @@ Int stream_getc_slow(Stream* s) {
   return h->text ? text_byte(h) : raw_byte(h);
 }
 
-char* stream_gets(char* buffer, Int size, Stream* s) {
-  if (buffer == nullptr || size <= 0 || s == nullptr) return nullptr;
-  Int length = 0;
-  bool ended = false;
-  while (length < size - 1) {
-    Int c = stream_getc(s);
-    if (c == StreamEof) {
-      ended = true;
-      break;
+Int stream_get_line(char* buffer, Int size, Stream* s) {
+  if (buffer == nullptr || size <= 0 || s == nullptr) return 0;
+  HostStream* h = as_host(s);
+  std::int32_t length = 0;
+  const std::int32_t room = std::int32_t(size) - 1;
+  if (room > 0 && begin_reading(h)) {
+    while (length < room) {
+      const std::int32_t run = plain_run(h, room - length, true);
+      if (run > 0) {
+        std::memcpy(buffer + length, h->base.next, std::size_t(run));
+        h->base.next += run;
+        length += run;
+        if (buffer[length - 1] == char(LineFeed)) break;
+        continue;
+      }
+      // A carriage return, a Ctrl-Z, or the buffer used up.
+      const Int c = h->text ? text_byte(h) : raw_byte(h);
+      if (c == StreamEof) break;
+      buffer[length++] = char(c);
+      if (c == LineFeed) break;
     }
-    buffer[length++] = char(c);
-    if (c == LineFeed) break;
   }
   buffer[length] = '\0';
-  if (ended && length == 0) return nullptr;
+  return Int(length);
+}
+
+char* stream_gets(char* buffer, Int size, Stream* s) {
+  if (buffer == nullptr || size <= 0 || s == nullptr) return nullptr;
+  if (stream_get_line(buffer, size, s) == 0 && size > 1) return nullptr;
   return buffer;
 }
 
@@ -323,6 +374,13 @@ std::int32_t stream_read(Stream* s, void* buffer, std::int32_t count) {
   std::int32_t done = 0;
   if (h->text) {
     while (done < count) {
+      const std::int32_t run = plain_run(h, count - done, false);
+      if (run > 0) {
+        std::memcpy(out + done, h->base.next, std::size_t(run));
+        h->base.next += run;
+        done += run;
+        continue;
+      }
       Int c = text_byte(h);
       if (c == StreamEof) break;
       out[done++] = std::uint8_t(c);
@@ -375,22 +433,22 @@ std::int32_t stream_write(Stream* s, const void* buffer, std::int32_t count) {
   std::int32_t done = 0;
   bool line_ended = false;
   if (h->text) {
-    for (; done < count; ++done) {
-      if (in[done] == LineFeed) {
-        if (!put_raw(h, CarriageReturn)) break;
-        line_ended = true;
-      }
-      if (!put_raw(h, in[done])) break;
+    while (done < count) {
+      // The bytes before the next line feed go as they are.
+      const void* feed = std::memchr(in + done, LineFeed, std::size_t(count - done));
+      const std::int32_t plain =
+          feed == nullptr ? count - done
+                          : std::int32_t(static_cast<const std::uint8_t*>(feed) - (in + done));
+      const std::int32_t copied = put_plain(h, in + done, plain);
+      done += copied;
+      if (copied < plain || done == count) break;
+      if (!put_raw(h, CarriageReturn)) break;
+      line_ended = true;
+      if (!put_raw(h, LineFeed)) break;
+      ++done;
     }
   } else {
-    while (done < count) {
-      if (h->fill == host::StreamBufferSize && flush_pending(h) != 0) break;
-      std::int32_t room = host::StreamBufferSize - h->fill;
-      std::int32_t take = count - done < room ? count - done : room;
-      std::memcpy(h->buffer + h->fill, in + done, size_t(take));
-      h->fill += take;
-      done += take;
-    }
+    done = put_plain(h, in, count);
   }
   // The console is line-buffered, so that its lines come out in order with
   // anything else written to standard output.

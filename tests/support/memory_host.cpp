@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -34,8 +35,8 @@ struct Node {
   std::uint64_t number = 0;
   std::int64_t modified = 0;
   std::string bytes;
-  std::map<std::string, std::shared_ptr<Node>> children;  // byte order
-  Node* parent = nullptr;                                 // folders only
+  std::map<std::string, std::shared_ptr<Node>, std::less<>> children;  // byte order
+  Node* parent = nullptr;                                              // folders only
   // The opens holding each access and denial (platform/posix/share_posix.cpp).
   std::int32_t readers = 0;
   std::int32_t writers = 0;
@@ -143,7 +144,7 @@ const char* skip_blanks(const char* path) {
 const std::shared_ptr<Node>* spelled_child(Node* folder, const char* component, std::size_t length,
                                            const char** spelling) {
   if (folder == nullptr || !folder->directory) return nullptr;
-  auto exact = folder->children.find(std::string(component, length));
+  auto exact = folder->children.find(std::string_view(component, length));
   if (exact != folder->children.end()) {
     *spelling = exact->first.c_str();
     return &exact->second;
@@ -170,22 +171,22 @@ std::shared_ptr<Node> walk(const char* path, Node** parent = nullptr, std::strin
   Volume& v = volume();
   Node* at = path[0] == '/' ? v.root.get() : v.current;
   std::shared_ptr<Node> node = at == v.root.get() ? v.root : nullptr;
-  const char* p = path;
-  std::vector<std::string> parts;
-  while (*p != '\0') {
+  const bool folder_only = path[0] != '\0' && path[std::strlen(path) - 1] == '/';
+  // The components are taken where they stand in the path: a walk is made
+  // for every name the program opens, and it makes no copies.
+  for (const char* p = path;;) {
     while (*p == '/') ++p;
+    if (*p == '\0') break;
     const char* start = p;
     while (*p != '\0' && *p != '/') ++p;
-    if (p > start) parts.emplace_back(start, std::size_t(p - start));
-  }
-  const bool folder_only = path[0] != '\0' && path[std::strlen(path) - 1] == '/';
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    const bool final = i + 1 == parts.size();
+    const std::string_view part(start, std::size_t(p - start));
+    const char* rest = p;
+    while (*rest == '/') ++rest;
+    const bool final = *rest == '\0';
     if (final && parent != nullptr && part != "." && part != "..") {
       if (!at->directory) return nullptr;
       *parent = at;
-      *last = part;
+      last->assign(part);
       auto found = at->children.find(part);
       return found == at->children.end() ? nullptr : found->second;
     }
