@@ -126,14 +126,31 @@ std::string board_list(const std::string& given, const std::string& name, unsign
   return out;
 }
 
-std::string long_description(const std::string& piece, unsigned repeat) {
-  std::string out;
+// The piece repeated as the repeat byte asks, into out.
+void repeat_into(std::string* out, const std::string& piece, unsigned repeat) {
+  out->clear();
+  if (piece.empty()) return;
   std::size_t times = std::size_t(1) << (repeat & RunRepeatMask);
-  if (piece.empty()) return out;
   if (times * piece.size() > LongDescriptionMax) times = LongDescriptionMax / piece.size();
-  out.reserve(times * piece.size());
-  for (std::size_t i = 0; i < times; ++i) out += piece;
-  return out;
+  out->reserve(times * piece.size());
+  for (std::size_t i = 0; i < times; ++i) out->append(piece);
+}
+
+// The board of an input, the same for both its runs but for the
+// configuration; kept from input to input, so that a description file of
+// several MiB finds its room made.
+Board board;
+
+void lay_out_files(const RunInput& input) {
+  board.name = Names[(input.options >> RunNameShift) & 3];
+  board.graphic = input.graphic;
+  board.template_text = input.template_text;
+  if ((input.more & RunLongDescription) != 0) {
+    repeat_into(&board.description, input.description, input.repeat);
+  } else {
+    board.description = input.description;
+  }
+  board.list = board_list(input.list, board.name, input.repeat);
 }
 
 void run_once(const RunInput& input, bool strip, bool info_first) {
@@ -142,15 +159,6 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
   const unsigned disposition = options & RunDispositionMask;
   const bool info_only = (options & RunInfoOnly) != 0;
   const bool templates = (more & RunNoTemplates) == 0;
-  Board board;
-  board.name = Names[(options >> RunNameShift) & 3];
-  board.graphic = input.graphic;
-  board.template_text = input.template_text;
-  board.description = (more & RunLongDescription) != 0
-                          ? long_description(input.description, input.repeat)
-                          : input.description;
-  board.list = board_list(input.list, board.name, input.repeat);
-
   std::string& config = board.config;
   config = std::string("DISPOSITION ") +
            (disposition == 1   ? "rename"
@@ -196,6 +204,7 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > MaxInput) return 0;
   const RunInput input = split_run_input(data, size);
+  lay_out_files(input);
   if ((input.repeat & (RunInsertOnly | RunBoth)) != RunInsertOnly) run_once(input, true, false);
   if ((input.repeat & (RunInsertOnly | RunBoth)) != 0) run_once(input, false, true);
   return 0;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "config/settings.h"
@@ -51,47 +52,104 @@ char continuation_char = '|';  // SEC_DESC_CHAR of the run
 // program tells entries and continuation lines by the line's first read,
 // which a Ctrl-Z (but for one at the very start) or its length ends.
 struct TextLine {
-  std::string text;
+  std::string_view text;
   std::size_t first_length = 0;  // the first read is this much of text
-  std::string_view first_read() const { return std::string_view(text).substr(0, first_length); }
+  std::string_view first_read() const { return text.substr(0, first_length); }
 };
 
 const std::size_t LineRead = 254;  // one read of a description line
 
-// Line by line, each written into its place: files of several MiB are
-// read so for every input.
-std::vector<TextLine> lines_as_read(const std::string& bytes) {
-  std::vector<TextLine> lines;
+// Where the next byte of a kind stands at or after a place (the end of
+// the file for none); searched again only once the place has passed the
+// last one found, so that a file of several MiB (read so for every input)
+// costs one pass for each kind.
+struct NextByte {
+  const std::string& bytes;
+  char byte;
+  std::size_t at = 0;
+  bool found = false;
+  std::size_t from(std::size_t place) {
+    if (!found || at < place) {
+      const void* hit = place < bytes.size()
+                            ? std::memchr(bytes.data() + place, byte, bytes.size() - place)
+                            : nullptr;
+      at =
+          hit == nullptr ? bytes.size() : std::size_t(static_cast<const char*>(hit) - bytes.data());
+      found = true;
+    }
+    return at;
+  }
+};
+
+// The lines of a file as read, their text held in one block rather than a
+// string each; the block is the caller's, so that its room is kept from
+// one input to the next.
+class TextLines {
+ public:
+  TextLines(const std::string& bytes, std::string* block);
+  TextLines(const TextLines&) = delete;  // the lines view the block
+  TextLines& operator=(const TextLines&) = delete;
+  std::size_t size() const { return lines_.size(); }
+  const TextLine& operator[](std::size_t i) const { return lines_[i]; }
+
+ private:
+  std::vector<TextLine> lines_;
+};
+
+TextLines::TextLines(const std::string& bytes, std::string* block) {
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
+  block->resize(size);  // never more than the bytes
+  char* const text = block->data();
+  std::size_t used = 0;
+  struct Place {
+    std::size_t begin, length, first_length;
+  };
+  std::vector<Place> places;
+  NextByte feed{bytes, '\n'};
+  NextByte ret{bytes, '\r'};
+  NextByte stop{bytes, '\x1A'};
   std::size_t i = 0;
   while (i < size) {
-    const void* feed = std::memchr(data + i, '\n', size - i);
-    const std::size_t end =
-        feed == nullptr ? size : std::size_t(static_cast<const char*>(feed) - data) + 1;
-    TextLine line;
-    line.text.resize(end - i);
-    char* const out = line.text.data();
-    std::size_t length = 0;
+    const std::size_t end = feed.from(i) < size ? feed.at + 1 : size;
+    const std::size_t begin = used;
+    std::size_t first_length = 0;
     bool reading_first = true;
-    for (; i < end; ++i) {
-      char c = data[i];
-      if (c == '\x1A') {
-        if (length != 0) reading_first = false;
+    auto take = [&](const char* from, std::size_t count) {
+      std::memcpy(text + used, from, count);
+      used += count;
+      if (!reading_first) return;
+      first_length += count;
+      if (first_length >= LineRead) {
+        first_length = LineRead;
+        reading_first = false;
+      }
+    };
+    while (i < end) {
+      const std::size_t special = std::min({ret.from(i), stop.from(i), end});
+      take(data + i, special - i);
+      i = special;
+      if (i == end) break;
+      if (data[i] == '\x1A') {
+        if (used != begin) reading_first = false;
+        ++i;
         continue;
       }
-      if (c == '\r') {
-        if (++i >= size) break;
-        c = data[i];
+      // A carriage return: the byte after it is taken as it is.
+      if (i + 1 >= size) {
+        i = size;
+        break;
       }
-      out[length++] = c;
-      if (reading_first) ++line.first_length;
-      if (line.first_length >= LineRead) reading_first = false;
+      take(data + i + 1, 1);
+      i += 2;
     }
-    line.text.resize(length);
-    if (length != 0) lines.push_back(std::move(line));
+    if (used != begin) places.push_back(Place{begin, used - begin, first_length});
   }
-  return lines;
+  lines_.reserve(places.size());
+  for (const Place& place : places) {
+    lines_.push_back(
+        TextLine{std::string_view(text + place.begin, place.length), place.first_length});
+  }
 }
 
 bool is_continuation(const TextLine& line) {
@@ -104,7 +162,7 @@ bool is_continuation(const TextLine& line) {
 // An entry line (a name of 1 to 12 characters, at most one dot, not first,
 // then a blank or the end) that begins with name, followed by a blank, the
 // end or a dot.
-bool is_entry_of(std::string_view line, const std::string& name) {
+bool is_entry_of(std::string_view line, std::string_view name) {
   if (line.find('\0') != std::string::npos || line.empty() || line[0] == '.') return false;
   std::size_t end = line.find(' ');
   const std::string_view word = line.substr(0, end);
@@ -121,19 +179,25 @@ bool is_entry_of(std::string_view line, const std::string& name) {
   return line.size() == name.size() || line[name.size()] == ' ' || line[name.size()] == '.';
 }
 
+bool is_graphic_entry(const TextLine& line, std::string_view name) {
+  return is_entry_of(line.first_read(), name) || is_entry_of(line.first_read(), BadName);
+}
+
 // A line as read, written in text mode and read again: a carriage return
 // read as a character is dropped then, as is every such one of the board's
 // lines once the program has rewritten the file (the text rule, not the
 // update, loses it). A Ctrl-Z read as a character gets its carriage return
 // back, so that it stays a character.
-std::string read_again(const std::string& text) {
+std::string read_again(std::string_view text) {
   std::string written;
   for (char c : text) {
     if (c == '\n' || c == '\x1A') written += '\r';
     written += c;
   }
   std::string out;
-  for (const TextLine& line : lines_as_read(written)) out += line.text;
+  std::string block;
+  const TextLines lines(written, &block);
+  for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i].text;
   return out;
 }
 
@@ -141,18 +205,23 @@ std::string read_again(const std::string& text) {
 // its BAD name): not its entry lines, nor the continuation lines after them.
 // The old file's lines are taken as the program writes them back after
 // rewriting the file that many times (once for each time a run meets the
-// graphic).
-std::vector<std::string> other_lines(const std::string& bytes, const std::string& name,
-                                     int rewrites) {
-  std::vector<std::string> out;
-  std::vector<TextLine> lines = lines_as_read(bytes);
+// graphic); those rewritten are kept in store.
+std::vector<std::string_view> other_lines(const TextLines& lines, std::string_view name,
+                                          int rewrites, std::vector<std::string>* store) {
+  std::vector<std::string_view> out;
+  if (rewrites > 0) store->reserve(lines.size());  // no move: out views them
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (is_entry_of(lines[i].first_read(), name) || is_entry_of(lines[i].first_read(), BadName)) {
+    if (is_graphic_entry(lines[i], name)) {
       while (i + 1 < lines.size() && is_continuation(lines[i + 1])) ++i;
       continue;
     }
-    std::string text = lines[i].text;
-    for (int n = 0; n < rewrites; ++n) text = read_again(text);
+    std::string_view text = lines[i].text;
+    if (rewrites > 0) {
+      std::string again(text);
+      for (int n = 0; n < rewrites; ++n) again = read_again(again);
+      store->push_back(std::move(again));
+      text = store->back();
+    }
     if (!text.empty()) out.push_back(text);  // a lone carriage return, gone
   }
   return out;
@@ -161,7 +230,7 @@ std::vector<std::string> other_lines(const std::string& bytes, const std::string
 std::string last_difference;
 
 // Bytes outside printable ASCII as \xNN, for the finding's message.
-std::string escaped(const std::string& text) {
+std::string escaped(std::string_view text) {
   std::string out;
   for (unsigned char c : text) {
     if (c >= 0x20 && c < 0x7F && c != '\\') {
@@ -179,26 +248,23 @@ std::string escaped(const std::string& text) {
 // about the graphic (as rewrites left them), in order, with nothing but the
 // graphic's entry lines and indented lines between them; else
 // last_difference says where.
-bool keeps_other_lines(const std::string& old_bytes, const std::string& new_bytes,
-                       const std::string& name, int rewrites) {
-  const std::vector<std::string> was = other_lines(old_bytes, name, rewrites);
-  const std::vector<TextLine> is = lines_as_read(new_bytes);
+bool keeps_other_lines(const TextLines& old_lines, const TextLines& is, std::string_view name,
+                       int rewrites) {
+  std::vector<std::string> store;
+  const std::vector<std::string_view> was = other_lines(old_lines, name, rewrites, &store);
   std::size_t at = 0;
   // The graphic's own entry lines as they were: a rewrite may leave them
   // as they stand (a Ctrl-Z that ended the first read of one gone).
-  std::vector<std::string> entries;
-  const std::vector<TextLine> old_lines = lines_as_read(old_bytes);
-  for (const TextLine& line : old_lines) {
-    if (is_entry_of(line.first_read(), name) || is_entry_of(line.first_read(), BadName)) {
-      entries.push_back(line.text);
-    }
+  std::unordered_set<std::string_view> entries;  // a long file holds thousands
+  for (std::size_t i = 0; i < old_lines.size(); ++i) {
+    if (is_graphic_entry(old_lines[i], name)) entries.insert(old_lines[i].text);
   }
   // A line the update wrote: it begins with the name (or the BAD name), or
   // with a blank. The old text it carries on may hold anything.
   auto about = [&](const TextLine& line) {
-    const std::string& text = line.text;
-    if (std::find(entries.begin(), entries.end(), text) != entries.end()) return true;
-    for (const std::string& n : {name, std::string(BadName)}) {
+    const std::string_view text = line.text;
+    if (entries.count(text) != 0) return true;
+    for (const std::string_view n : {name, std::string_view(BadName)}) {
       if (text.compare(0, n.size(), n) == 0 &&
           (text.size() == n.size() || text[n.size()] == ' ' || text[n.size()] == '.')) {
         return true;
@@ -377,12 +443,16 @@ void check_promises(const Board& before, bool info_only) {
   // Untouched, or rewritten by the program: the old lines not about the
   // graphic come in their order, and whatever stands between them is an
   // entry of the graphic or an indented line of one.
-  std::string description;
-  if (!memory_volume::read("/BOARD/UP/FILES.BBS", &description)) broken("FILES.BBS is lost");
+  const std::string* description = memory_volume::contents("/BOARD/UP/FILES.BBS");
+  if (description == nullptr) broken("FILES.BBS is lost");
   bool kept = false;
   std::string first_difference;
+  static std::string old_block;
+  static std::string new_block;
+  const TextLines old_lines(before.description, &old_block);
+  const TextLines new_lines(*description, &new_block);
   for (int rewrites = 0; rewrites <= MaxRewrites && !kept; ++rewrites) {
-    kept = keeps_other_lines(before.description, description, before.name, rewrites);
+    kept = keeps_other_lines(old_lines, new_lines, before.name, rewrites);
     if (rewrites == 0) first_difference = last_difference;
   }
   if (!kept) broken("FILES.BBS lost or changed a line not about the graphic", first_difference);

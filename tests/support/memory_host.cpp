@@ -789,6 +789,11 @@ bool read(const std::string& path, std::string* bytes) {
   return true;
 }
 
+const std::string* contents(const std::string& path) {
+  std::shared_ptr<Node> node = walk(path.c_str());
+  return node == nullptr || node->directory ? nullptr : &node->bytes;
+}
+
 bool exists(const std::string& path) { return walk(path.c_str()) != nullptr; }
 
 bool is_directory(const std::string& path) {

@@ -30,6 +30,9 @@ bool make_directories(const std::string& path);
 bool write(const std::string& path, const std::string& bytes);
 // The whole of the file; false when there is none.
 bool read(const std::string& path, std::string* bytes);
+// The file's bytes where the volume holds them, valid until the volume
+// changes; none when there is no such file.
+const std::string* contents(const std::string& path);
 bool exists(const std::string& path);
 bool is_directory(const std::string& path);
 // Removes the file, or the folder with everything in it; false when there
