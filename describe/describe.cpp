@@ -41,12 +41,15 @@ bool holds_zero(const char* piece, Int length) { return std::strlen(piece) != st
 // reader of the board's list would end the file there.
 Int put_piece(Stream* out, const char* piece, Int length) {
   Int start = 0;
-  for (Int i = 0; i < length; ++i) {
-    if (piece[i] != '\x1A') continue;
+  for (Int from = 0; from < length;) {
+    const void* found = std::memchr(piece + from, '\x1A', std::size_t(length - from));
+    if (found == nullptr) break;
+    const Int i = Int(static_cast<const char*>(found) - piece);
     const Int before = Int(i - start);
     if (stream_write(out, piece + start, before) != before) return -1;
     if (stream_write(out, "\r", 1) != 1) return -1;
     start = i;
+    from = Int(i + 1);
   }
   const Int rest = Int(length - start);
   return (stream_write(out, piece + start, rest) == rest) ? Int(0) : Int(-1);

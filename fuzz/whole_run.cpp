@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -150,6 +151,19 @@ TextLines::TextLines(const std::string& bytes, std::string* block) {
     lines_.push_back(
         TextLine{std::string_view(text + place.begin, place.length), place.first_length});
   }
+}
+
+// The old description file's lines, read once for both runs of an input.
+const TextLines& lines_before(const std::string& bytes) {
+  static std::string read_from;
+  static std::string block;
+  static std::unique_ptr<TextLines> lines;
+  if (lines == nullptr || read_from != bytes) {
+    lines = nullptr;
+    read_from = bytes;
+    lines = std::make_unique<TextLines>(read_from, &block);
+  }
+  return *lines;
 }
 
 bool is_continuation(const TextLine& line) {
@@ -447,9 +461,8 @@ void check_promises(const Board& before, bool info_only) {
   if (description == nullptr) broken("FILES.BBS is lost");
   bool kept = false;
   std::string first_difference;
-  static std::string old_block;
+  const TextLines& old_lines = lines_before(before.description);
   static std::string new_block;
-  const TextLines old_lines(before.description, &old_block);
   const TextLines new_lines(*description, &new_block);
   for (int rewrites = 0; rewrites <= MaxRewrites && !kept; ++rewrites) {
     kept = keeps_other_lines(old_lines, new_lines, before.name, rewrites);

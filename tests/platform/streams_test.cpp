@@ -453,6 +453,83 @@ TEST(Stream, LineReadStopsAtItsSize) {
   stream_close(t);
 }
 
+// Line reads move whole runs of plain bytes at once; they must read what
+// byte reads read, where the text rules act at the buffer's edge too.
+TEST(Stream, LineReadsReadWhatByteReadsRead) {
+  const std::size_t edge = 65536;  // the stream buffer
+  auto around_edge = [&](const std::string& bytes) {
+    return std::string(edge - 2, 'a') + bytes + "tail\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"CR LF lines", "one\r\ntwo\r\n\r\nthree"},
+      {"CR CR LF, bare CR, CR at the end", "a\r\r\nb\rc\r\nd\r"},
+      {"Ctrl-Z alone, in a line, after CR", std::string("\x1A"
+                                                        "ab\x1A"
+                                                        "cd\r\x1A"
+                                                        "e\n",
+                                                        10)},
+      {"zero bytes in a line", std::string("a\0b\r\n\0\n", 7)},
+      {"CR LF across the edge", around_edge("xy\r\nz")},
+      {"CR last in the buffer", around_edge("x\r\r\n")},
+      {"Ctrl-Z at the edge", around_edge("x\x1A"
+                                         "y\n")},
+      {"a line longer than the buffer", std::string(edge + 100, 'b') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"rt", "rb"}) {
+      for (Int size : {Int(2), Int(5), Int(255)}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + mode + ", size " + std::to_string(size));
+        TempDir dir;
+        write_file(dir.file("L.TXT"), c.file);
+        Stream* lines = open_shared(dir.file("L.TXT").c_str(), mode, DenyWrite);
+        Stream* bytes = open_shared(dir.file("L.TXT").c_str(), mode, DenyWrite);
+        ASSERT_NE(nullptr, lines);
+        ASSERT_NE(nullptr, bytes);
+        std::vector<char> line(std::size_t(size) + 1);
+        // Each read until both stand at the end, through Ctrl-Z's.
+        for (std::size_t read = 0; read <= c.file.size() + 1; ++read) {
+          std::string want;
+          while (want.size() < std::size_t(size) - 1) {
+            const Int byte = stream_getc(bytes);
+            if (byte == StreamEof) break;
+            want += char(byte);
+            if (byte == '\n') break;
+          }
+          const Int got = stream_get_line(line.data(), size, lines);
+          ASSERT_EQ(want, std::string(line.data(), std::size_t(got)));
+          ASSERT_EQ('\0', line[std::size_t(got)]);
+          ASSERT_EQ(stream_tell(bytes), stream_tell(lines));
+        }
+        stream_close(lines);
+        stream_close(bytes);
+      }
+    }
+  }
+}
+
+// Text writes copy the runs between line feeds; a feed at the buffer's
+// edge still gets its carriage return.
+TEST(TextStream, WritesAcrossBufferFlushes) {
+  for (std::size_t feed_at : {std::size_t(65534), std::size_t(65535), std::size_t(65536)}) {
+    SCOPED_TRACE(feed_at);
+    std::string text(70000, 'x');
+    text[10] = '\n';
+    text[feed_at] = '\n';
+    std::string want = text.substr(0, 10) + "\r\n" + text.substr(11, feed_at - 11) + "\r\n" +
+                       text.substr(feed_at + 1);
+    TempDir dir;
+    Stream* s = open_shared(dir.file("T.TXT").c_str(), "wt", DenyWrite);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(std::int32_t(text.size()), stream_write(s, text.data(), std::int32_t(text.size())));
+    EXPECT_EQ(0, stream_close(s));
+    EXPECT_BYTES_EQ(want, read_file(dir.file("T.TXT")));
+  }
+}
+
 TEST(Stream, LongFormattedWrite) {
   TempDir dir;
   Stream* s = open_shared(dir.file("P.TXT").c_str(), "wb", DenyReadWrite);
