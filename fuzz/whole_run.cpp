@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -83,30 +82,35 @@ struct NextByte {
 };
 
 // The lines of a file as read, their text held in one block rather than a
-// string each; the block is the caller's, so that its room is kept from
-// one input to the next.
+// string each. Read again, it keeps its room: an input whose allocations
+// outnumber its frees is searched for leaks, which costs many runs.
 class TextLines {
  public:
-  TextLines(const std::string& bytes, std::string* block);
+  TextLines() = default;
+  explicit TextLines(const std::string& bytes) { read(bytes); }
   TextLines(const TextLines&) = delete;  // the lines view the block
   TextLines& operator=(const TextLines&) = delete;
+  void read(const std::string& bytes);
   std::size_t size() const { return lines_.size(); }
   const TextLine& operator[](std::size_t i) const { return lines_[i]; }
 
  private:
-  std::vector<TextLine> lines_;
-};
-
-TextLines::TextLines(const std::string& bytes, std::string* block) {
-  const char* const data = bytes.data();
-  const std::size_t size = bytes.size();
-  block->resize(size);  // never more than the bytes
-  char* const text = block->data();
-  std::size_t used = 0;
   struct Place {
     std::size_t begin, length, first_length;
   };
-  std::vector<Place> places;
+  std::string block_;
+  std::vector<Place> places_;
+  std::vector<TextLine> lines_;
+};
+
+void TextLines::read(const std::string& bytes) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  block_.resize(size);  // never more than the bytes
+  char* const text = block_.data();
+  std::size_t used = 0;
+  places_.clear();
+  lines_.clear();
   NextByte feed{bytes, '\n'};
   NextByte ret{bytes, '\r'};
   NextByte stop{bytes, '\x1A'};
@@ -144,10 +148,9 @@ TextLines::TextLines(const std::string& bytes, std::string* block) {
       take(data + i + 1, 1);
       i += 2;
     }
-    if (used != begin) places.push_back(Place{begin, used - begin, first_length});
+    if (used != begin) places_.push_back(Place{begin, used - begin, first_length});
   }
-  lines_.reserve(places.size());
-  for (const Place& place : places) {
+  for (const Place& place : places_) {
     lines_.push_back(
         TextLine{std::string_view(text + place.begin, place.length), place.first_length});
   }
@@ -156,14 +159,14 @@ TextLines::TextLines(const std::string& bytes, std::string* block) {
 // The old description file's lines, read once for both runs of an input.
 const TextLines& lines_before(const std::string& bytes) {
   static std::string read_from;
-  static std::string block;
-  static std::unique_ptr<TextLines> lines;
-  if (lines == nullptr || read_from != bytes) {
-    lines = nullptr;
+  static TextLines lines;
+  static bool read = false;
+  if (!read || read_from != bytes) {
     read_from = bytes;
-    lines = std::make_unique<TextLines>(read_from, &block);
+    lines.read(read_from);
+    read = true;
   }
-  return *lines;
+  return lines;
 }
 
 bool is_continuation(const TextLine& line) {
@@ -209,8 +212,7 @@ std::string read_again(std::string_view text) {
     written += c;
   }
   std::string out;
-  std::string block;
-  const TextLines lines(written, &block);
+  const TextLines lines(written);
   for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i].text;
   return out;
 }
@@ -401,6 +403,75 @@ void check_json(const Settings& settings) {
   }
 }
 
+// The settings PIXVET.CFG gives, by the program's reader, and its code.
+// Most inputs are mutated from one with the same configuration, so the
+// last few files read are kept with their settings; a file read before is
+// not read again (its warnings, said to the run's standard error, are not
+// said again).
+Int read_settings(Settings* settings) {
+  struct Read {
+    std::string text;
+    Settings settings;
+    Int code;
+  };
+  // A ring whose slots keep their room: an input whose allocations
+  // outnumber its frees is searched for leaks, which costs many runs.
+  const std::size_t KeptMax = 8;
+  static Read kept[KeptMax];
+  static std::size_t filled = 0;
+  static std::size_t next = 0;
+  char opened[MaxPath + 1];
+  const ConfigurationFile where = {"PIXVET.CFG", "", opened, sizeof opened};
+  const std::string* text = memory_volume::contents("/BOARD/PIXVET.CFG");
+  if (text == nullptr) return read_configuration(where, settings);
+  for (std::size_t i = 0; i < filled; ++i) {
+    if (kept[i].text == *text) {
+      *settings = kept[i].settings;
+      return kept[i].code;
+    }
+  }
+  const Int code = read_configuration(where, settings);
+  Read& slot = kept[next];
+  slot.text.assign(*text);
+  slot.settings = *settings;
+  slot.code = code;
+  next = (next + 1) % KeptMax;
+  if (filled < KeptMax) ++filled;
+  return code;
+}
+
+}  // namespace
+
+// The coverage counters of the fuzz build (SanitizerCoverage's inline
+// 8-bit counters), found by their section's bounds.
+extern "C" {
+extern std::uint8_t __start___sancov_cntrs[] __attribute__((weak));
+extern std::uint8_t __stop___sancov_cntrs[] __attribute__((weak));
+}
+
+namespace {
+
+// The promises' own use of the program's code (its reader, its checkers)
+// is no coverage of the run: the counters are put back as the run left
+// them, so that the run alone steers the fuzzer and an input counts the
+// same whatever came before it.
+class RunCoverageKept {
+ public:
+  RunCoverageKept() {
+    if (__start___sancov_cntrs != nullptr) {
+      kept_.assign(__start___sancov_cntrs, __stop___sancov_cntrs);
+    }
+  }
+  ~RunCoverageKept() {
+    if (!kept_.empty()) std::memcpy(__start___sancov_cntrs, kept_.data(), kept_.size());
+  }
+  RunCoverageKept(const RunCoverageKept&) = delete;
+  RunCoverageKept& operator=(const RunCoverageKept&) = delete;
+
+ private:
+  std::vector<std::uint8_t> kept_;
+};
+
 }  // namespace
 
 [[noreturn]] void broken(const char* what, const std::string& detail) {
@@ -444,13 +515,12 @@ int run_on_board(const std::vector<std::string>& args) {
 }
 
 void check_promises(const Board& before, bool info_only) {
+  const RunCoverageKept coverage;
   if (memory_volume::open_files() != 0) broken("every file the run opened is closed");
   // The settings the run read, by the reader it read them with; defaults
   // where the file is refused, which changes nothing on the board.
   Settings settings = {};
-  char opened[MaxPath + 1];
-  const ConfigurationFile where = {"PIXVET.CFG", "", opened, sizeof opened};
-  const Int configured = read_configuration(where, &settings);
+  const Int configured = read_settings(&settings);
   for (const char* folder : GraphicFolders) check_graphic(before, folder, settings, info_only);
   continuation_char = settings.sec_desc_char;
 
@@ -462,8 +532,8 @@ void check_promises(const Board& before, bool info_only) {
   bool kept = false;
   std::string first_difference;
   const TextLines& old_lines = lines_before(before.description);
-  static std::string new_block;
-  const TextLines new_lines(*description, &new_block);
+  static TextLines new_lines;
+  new_lines.read(*description);
   for (int rewrites = 0; rewrites <= MaxRewrites && !kept; ++rewrites) {
     kept = keeps_other_lines(old_lines, new_lines, before.name, rewrites);
     if (rewrites == 0) first_difference = last_difference;
