@@ -58,8 +58,13 @@ Int read_once(Settings* settings) {
 
 }  // namespace
 
+// The sample configuration, every keyword with its comments, is 13 KB;
+// a longer file only repeats lines, and a corpus of such files (it grew to
+// files of 10,000 lines) slows every input.
+const std::size_t ConfigMax = std::size_t(16) << 10;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 16) return 0;
+  if (size > ConfigMax) return 0;
   use_fast_timing();
   memory_volume::reset();
   memory_volume::make_directories("/BOARD");
