@@ -180,6 +180,11 @@ bool is_continuation(const TextLine& line) {
 // then a blank or the end) that begins with name, followed by a blank, the
 // end or a dot.
 bool is_entry_of(std::string_view line, std::string_view name) {
+  // Most lines are not the graphic's: the name is looked at first.
+  if (line.compare(0, name.size(), name) != 0) return false;
+  if (line.size() != name.size() && line[name.size()] != ' ' && line[name.size()] != '.') {
+    return false;
+  }
   if (line.find('\0') != std::string::npos || line.empty() || line[0] == '.') return false;
   std::size_t end = line.find(' ');
   const std::string_view word = line.substr(0, end);
@@ -192,8 +197,7 @@ bool is_entry_of(std::string_view line, std::string_view name) {
       return false;
     }
   }
-  if (dots > 1 || line.compare(0, name.size(), name) != 0) return false;
-  return line.size() == name.size() || line[name.size()] == ' ' || line[name.size()] == '.';
+  return dots <= 1;
 }
 
 bool is_graphic_entry(const TextLine& line, std::string_view name) {
