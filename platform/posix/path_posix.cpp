@@ -34,6 +34,33 @@ bool append(char* buffer, std::int32_t size, std::int32_t* used, const char* tex
 // tells the one on disk.
 enum class Spelling { Found, Listed };
 
+// Whether the file system also finds something at path with its last
+// length bytes in the other case, as one that ignores case does: one status
+// call, where a listing of a folder of 100,000 names would cost the whole
+// folder. A name without letters is spelled as given. The numbers of the
+// two cannot tell (a FUSE driver numbers each spelling it is asked for), so
+// a twin of another case on a system that tells case apart answers true
+// too, and the listing then finds the exact name first.
+bool found_in_other_case(const char* path, size_t length) {
+  char other[host::HostPathMax + 1];
+  const size_t total = std::strlen(path);
+  if (total >= sizeof other || length > total) return false;
+  std::memcpy(other, path, total + 1);
+  bool swapped = false;
+  for (size_t i = total - length; i < total; ++i) {
+    const char c = other[i];
+    if (c >= 'a' && c <= 'z') {
+      other[i] = char(c - 'a' + 'A');
+      swapped = true;
+    } else if (c >= 'A' && c <= 'Z') {
+      other[i] = char(c - 'A' + 'a');
+      swapped = true;
+    }
+  }
+  struct stat info;
+  return swapped && lstat(other, &info) == 0;
+}
+
 // Looks up the component (length bytes) in directory: the exact name when it
 // exists, else the first case-insensitive match in byte order (a work name
 // only exactly). Copies the spelling found into found (length + 1 bytes);
@@ -53,8 +80,9 @@ bool find_component(const char* directory, const char* component, size_t length,
   struct stat info;
   std::memcpy(found, component, length);
   found[length] = '\0';
-  if (lstat(directory[0] == '\0' ? found : exact, &info) == 0) {
-    if (spelling == Spelling::Listed && !own &&
+  const char* given = directory[0] == '\0' ? found : exact;
+  if (lstat(given, &info) == 0) {
+    if (spelling == Spelling::Listed && !own && found_in_other_case(given, length) &&
         !host::find_spelling(directory, component, std::int32_t(length), found)) {
       // Not listed after all: as given, since the system found it so.
       std::memcpy(found, component, length);
