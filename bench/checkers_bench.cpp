@@ -7,12 +7,12 @@
 // naming each file), and start-up on one tiny file against a program that
 // does nothing; boards of 1,000 and 100,000 files (100 uploads rewritten
 // with their description entries, the whole board walked) against each
-// other, and a batch of folder wildcards over a tree of 50 folders against
-// an older build (PIXVET_BENCH_BASELINE names its program); and with
-// DECODE_CHECK, the check of a photo's JPEG, PNG and GIF forms as whole
-// runs against the decoders a sysop could run instead (where they are
-// installed: bench/setup.sh). Prints every ratio against its target and
-// exits 0.
+// other, and the uploads named by a list file against their wildcard; a
+// batch of folder wildcards over a tree of 50 folders against an older
+// build (PIXVET_BENCH_BASELINE names its program); and with DECODE_CHECK,
+// the check of a photo's JPEG, PNG and GIF forms as whole runs against the
+// decoders a sysop could run instead (where they are installed:
+// bench/setup.sh). Prints every ratio against its target and exits 0.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -356,18 +356,21 @@ void make_board(int files) {
   std::string upload = old_file;
   upload.insert(19, std::string("\x21\xFE\x05hello\x00", 9));  // a comment before the image
   Sink list(folder + "/FILES.BBS");
+  std::string uploads;  // a list file naming each new upload
   for (int i = 0; i < files; ++i) {
     char name[32];
     const bool fresh = i >= files - BoardUploads;
     std::snprintf(name, sizeof name, fresh ? "NEW%04d.GIF" : "OLD%05d.GIF",
                   fresh ? i - (files - BoardUploads) : i);
     write_whole(folder + "/" + name, fresh ? upload : old_file);
+    if (fresh) uploads += board_name(files) + "/UPLOAD/" + name + "\r\n";
     char line[96];
     std::snprintf(line, sizeof line, "%-12s %8lu  01-01-27  A picture of the harbour\r\n", name,
                   static_cast<unsigned long>(fresh ? upload.size() : old_file.size()));
     list.bytes() += line;
     list.flush_when_full();
   }
+  write_whole(scratch + "/" + board_name(files) + ".LST", uploads);
 }
 
 // A tree of CorpusFolders folders of CorpusFilesEach small GIFs each, and a
@@ -405,6 +408,11 @@ std::vector<std::string> upload_args(int files) {
   const std::string folder = board_name(files) + "/UPLOAD/";
   return {"-CBOARD.CFG", "-F" + folder + "NEW*.GIF", "-D" + folder + "FILES.BBS", "-Q"};
 }
+// The same uploads named one a line in a list file.
+std::vector<std::string> upload_list_args(int files) {
+  const std::string folder = board_name(files) + "/UPLOAD/";
+  return {"-CBOARD.CFG", "-F@" + board_name(files) + ".LST", "-D" + folder + "FILES.BBS", "-Q"};
+}
 std::vector<std::string> whole_board_args(int files) {
   return {"-CEMPTY.CFG", "-F" + board_name(files) + "/UPLOAD/*.GIF", "-Q"};
 }
@@ -415,6 +423,9 @@ void BM_UploadsSmallBoard(benchmark::State& state) {
 }
 void BM_UploadsLargeBoard(benchmark::State& state) {
   program_bench(state, Program, upload_args(LargeBoard));
+}
+void BM_UploadsListLargeBoard(benchmark::State& state) {
+  program_bench(state, Program, upload_list_args(LargeBoard));
 }
 void BM_WholeSmallBoard(benchmark::State& state) {
   program_bench(state, Program, whole_board_args(SmallBoard));
@@ -633,6 +644,7 @@ BENCHMARK(BM_Nothing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartTiny)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_UploadsSmallBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadsLargeBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadsListLargeBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeSmallBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeLargeBoard)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CorpusBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -755,6 +767,8 @@ int main(int argc, char** argv) {
   // A board's cost grows with the work, not with what the folder holds.
   report_ratio(t, "100 uploads, rewrites and -D: 100,000 / 1,000", "BM_UploadsLargeBoard",
                "BM_UploadsSmallBoard", 1.5);
+  report_ratio(t, "100 uploads from a list / by wildcard, 100,000", "BM_UploadsListLargeBoard",
+               "BM_UploadsLargeBoard", 1.5);
   report_ratio(t, "whole board: 100,000 files / 1,000 files", "BM_WholeLargeBoard",
                "BM_WholeSmallBoard", 120);
   report_ratio(t, "50-folder batch / PIXVET_BENCH_BASELINE's", "BM_CorpusBatch",
