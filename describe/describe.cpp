@@ -200,14 +200,16 @@ void make_new_name(const DescribeContext& context, const FileRecord* record, cha
 // The entry line names the file: the name (its letters in any case under
 // long_names), then a blank, the end, or a dot (the file PIC stands for
 // PIC.GIF), but not a longer name (SUN is not SUNSET.GIF).
+// Asked of every line of the list for each file of a batch, so the first
+// differing character ends it, without measuring the name first.
 bool names_file(const char* line, const char* name, bool long_names = false) {
-  const std::size_t length = std::strlen(name);
-  if (length == 0) return false;
-  for (std::size_t i = 0; i < length; ++i) {
+  if (name[0] == '\0') return false;
+  std::size_t i = 0;
+  for (; name[i] != '\0'; ++i) {
     const char here = long_names ? upper_letter(line[i]) : line[i];
     if (here != name[i]) return false;
   }
-  const char next = line[length];
+  const char next = line[i];
   return next == ' ' || next == '\0' || next == '.';
 }
 

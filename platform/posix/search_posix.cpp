@@ -95,9 +95,14 @@ int compare_folded(const char* name, const char* key, std::int32_t length) {
 int by_folded(const void* a, const void* b) {
   const char* x = listed_name(sorted_text, a);
   const char* y = listed_name(sorted_text, b);
-  std::int32_t length = std::int32_t(std::strlen(x)) + 1;  // the end sorts first
-  int order = compare_folded(x, y, length);
-  return order != 0 ? order : std::strcmp(x, y);
+  // Up to x's end, which sorts first; a shorter y differs before its own.
+  for (std::int32_t i = 0;; ++i) {
+    unsigned char p = std::uint8_t(upper_letter(x[i]));
+    unsigned char q = std::uint8_t(upper_letter(y[i]));
+    if (p != q) return p < q ? -1 : 1;
+    if (x[i] == '\0') break;
+  }
+  return std::strcmp(x, y);
 }
 
 const char* listed_directory(const char* directory) {
