@@ -107,12 +107,21 @@ stamp="2026-12-30 10:00:00"
 cp -r "$area" "$mount/area"
 cp -r "$area" "$scratch/local"
 find "$mount/area" "$scratch/local" -type f -exec touch -d "$stamp" {} +
+# A file's number on FAT is the one the kernel gave it when it last read
+# it in: one it has let go of in the meantime, under memory pressure, comes
+# back with another, and a run then takes the file for another one put in
+# its place. Files that no run touches tell whether that happened.
+mkdir "$mount/still"
+for still in $(seq 10 25); do echo "$still" >"$mount/still/F$still"; done
+numbers() { stat -c '%n %i' "$mount"/still/*; }
+numbers_before=$(numbers)
 for side in "$mount/area" "$scratch/local"; do
   code=0
   (cd "$side" && "$program" -Cpixvet.cfg '-Fupload/*.*' -Dfiles.bbs -Q) \
     >"$scratch/$(basename "$side").out" 2>&1 || code=$?
   echo "$code" >"$scratch/$(basename "$side").code"
 done
+numbers_after=$(numbers)
 
 # What the volume holds once the driver has let go of it.
 unmount
@@ -134,6 +143,10 @@ MASK_DATES=$(run_dates)
 export MASK_DATES
 compare_runs fat_volume "local disk" "$scratch/local" FAT "$scratch/fat"
 if [ "$differences" -ne 0 ]; then
+  if [ "$numbers_before" != "$numbers_after" ]; then
+    skip "the volume gave files that nothing touched new numbers during the run, as FAT" \
+      "does when the kernel lets go of them: the $differences difference(s) may come of that"
+  fi
   echo "fat_volume: $differences difference(s); the run on FAT printed:"
   cat "$scratch/fat.out"
   exit 1
