@@ -35,6 +35,8 @@ cp tests/data/*.gif tests/data/*.jpg tests/data/*.bmp tests/data/*.png tests/dat
   examples/upload/* "$seeds"/
 PIXVET_SAMPLES_OUT="$run_seeds" PIXVET_SEED_GRAPHICS="$seeds" "$build/pixvet2_robust_tests" \
   --gtest_also_run_disabled_tests --gtest_filter=RunSeeds.DISABLED_WriteFuzzSeeds >/dev/null
+# Inputs that once broke a promise, each run again first.
+cp fuzz/regressions/run/* "$run_seeds"/
 
 # The configuration reader starts from the sample configuration and one
 # line of every keyword the manual lists; the command line from the usual

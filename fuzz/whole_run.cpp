@@ -177,15 +177,26 @@ bool is_continuation(const TextLine& line) {
 }
 
 // An entry line (a name of 1 to 12 characters, at most one dot, not first,
-// then a blank or the end) that begins with name, followed by a blank, the
-// end or a dot.
+// then a blank or the end; under LONG_NAMES any characters above a blank,
+// up to a long name's length, their letters in any case) that begins with
+// name, followed by a blank, the end or a dot.
+bool long_names = false;  // LONG_NAMES of the run
+
 bool is_entry_of(std::string_view line, std::string_view name) {
   // Most lines are not the graphic's: the name is looked at first.
-  if (line.compare(0, name.size(), name) != 0) return false;
+  if (line.size() < name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((long_names ? upper_letter(line[i]) : line[i]) != name[i]) return false;
+  }
   if (line.size() != name.size() && line[name.size()] != ' ' && line[name.size()] != '.') {
     return false;
   }
   if (line.find('\0') != std::string::npos || line.empty() || line[0] == '.') return false;
+  if (long_names) {
+    std::size_t length = 0;
+    while (length < line.size() && std::uint8_t(line[length]) > ' ') ++length;
+    return length >= 1 && length <= std::size_t(SearchNameMax);
+  }
   std::size_t end = line.find(' ');
   const std::string_view word = line.substr(0, end);
   if (word.empty() || word.size() > EntryNameMax) return false;
@@ -231,16 +242,24 @@ std::vector<std::string_view> other_lines(const TextLines& lines, std::string_vi
   std::vector<std::string_view> out;
   if (rewrites > 0) store->reserve(lines.size());  // no move: out views them
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (is_graphic_entry(lines[i], name)) {
-      while (i + 1 < lines.size() && is_continuation(lines[i + 1])) ++i;
-      continue;
-    }
     std::string_view text = lines[i].text;
-    if (rewrites > 0) {
+    bool entry = is_graphic_entry(lines[i], name);
+    if (rewrites > 0 && !entry) {
+      // Rewritten, a line reads as the program wrote it: a Ctrl-Z that
+      // ended its first read is gone, and a later rewrite in the run may
+      // take it for the graphic's entry.
       std::string again(text);
-      for (int n = 0; n < rewrites; ++n) again = read_again(again);
+      for (int n = 0; n < rewrites; ++n) {
+        again = read_again(again);
+        const std::string_view first = std::string_view(again).substr(0, LineRead);
+        entry = entry || is_entry_of(first, name) || is_entry_of(first, BadName);
+      }
       store->push_back(std::move(again));
       text = store->back();
+    }
+    if (entry) {
+      while (i + 1 < lines.size() && is_continuation(lines[i + 1])) ++i;
+      continue;
     }
     if (!text.empty()) out.push_back(text);  // a lone carriage return, gone
   }
@@ -527,6 +546,7 @@ void check_promises(const Board& before, bool info_only) {
   const Int configured = read_settings(&settings);
   for (const char* folder : GraphicFolders) check_graphic(before, folder, settings, info_only);
   continuation_char = settings.sec_desc_char;
+  long_names = settings.long_names != 0;
 
   // Untouched, or rewritten by the program: the old lines not about the
   // graphic come in their order, and whatever stands between them is an
