@@ -182,13 +182,25 @@ Int replace_file(const char* new_path, const char* target_path, Stream* held);
 // ---------------------------------------------------------------- identity
 
 // What tells one file from every other on the system, whatever its name.
+// A FAT volume keeps no file numbers: the system numbers a file afresh each
+// time it reads it back in, so a file nobody holds open may come back with
+// another. There the file is told by what the volume does keep, its size
+// and last-write stamp; a file put in another's place under its name with
+// the same size and stamp is then taken for it, as FAT itself cannot tell.
 struct FileId {
   std::uint64_t volume;
   std::uint64_t number;
+  bool unnumbered;  // the volume keeps no numbers: number tells nothing
+  std::uint64_t size;
+  std::int64_t modified_seconds;
+  std::int32_t modified_nanoseconds;
 };
 
 inline bool same_file(const FileId& a, const FileId& b) {
-  return a.volume == b.volume && a.number == b.number;
+  if (a.volume != b.volume) return false;
+  if (!a.unnumbered && !b.unnumbered) return a.number == b.number;
+  return a.size == b.size && a.modified_seconds == b.modified_seconds &&
+         a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
 // The file that path names (links followed); 0, or -1 when there is none.

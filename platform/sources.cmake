@@ -12,6 +12,7 @@ set(PLATFORM_SHARED_SOURCES
 set(PLATFORM_HOST_SOURCES
   ${PLATFORM_SHARED_SOURCES}
   platform/posix/file_posix.cpp
+  platform/posix/identity_posix.cpp
   platform/posix/share_posix.cpp
   platform/posix/path_posix.cpp
   platform/posix/search_posix.cpp

@@ -8,10 +8,13 @@
 
 namespace {
 
-// The work name stands for the file the stream has open.
-bool names_work(const WorkFile* work, const char* name) {
+// The work name stands for the file the stream has open. The stream's
+// side is asked anew too: the file has grown since it was made, and a
+// volume without file numbers tells files by their size and stamp.
+bool names_work(WorkFile* work, const char* name) {
   FileId now;
-  return path_file_id(name, &now) == 0 && same_file(now, work->id);
+  return stream_file_id(work->stream, &work->id) == 0 && path_file_id(name, &now) == 0 &&
+         same_file(now, work->id);
 }
 
 }  // namespace

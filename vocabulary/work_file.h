@@ -9,7 +9,7 @@
 
 struct WorkFile {
   Stream* stream;  // open, and so locked, from its creation to its end
-  FileId id;       // which file the work name stood for when it was made
+  FileId id;       // the file the stream holds, as last asked
 };
 
 // What take_work_file could not do.

@@ -13,6 +13,7 @@
 
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "platform/posix/identity_posix.h"
 
 namespace {
 
@@ -236,8 +237,8 @@ Int put_file_stamp(FileHandle file, std::uint16_t date, std::uint16_t time) {
 Int file_identity(FileHandle file, FileId* id) {
   struct stat info;
   if (fstat(descriptor(file), &info) != 0) return -1;
-  id->volume = std::uint64_t(info.st_dev);
-  id->number = std::uint64_t(info.st_ino);
+  struct statfs volume;
+  identity_of(info, fstatfs(descriptor(file), &volume) != 0 || keeps_numbers(volume), id);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "platform/posix/identity_posix.h"
 
 namespace {
 
@@ -478,8 +479,8 @@ Int path_file_id(const char* path, FileId* id, std::int32_t max_path) {
   }
   struct stat info;
   if (stat(host_path, &info) != 0) return -1;
-  id->volume = std::uint64_t(info.st_dev);
-  id->number = std::uint64_t(info.st_ino);
+  struct statfs volume;
+  identity_of(info, statfs(host_path, &volume) != 0 || keeps_numbers(volume), id);
   return 0;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/host.h"
 #include "platform/platform.h"
+#include "platform/posix/identity_posix.h"
 #include "platform/search_results.h"
 
 namespace {
@@ -297,6 +298,8 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
   if (folder < 0) return CollectFailed;
   struct statvfs volume;
   bool read_only_volume = fstatvfs(folder, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0;
+  struct statfs kind;
+  bool numbers_kept = fstatfs(folder, &kind) != 0 || host::keeps_numbers(kind);
   Collected outcome = CollectedAll;
   // A pattern without wildcards matches only names that begin with it,
   // ignoring case, but for a last dot that a name without one need not
@@ -331,8 +334,7 @@ Collected collect_matches(const char* directory, const Listing* listing, const c
       outcome = CollectFailed;
       break;
     }
-    entry->id.volume = std::uint64_t(info.st_dev);
-    entry->id.number = std::uint64_t(info.st_ino);
+    host::identity_of(info, numbers_kept, &entry->id);
     entry->size = info.st_size > off_t(UINT32_MAX) ? UINT32_MAX : std::uint32_t(info.st_size);
     entry->attributes = ArchiveAttribute;
     if ((info.st_mode & S_IWUSR) == 0 || read_only_volume) entry->attributes |= ReadOnlyAttribute;

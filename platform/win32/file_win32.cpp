@@ -334,6 +334,15 @@ Int file_identity(FileHandle file, FileId* id) {
   if (GetFileInformationByHandle(handle, &info) == 0) return -1;
   id->volume = volume_of(handle, info.dwVolumeSerialNumber);
   id->number = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  // Windows keeps a file's index while the file keeps its entry; the size
+  // and stamp go with it all the same, as the identity carries them.
+  id->unnumbered = false;
+  id->size = (std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  // FILETIME counts 100 ns from 1601; 11 644 473 600 s lie before 1970.
+  const std::uint64_t ticks = (std::uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                              info.ftLastWriteTime.dwLowDateTime;
+  id->modified_seconds = std::int64_t(ticks / 10000000) - 11644473600LL;
+  id->modified_nanoseconds = std::int32_t(ticks % 10000000) * 100;
   return 0;
 }
 

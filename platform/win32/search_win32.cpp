@@ -52,7 +52,7 @@ bool take(const WIN32_FIND_DATAW& found, const SearchRequest& request, SearchSta
   // trailing dot or blank, what UTF-8 cannot carry) would lead it to a
   // device or another file: it is handed out without an identity, for the
   // run to tell of, and no call ever opens it.
-  FileId id = FileId{0, 0};
+  FileId id = FileId{};
   if (win32::plain_name(name, length) &&
       !found_identity(request.spec, request.pattern, name, &id)) {
     return true;

@@ -4,6 +4,7 @@
 # the access bits of a real file, Python reading a log).
 set(TEST_memory_SOURCES
   tests/memory/memory_volume_test.cpp
+  tests/memory/renumbering_test.cpp
   tests/run/run_harness.cpp
   tests/run/lifecycle_test.cpp
   tests/run/pipeline_png_test.cpp

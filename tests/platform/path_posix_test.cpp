@@ -557,12 +557,12 @@ TEST_F(PathTest, SameFileGivesTheSameIdThroughEverySpelling) {
   };
   for (const std::string& path : spellings) {
     SCOPED_TRACE(path);
-    FileId id = {0, 0};
+    FileId id = {};
     ASSERT_EQ(0, path_file_id(path.c_str(), &id));
     EXPECT_TRUE(same_file(want, id));
     Stream* s = open_shared(path.c_str(), "rb", DenyWrite);
     ASSERT_NE(nullptr, s);
-    FileId open_id = {0, 0};
+    FileId open_id = {};
     ASSERT_EQ(0, stream_file_id(s, &open_id));
     EXPECT_TRUE(same_file(want, open_id));
     stream_close(s);

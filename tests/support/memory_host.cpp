@@ -100,6 +100,7 @@ struct Volume {
   std::size_t input_read = 0;
   std::string program = "/pixvet/PIXVET.EXE";
   std::uint64_t next_number = 1;
+  bool renumbering = false;  // numbers as FAT does: anew on every read-in
   std::int64_t clock = StartClock;
   std::int64_t clock_milliseconds = 0;
 
@@ -117,6 +118,7 @@ struct Volume {
     input_read = 0;
     clock = StartClock;
     clock_milliseconds = 0;
+    renumbering = false;
   }
 };
 
@@ -132,6 +134,31 @@ std::shared_ptr<Node> new_node(bool directory, Node* parent) {
   node->modified = volume().clock;
   node->parent = directory ? parent : nullptr;
   return node;
+}
+
+bool held_open(const Node* node) {
+  for (const OpenFile& open : volume().opens) {
+    if (open.node.get() == node) return true;
+  }
+  return false;
+}
+
+// A renumbering volume stands for FAT under a system that has let go of
+// every file nobody holds open: such a file comes back with a new number
+// each time it is looked at or opened.
+void read_in(Node* node) {
+  Volume& v = volume();
+  if (v.renumbering && !held_open(node)) node->number = v.next_number++;
+}
+
+void identity_of(Node& node, FileId* id) {
+  read_in(&node);
+  id->volume = VolumeNumber;
+  id->number = node.number;
+  id->unnumbered = volume().renumbering;
+  id->size = node.bytes.size();
+  id->modified_seconds = node.modified;
+  id->modified_nanoseconds = 0;
 }
 
 const char* skip_blanks(const char* path) {
@@ -360,6 +387,7 @@ FileHandle open_file(const char* path, const OpenRule& rule, ShareMode share, st
     node->bytes.clear();
     touch(node.get());
   }
+  read_in(node.get());
   open.node = node;
   std::vector<OpenFile>& opens = volume().opens;
   std::size_t slot = 0;
@@ -477,8 +505,7 @@ Int put_file_stamp(FileHandle file, std::uint16_t date, std::uint16_t time) {
 Int file_identity(FileHandle file, FileId* id) {
   OpenFile* open = open_of(file);
   if (open == nullptr) return -1;
-  id->volume = VolumeNumber;
-  id->number = open->node->number;
+  identity_of(*open->node, id);
   return 0;
 }
 
@@ -577,8 +604,7 @@ Int path_file_id(const char* path, FileId* id, std::int32_t max_path) {
   if (id == nullptr) return -1;
   std::shared_ptr<Node> node = program_node(path, max_path, host_path);
   if (node == nullptr) return -1;
-  id->volume = VolumeNumber;
-  id->number = node->number;
+  identity_of(*node, id);
   return 0;
 }
 
@@ -639,7 +665,7 @@ bool list_matches(const SearchRequest& request, SearchState* state) {
   if (folder == nullptr || !folder->directory) return false;
   for (const auto& entry : folder->children) {
     const char* name = entry.first.c_str();
-    const Node& node = *entry.second;
+    Node& node = *entry.second;
     // As the host form: dot-files hidden, names that would lead elsewhere left out.
     if (name[0] == '.' || node.directory ||
         !may_hand_out(name, entry.first.size(), request.name_max, request.eight_dot_three) ||
@@ -649,8 +675,7 @@ bool list_matches(const SearchRequest& request, SearchState* state) {
     }
     SearchEntry* found = add_entry(state, name, entry.first.size());
     if (found == nullptr) return false;
-    found->id.volume = VolumeNumber;
-    found->id.number = node.number;
+    identity_of(node, &found->id);
     found->size =
         node.bytes.size() > std::size_t(UINT32_MAX) ? UINT32_MAX : std::uint32_t(node.bytes.size());
     found->attributes = ArchiveAttribute;
@@ -879,6 +904,8 @@ void set_input(const std::string& bytes) {
 }
 
 void set_program_path(const std::string& path) { volume().program = path; }
+
+void set_renumbering(bool renumbering) { volume().renumbering = renumbering; }
 
 void set_clock(std::int64_t seconds) {
   volume().clock = seconds;

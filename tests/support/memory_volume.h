@@ -62,6 +62,11 @@ void set_input(const std::string& bytes);
 // The program's own path (by default "/pixvet/PIXVET.EXE").
 void set_program_path(const std::string& path);
 
+// Whether the volume keeps no file numbers, as FAT: a file no handle holds
+// gets a new number each time it is looked at or opened, and identities
+// tell files by size and stamp. Off after reset.
+void set_renumbering(bool renumbering);
+
 // The clock, in seconds since 1970 (UTC; the volume's local time).
 void set_clock(std::int64_t seconds);
 

@@ -1,0 +1,24 @@
+// (platform/posix/identity_posix.h)
+// A file's identity from its status, on volumes that keep file numbers and
+// on those that do not.
+#ifndef PIXVET_PLATFORM_POSIX_IDENTITY_POSIX_H_
+#define PIXVET_PLATFORM_POSIX_IDENTITY_POSIX_H_
+
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include "platform/platform.h"
+
+namespace host {
+
+// Whether the volume a statfs/fstatfs call described keeps its files'
+// numbers from one read of a file to the next.
+bool keeps_numbers(const struct statfs& volume);
+
+// The identity of the file of status info, on a volume that keeps numbers
+// or not.
+void identity_of(const struct stat& info, bool numbers_kept, FileId* id);
+
+}  // namespace host
+
+#endif  // PIXVET_PLATFORM_POSIX_IDENTITY_POSIX_H_
