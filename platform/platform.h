@@ -203,6 +203,13 @@ inline bool same_file(const FileId& a, const FileId& b) {
          a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
+// Two identities asked a moment apart, neither kept from earlier: even a
+// volume that keeps no numbers gives the files it holds at one time
+// numbers of their own, while size and stamp are shared by many files.
+inline bool same_file_now(const FileId& a, const FileId& b) {
+  return a.volume == b.volume && a.number == b.number;
+}
+
 // The file that path names (links followed); 0, or -1 when there is none.
 Int path_file_id(const char* path, FileId* id);
 // The open stream's file; 0, or -1.

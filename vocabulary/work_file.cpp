@@ -8,13 +8,12 @@
 
 namespace {
 
-// The work name stands for the file the stream has open. The stream's
-// side is asked anew too: the file has grown since it was made, and a
-// volume without file numbers tells files by their size and stamp.
+// The work name stands for the file the stream has open, both asked now:
+// a file held open keeps its number even where the volume keeps none.
 bool names_work(WorkFile* work, const char* name) {
   FileId now;
   return stream_file_id(work->stream, &work->id) == 0 && path_file_id(name, &now) == 0 &&
-         same_file(now, work->id);
+         same_file_now(now, work->id);
 }
 
 }  // namespace
