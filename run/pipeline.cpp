@@ -215,9 +215,10 @@ bool same_name(const char* a, const char* b) {
 // checked (checked, when known) is renamed or deleted: a file another node
 // has put in its place since is no failed upload. A file that already has
 // its own BAD name stays as it is.
-// *now_at gets the path the file has afterwards (MaxPath + 1 bytes).
+// *now_at gets the path the file has afterwards (MaxPath + 1 bytes), and
+// *checked the file as it stands there.
 void dispose_of(const SpecState* state, const char* found_name, const char* full_path,
-                const FileId* checked, FileRecord* record, char* now_at) {
+                FileId* checked, FileRecord* record, char* now_at) {
   snprintf(now_at, std::size_t(MaxPath + 1), "%s", full_path);
   Disposition disposition = Disposition(run_state.settings.disposition);
   if (disposition != RenameFailed && disposition != DeleteFailed) return;
@@ -238,6 +239,13 @@ void dispose_of(const SpecState* state, const char* found_name, const char* full
     if (written > 0 && written < int(sizeof target) && rename_file(full_path, target) == 0) {
       record->disposed = RenameFailed;
       snprintf(now_at, std::size_t(MaxPath + 1), "%s", target);
+      // Where files are told by their stamp, the rename may have stamped
+      // this one anew (a FUSE FAT driver does): it is taken as it stands
+      // under its new name.
+      FileId renamed;
+      if (checked != nullptr && checked->unnumbered && path_file_id(target, &renamed) == 0) {
+        *checked = renamed;
+      }
       snprintf(record->bad_name, sizeof record->bad_name, "%s", bad);
     } else if (named) {
       error_report(Severity::Error, "Can't rename '%s' to '%s'", full_path, bad);
