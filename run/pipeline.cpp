@@ -77,9 +77,9 @@ void note_board_files(const char* target_spec, const char* description_path) {
 }
 
 // Whether the file here (asked just before) is one of the board's own, by
-// what each name stands for now: the description file is replaced by every update, this run's or
-// another's, and a file number let go of is soon another file's, maybe an
-// upload's.
+// what each name stands for now: the description file is replaced by every
+// update, this run's or another's, and a file number let go of is soon
+// another file's, maybe an upload's.
 bool is_board_file(const FileId& here) {
   const BoardFiles* board = &run_state.board_files;
   for (Int i = 0; i < board->path_count; ++i) {
