@@ -190,7 +190,8 @@ void run_once(const RunInput& input, bool strip, bool info_first) {
 
   static const char* const Specs[] = {"-F@LIST.TXT", "-FUP\\*.*", "-FUP\\PIC*", "-F@list.txt"};
   std::vector<std::string> args = {"-CPIXVET.CFG", Specs[more & RunSpecMask]};
-  if ((more & RunNoDescription) == 0) args.push_back("-DUP\\FILES.BBS");
+  board.described = (more & RunNoDescription) == 0;
+  if (board.described) args.push_back("-DUP\\FILES.BBS");
   if ((more & RunLoud) == 0) args.push_back("-Q");
   if ((options & RunRetainDates) != 0) args.push_back("-R");
   if (info_only) args.push_back("-I");

@@ -550,19 +550,23 @@ void check_promises(const Board& before, bool info_only) {
 
   // Untouched, or rewritten by the program: the old lines not about the
   // graphic come in their order, and whatever stands between them is an
-  // entry of the graphic or an indented line of one.
-  const std::string* description = memory_volume::contents("/BOARD/UP/FILES.BBS");
-  if (description == nullptr) broken("FILES.BBS is lost");
-  bool kept = false;
-  std::string first_difference;
-  const TextLines& old_lines = lines_before(before.description);
-  static TextLines new_lines;
-  new_lines.read(*description);
-  for (int rewrites = 0; rewrites <= MaxRewrites && !kept; ++rewrites) {
-    kept = keeps_other_lines(old_lines, new_lines, before.name, rewrites);
-    if (rewrites == 0) first_difference = last_difference;
+  // entry of the graphic or an indented line of one. Unnamed by -D,
+  // FILES.BBS is one more file of the upload folder, checked and disposed
+  // of as any other.
+  if (before.described) {
+    const std::string* description = memory_volume::contents("/BOARD/UP/FILES.BBS");
+    if (description == nullptr) broken("FILES.BBS is lost");
+    bool kept = false;
+    std::string first_difference;
+    const TextLines& old_lines = lines_before(before.description);
+    static TextLines new_lines;
+    new_lines.read(*description);
+    for (int rewrites = 0; rewrites <= MaxRewrites && !kept; ++rewrites) {
+      kept = keeps_other_lines(old_lines, new_lines, before.name, rewrites);
+      if (rewrites == 0) first_difference = last_difference;
+    }
+    if (!kept) broken("FILES.BBS lost or changed a line not about the graphic", first_difference);
   }
-  if (!kept) broken("FILES.BBS lost or changed a line not about the graphic", first_difference);
   for (const char* folder : {"/BOARD", "/BOARD/UP", "/BOARD/OTHER", "/BOARD/OTHER/SUB"}) {
     for (const char* work : WorkFiles) {
       if (memory_volume::exists(std::string(folder) + "/" + work)) {

@@ -23,6 +23,7 @@ struct Board {
   std::string description;
   std::string template_text;
   std::string list;
+  bool described = true;  // -D names UP\FILES.BBS
 };
 
 // The folders the graphic stands in, from /BOARD.
