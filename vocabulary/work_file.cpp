@@ -27,6 +27,8 @@ namespace {
 const Int FirstWaitTicks = 1;
 const Int LongestWaitTicks = 18;
 const Int WaitBoundTicks = 273;
+// Tries of a free name whose open failed, before the failure is the step's.
+const Int QuickRetries = 8;
 
 enum class NameState : Int {
   Free,   // no file has the name, or a leftover was removed
@@ -68,14 +70,20 @@ Int take_work_file(WorkFile* work, const char* name, const char* mode, const cha
   work->stream = nullptr;
   Int waited = 0;
   Int wait = FirstWaitTicks;
+  Int races = 0;
   for (;;) {
     NameState state = clear_once(name, beside);
     if (state == NameState::Stays) return WorkNameTaken;
     if (state == NameState::Free) {
       if (open_work_file(work, name, mode) == 0) return 0;
-      // Unless another run has taken the name since, waiting brings nothing.
+      // Unless another run has taken the name since, waiting brings nothing;
+      // but a run that took it and was done with it before this look leaves
+      // no trace but the failed open, so a few more tries come at once.
       FileId there;
-      if (path_file_id(name, &there) != 0) return WorkNotOpened;
+      if (path_file_id(name, &there) != 0) {
+        if (++races > QuickRetries) return WorkNotOpened;
+        continue;
+      }
     }
     if (waited >= WaitBoundTicks) {
       return state == NameState::Held ? WorkNameTaken : WorkNotOpened;

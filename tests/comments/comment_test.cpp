@@ -663,6 +663,22 @@ TEST_F(ReplaceComment, WorkFileHeldForAMomentIsWaitedFor) {
   EXPECT_EQ(std::string::npos, console.text().find("WARNING")) << console.text();
 }
 
+// Another run can take the work name and be done with it between this run's
+// look at the name and its open: the open fails, the name is free again, and
+// the next try must have it.
+TEST_F(ReplaceComment, WorkFileOpenRefusedOnceIsTriedAgain) {
+  gif_template("hi");
+  FileRecord record = record_of(ImageFormat::GIF87a);
+  ConsoleCapture console;
+  FaultPlan plan;
+  plan.fail_call_of(FileOperation::Open, 2);  // the first opens the graphic
+  EXPECT_EQ(0, rewrite(plain_gif87(), &record));
+  EXPECT_TRUE(plan.fired());
+  EXPECT_BYTES_EQ(commented_gif89("hi").data, graphic());
+  EXPECT_EQ(std::vector<std::string>{"sunset.gif"}, names_in(dir_.path()));
+  EXPECT_EQ(std::string::npos, console.text().find("ERROR")) << console.text();
+}
+
 TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {
   Bytes gif87 = plain_gif87();
   gif_template("hi");
@@ -670,7 +686,7 @@ TEST_F(ReplaceComment, RefusedWorkFileOpenLeavesTheGraphicAlone) {
   ConsoleCapture console;
   WatchingTiming watch(dir_.path());
   FaultPlan plan;
-  plan.fail_call_of(FileOperation::Open, 2);  // the first opens the graphic
+  plan.fail_from(FileOperation::Open, 2);  // the first opens the graphic
   EXPECT_EQ(163, rewrite(gif87, &record));
   EXPECT_TRUE(plan.fired());
   EXPECT_BYTES_EQ(gif87.data, graphic());
