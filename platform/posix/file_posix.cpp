@@ -237,8 +237,7 @@ Int put_file_stamp(FileHandle file, std::uint16_t date, std::uint16_t time) {
 Int file_identity(FileHandle file, FileId* id) {
   struct stat info;
   if (fstat(descriptor(file), &info) != 0) return -1;
-  struct statfs volume;
-  identity_of(info, fstatfs(descriptor(file), &volume) != 0 || keeps_numbers(volume), id);
+  identity_of(info, numbers_kept(info, nullptr, descriptor(file)), id);
   return 0;
 }
 

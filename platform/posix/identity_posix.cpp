@@ -27,6 +27,21 @@ bool keeps_numbers(const struct statfs& volume) {
   return type != MsdosMagic && type != ExfatMagic && type != FuseMagic;
 }
 
+bool numbers_kept(const struct stat& info, const char* path, int descriptor) {
+  static bool known = false;
+  static dev_t known_device = 0;
+  static bool known_kept = true;
+  if (known && info.st_dev == known_device) return known_kept;
+  struct statfs volume;
+  const int asked = path != nullptr ? statfs(path, &volume) : fstatfs(descriptor, &volume);
+  // Unanswered, the number is trusted, as it always was.
+  if (asked != 0) return true;
+  known = true;
+  known_device = info.st_dev;
+  known_kept = keeps_numbers(volume);
+  return known_kept;
+}
+
 void identity_of(const struct stat& info, bool numbers_kept, FileId* id) {
   id->volume = std::uint64_t(info.st_dev);
   id->number = std::uint64_t(info.st_ino);

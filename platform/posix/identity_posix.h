@@ -15,6 +15,12 @@ namespace host {
 // numbers from one read of a file to the next.
 bool keeps_numbers(const struct statfs& volume);
 
+// Whether the volume of the file of status info keeps file numbers, asked of
+// path, or of descriptor where path is none. The answer is kept for the
+// device last asked about: a volume's kind stays while it is mounted, and
+// a file's identity is asked several times a file.
+bool numbers_kept(const struct stat& info, const char* path, int descriptor);
+
 // The identity of the file of status info, on a volume that keeps numbers
 // or not.
 void identity_of(const struct stat& info, bool numbers_kept, FileId* id);

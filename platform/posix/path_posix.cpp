@@ -479,8 +479,7 @@ Int path_file_id(const char* path, FileId* id, std::int32_t max_path) {
   }
   struct stat info;
   if (stat(host_path, &info) != 0) return -1;
-  struct statfs volume;
-  identity_of(info, statfs(host_path, &volume) != 0 || keeps_numbers(volume), id);
+  identity_of(info, numbers_kept(info, host_path, -1), id);
   return 0;
 }
 
